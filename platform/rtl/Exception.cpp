@@ -1,0 +1,5 @@
+#include "Exception.h"
+
+#include <utility>
+
+Exception::Exception(AnsiString message) : message_(std::move(message)) {}
