@@ -181,6 +181,28 @@ TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat)
     }
 }
 
+TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays)
+{
+    // A pointer far past the end (a damaged header) must not make a huge sparse file; one
+    // left behind (a writer killed before updating it) must not overwrite the data after it.
+    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
+    for (std::uint32_t next : {0x7FFFFFF0u, 1u}) {
+        std::string header = MemoHeader(TMemoFile::TKind::DBase3, 512);
+        for (int k = 0; k < 4; ++k)
+            header[k] = static_cast<char>(next >> (8 * k));
+        const std::string existing = header + std::string(512, 'e');
+        auto memoFile = std::make_unique<TMemoryFile>("paper.dbt", existing, true);
+        TMemoryFile* memo = memoFile.get();
+        auto table = FromBytes(TableBytes(fields, {}, 0x83), nullptr, std::move(memoFile));
+        TDbfRecord r = table->NewRecord();
+        table->SetFieldText(r, 0, "new memo");
+        table->AppendRecord(r);
+        EXPECT_EQ(memo->Bytes().size(), 3u * 512);
+        EXPECT_EQ(memo->Bytes().substr(512, 512), std::string(512, 'e'));
+        EXPECT_EQ(table->FieldText(table->Record(0), 0), "new memo");
+    }
+}
+
 TEST(DbfTable, ABadMemoPointerIsAClearErrorNamingFieldAndBlock)
 {
     const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
