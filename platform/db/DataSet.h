@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class TDataSource;
@@ -154,55 +155,63 @@ public:
 
 protected:
     // Opens the engine's table for this data set; raises Exception naming the data set
-    // and what is wrong when it cannot.
+    // and what is wrong when it cannot. Called by Open only.
     virtual std::unique_ptr<TDbfTable> OpenCursor() = 0;
-    // False when the data set's results are read-only whatever the file allows.
-    virtual bool LiveResult() const { return true; }
-    // The database the open data set uses (for free notification), or null.
-    void SetDatabase(TDatabase* database);
-    void Notification(TComponent* component, TOperation operation) override;
+    // The folder of database `databaseName` for OpenCursor: the registered TDatabase of
+    // that name, connected if need be (the data set then belongs to it until it closes),
+    // or else the engine alias of that name.
+    AnsiString DatabaseFolder(const AnsiString& databaseName);
     // Raises Exception "<Name()>: Cannot perform this operation on an open data set." when
     // open; for properties that only a closed data set may change.
     void CheckInactive() const;
+    // "<Name()>: " (or nothing for an unnamed data set), to start a message with.
+    AnsiString MessagePrefix() const;
+    // Closes the data set for destruction: posts a modified change if it can, drops it
+    // otherwise, and never raises. Derived destructors call it while they still exist.
+    void CloseForDestruction() noexcept;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     friend class TField;
     friend class TDataSource;
+    friend class TDataLink;
     friend class TDatabase;
 
     struct Row {
         std::int64_t recNo;  // physical, from 0; kNewRecord for a record being inserted
-        AnsiString bytes;    // the whole record, deletion flag first
+        AnsiString bytes;    // the whole record as stored, deletion flag first
     };
     static constexpr std::int64_t kNewRecord = -1;
 
-    enum class DataEvent { ActiveChanged, StateChanged, DataSetChanged, Scrolled, RecordChanged,
-                           UpdateData };
+    enum class DataEvent { StateChanged, DataSetChanged, Scrolled, RecordChanged, UpdateData };
 
     void checkActive() const;
     void checkEditing() const;
     void checkCanModify() const;
-    void closeQuietly() noexcept;
+    void setDatabase(TDatabase* database);
     void closeCursor() noexcept;
     void makeFields();
-    void destroyFields() noexcept;
     void setState(TDataSetState state);
-    void notify(DataEvent event, int info = 0, TField* field = nullptr);
+    void notify(DataEvent event, int distance = 0, TField* field = nullptr);
 
     int windowCapacity() const;
+    // The window's size may have to follow a change of the links' buffer counts.
     void linksChanged();
-    // Fills the window around physical record `recNo` (which must be visible), with it at
-    // row `row` when records enough stand before it. Clears the window when recNo < 0.
+    // Fills the window around physical record `recNo` (a visible one), with it at row
+    // `row` when enough records stand before it; an empty window when recNo < 0.
     void resync(std::int64_t recNo, int row);
-    // One visible record on from `recNo` in direction `step` (+1 or -1), or -1.
+    // The visible record next to `recNo` in direction `step` (+1 or -1), or -1.
     std::int64_t neighbour(std::int64_t recNo, int step) const;
-    void readRow(std::int64_t recNo, AnsiString& bytes) const;
-    AnsiString blankRecord() const;
+    // The visible record at `recNo`, else the next one, else the previous one, or -1.
+    std::int64_t nearestLive(std::int64_t recNo) const;
+    std::int64_t currentRecNo() const;
     void startInsert(bool atEnd);
+    void setFlags(bool bof, bool eof);
 
-    const AnsiString& displayBytes() const;
-    AnsiString& editBytes();
-    AnsiString readMemo(const TField& field) const;
+    // What fields read: the displayed row's bytes, or the record being edited.
+    bool displayingEdit() const;
+    std::string_view displayBytes() const;
+    // A field's value was set: marks the record modified and tells the links.
     void fieldChanged(TField* field);
 
     TDataSetState state_ = TDataSetState::dsInactive;
@@ -212,10 +221,10 @@ private:
     TFields fields_;
     std::deque<Row> window_;
     int active_ = 0;
-    int display_ = -1;  // row fields read; -1: the current one
+    int display_ = -1;  // the row fields read; -1: the current one
     bool bof_ = true;
     bool eof_ = true;
     bool modified_ = false;
-    std::int64_t insertReturn_ = -1;  // current record before an insert
+    std::int64_t insertReturn_ = -1;  // the current record before an insert
     std::vector<TDataSource*> dataSources_;
 };

@@ -119,6 +119,9 @@ private:
     friend class TDataSource;
     friend class TDataSet;
 
+    // Tells ActiveChanged and EditingChanged when those have changed since last told.
+    void syncState();
+
     TDataSource* dataSource_ = nullptr;
     int bufferCount_ = 1;
     bool wasActive_ = false;

@@ -29,7 +29,6 @@ public:
 
 protected:
     std::unique_ptr<TDbfTable> OpenCursor() override;
-    bool LiveResult() const override { return requestLive_; }
 
 private:
     TStrings sql_;

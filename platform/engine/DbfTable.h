@@ -143,7 +143,6 @@ private:
     std::uint64_t RecordOffset(std::uint32_t i) const;
     void FillWindow(std::uint32_t i, bool backwards);
     void WriteMemos(TDbfRecord& record);
-    void PatchWindow(std::uint32_t i, const std::string& bytes);
 
     std::unique_ptr<TFileAccess> file_;
     std::unique_ptr<TMemoFile> memo_;

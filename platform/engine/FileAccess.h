@@ -43,8 +43,6 @@ public:
 // "paper.dbf: cannot open for writing: Permission denied").
 std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable);
 
-// True when `path` names an existing file that this process may open for writing.
-bool DiskFileWritable(const AnsiString& path);
 
 // A file held in memory, for tests and the fuzzer. Locks are kept per object.
 class TMemoryFile : public TFileAccess {
