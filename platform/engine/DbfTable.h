@@ -1,0 +1,162 @@
+// TDbfTable: one open dBASE table file (dBASE III/IV, FoxPro 2; Visual FoxPro read-only)
+// with its memo file. Opening reads the header and the field descriptors only; records
+// are read on demand through a small window of the file, so time and memory do not grow
+// with the table. Bytes are delivered exactly as stored: no code-page translation, and
+// the language-driver byte is kept as it is.
+//
+// Records are numbered from 0 in file order and include deleted ones; callers hide
+// deleted records by stepping with NextLive/PriorLive.
+//
+// Writing is crash-ordered: an edit is one write of the record in place; an append writes
+// the record and the end-of-file mark (0x1A), and only then the header's record count and
+// date, so the count only ever covers complete records. A process killed at any moment
+// leaves a table that opens with every posted record intact. A file longer than its
+// header says, or without its end-of-file mark, opens normally.
+//
+// Locks are advisory OFD locks on the bytes of a record (edits) and on the fixed 32-byte
+// header (appends), so other processes and other opens in this process are excluded.
+//
+// A damaged or foreign file is refused at open with an Exception naming the file and what
+// is wrong, e.g. "paper.dbf: field 3 LWTM ends at byte 312, past the record length 300",
+// and nothing is ever written to it. Not thread-safe: one table object, one thread.
+#pragma once
+
+#include "DbfField.h"
+#include "FileAccess.h"
+#include "MemoFile.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A record being edited or built: its raw bytes (byte 0 the deletion flag, ' ' or '*')
+// and the memo texts set on it that are not yet written to the memo file.
+struct TDbfRecord {
+    std::string bytes;
+    std::map<std::size_t, AnsiString> memos; // field index -> new memo text
+};
+
+class TDbfTable {
+public:
+    enum class TMode {
+        Auto,     // read-write when the file (and its memo file) may be written, else read-only
+        ReadOnly  // never written
+    };
+
+    // Opens the table at `path` (and, for a table with memo fields, the .dbt or .fpt beside
+    // it, found whatever the case of its extension). Throws EFileNotFound for a missing
+    // table, Exception naming the file for an unreadable, damaged or foreign one, or a
+    // missing memo file.
+    static std::unique_ptr<TDbfTable> Open(const AnsiString& path, TMode mode = TMode::Auto);
+
+    // Opens a table from given file objects (tests, the fuzzer). `memo` may be null when
+    // the table has no memo fields; messages name `table->Name()`.
+    static std::unique_ptr<TDbfTable> Open(std::unique_ptr<TFileAccess> table,
+                                           std::unique_ptr<TFileAccess> memo);
+
+    ~TDbfTable(); // releases every lock this object holds
+
+    // --- What the header says -------------------------------------------------------
+    const AnsiString& Name() const;           // the path (or name) it was opened by
+    bool ReadOnly() const { return readOnly_; }
+    std::uint8_t Version() const { return version_; }
+    std::uint8_t LanguageDriver() const { return languageDriver_; }
+    std::uint16_t HeaderLength() const { return headerLength_; }
+    std::uint16_t RecordLength() const { return recordLength_; }
+    // Physical record count, deleted records included, as the header said when it was
+    // last read (open, Refresh, or an append by this object).
+    std::uint32_t RecordCount() const { return recordCount_; }
+    const std::vector<TDbfField>& Fields() const { return fields_; }
+    // The index of the field named `name` compared without regard to ASCII case, or -1.
+    int FieldIndex(std::string_view name) const;
+    // The memo file, or null when the table has none.
+    const TMemoFile* Memo() const { return memo_.get(); }
+
+    // --- Reading ---------------------------------------------------------------------
+    // The raw bytes of record `i` (RecordLength() of them, byte 0 the deletion flag).
+    // The view stays valid until the next call on this object. Precondition:
+    // i < RecordCount(). Throws Exception when the file has been cut short meanwhile.
+    std::string_view Record(std::uint32_t i);
+    bool IsDeleted(std::uint32_t i) { return Record(i)[0] == '*'; }
+    // The first record at or after `from` that is not deleted, or kNoRecord. Any `from`
+    // is allowed (past the end gives kNoRecord).
+    static constexpr std::int64_t kNoRecord = -1;
+    std::int64_t NextLive(std::int64_t from);
+    // The last record at or before `from` that is not deleted, or kNoRecord.
+    std::int64_t PriorLive(std::int64_t from);
+    // How many records are not deleted (reads every record).
+    std::uint32_t CountLive();
+
+    // The stored bytes of field `field` within `record` (a view from Record() or the
+    // bytes of a TDbfRecord).
+    std::string_view FieldBytes(std::string_view record, std::size_t field) const;
+    // The field's value as text (DecodeFieldText); for a memo field the memo's text,
+    // read from the memo file. Throws Exception naming the file and the field on a bad
+    // memo pointer.
+    AnsiString FieldText(std::string_view record, std::size_t field);
+    // The same, for a record being edited: a memo set on it and not yet written is
+    // returned as set.
+    AnsiString FieldText(const TDbfRecord& record, std::size_t field);
+
+    // Re-reads the header's record count and drops the read window, so that records
+    // appended or changed by others are seen. Throws if the file is now damaged.
+    void Refresh();
+
+    // --- Writing (each throws Exception "<file>: the table is read-only." when
+    //     ReadOnly()) -----------------------------------------------------------------
+    // A blank record (every byte a blank, not deleted).
+    TDbfRecord NewRecord() const;
+    // A copy of record `i` for editing.
+    TDbfRecord LoadRecord(std::uint32_t i);
+    // Sets field `field` of `record` to `text` after checking it (EncodeFieldText); a memo
+    // field keeps the text for the next write. On error (naming the field) `record` is
+    // unchanged. Read-only types are refused.
+    void SetFieldText(TDbfRecord& record, std::size_t field, const AnsiString& text) const;
+
+    // Locks record `i` for editing. Throws ERecordLocked ("Record locked by another
+    // user.") when another holder has it. Holding it already is no error. Drops the read
+    // window, so the next Record(i) reads what is on disk now.
+    void LockRecord(std::uint32_t i);
+    void UnlockRecord(std::uint32_t i);
+    bool HoldsLock(std::uint32_t i) const { return locks_.count(i) != 0; }
+
+    // Writes `record` over record `i` in place: pending memos first, then the record in
+    // one write. Takes the record's lock for the duration unless it is held already
+    // (ERecordLocked when another has it). Precondition: i < RecordCount().
+    void WriteRecord(std::uint32_t i, const TDbfRecord& record);
+    // Appends `record` under the header lock (waiting a short while for another
+    // appender): memos, then the record and the end-of-file mark at the end of the records
+    // the header counts now (another process may have appended), then the header's count
+    // and date. Returns the new record's number.
+    std::uint32_t AppendRecord(const TDbfRecord& record);
+    // Marks record `i` deleted (one byte written), locking it for the duration unless held.
+    void DeleteRecord(std::uint32_t i);
+
+private:
+    TDbfTable() = default;
+    void ReadHeader();
+    void RequireWritable() const;
+    std::uint64_t RecordOffset(std::uint32_t i) const;
+    void FillWindow(std::uint32_t i, bool backwards);
+    void WriteMemos(TDbfRecord& record);
+
+    std::unique_ptr<TFileAccess> file_;
+    std::unique_ptr<TMemoFile> memo_;
+    bool readOnly_ = true;
+    std::uint8_t version_ = 0;
+    std::uint8_t languageDriver_ = 0;
+    std::uint16_t headerLength_ = 0;
+    std::uint16_t recordLength_ = 0;
+    std::uint32_t recordCount_ = 0;
+    std::vector<TDbfField> fields_;
+    std::set<std::uint32_t> locks_;
+
+    // The read window: records [windowFirst_, windowFirst_ + windowCount_) as bytes.
+    std::string window_;
+    std::uint32_t windowFirst_ = 0;
+    std::uint32_t windowCount_ = 0;
+};

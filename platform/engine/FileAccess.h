@@ -1,0 +1,68 @@
+// TFileAccess: the engine's one door to a file's bytes. The table and memo readers go
+// through it only, so that tests and the fuzzer can feed them bytes from memory.
+// Offsets and sizes are in bytes; contents are raw bytes, never translated.
+// Not thread-safe: one object is used by one thread at a time.
+#pragma once
+
+#include "AnsiString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class TFileAccess {
+public:
+    virtual ~TFileAccess() = default;
+
+    // The name used in messages (the path the file was opened by).
+    virtual const AnsiString& Name() const = 0;
+    // True when writes are allowed.
+    virtual bool Writable() const = 0;
+    // The file's current size. Throws Exception naming the file on an I/O error.
+    virtual std::uint64_t Size() = 0;
+    // Reads up to `n` bytes at `offset` into `buffer`; returns how many were read, fewer
+    // than `n` only at the end of the file. Throws Exception on an I/O error.
+    virtual std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) = 0;
+    // Writes exactly `n` bytes at `offset`, growing the file if needed, or throws.
+    // Precondition: Writable().
+    virtual void WriteAt(std::uint64_t offset, const char* data, std::size_t n) = 0;
+    // Makes the writes made so far durable before any later one (fdatasync on a file).
+    virtual void Sync() = 0;
+    // Takes an exclusive advisory lock on [offset, offset + length) without waiting.
+    // Returns false when another holder has any of it. A file locks as an open file
+    // description (Linux OFD locks), so two opens in one process exclude each other.
+    // Locking a range this object holds already succeeds. Precondition: Writable().
+    virtual bool TryLock(std::uint64_t offset, std::uint64_t length) = 0;
+    // Releases a range taken with TryLock; releasing what is not held does nothing.
+    virtual void Unlock(std::uint64_t offset, std::uint64_t length) = 0;
+};
+
+// Opens the file at `path` (bytes in the file system's encoding). With `writable` it is
+// opened read-write, else read-only. Throws EFileNotFound when there is no such file,
+// Exception naming the path and the system's reason for any other failure (for example
+// "paper.dbf: cannot open for writing: Permission denied").
+std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable);
+
+
+// A file held in memory, for tests and the fuzzer. Locks are kept per object.
+class TMemoryFile : public TFileAccess {
+public:
+    TMemoryFile(AnsiString name, std::string bytes, bool writable);
+
+    // The current contents.
+    const std::string& Bytes() const { return bytes_; }
+
+    const AnsiString& Name() const override { return name_; }
+    bool Writable() const override { return writable_; }
+    std::uint64_t Size() override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) override;
+    void WriteAt(std::uint64_t offset, const char* data, std::size_t n) override;
+    void Sync() override {}
+    bool TryLock(std::uint64_t, std::uint64_t) override { return true; }
+    void Unlock(std::uint64_t, std::uint64_t) override {}
+
+private:
+    AnsiString name_;
+    std::string bytes_;
+    bool writable_;
+};

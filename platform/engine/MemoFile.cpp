@@ -1,0 +1,157 @@
+#include "MemoFile.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kHeaderSize = 512;
+constexpr std::uint64_t kMaxMemoBytes = std::uint64_t(1) << 31; // what one memo may hold
+
+std::uint32_t LoadBig(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint32_t LoadLittle(const unsigned char* p)
+{
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+void StoreBig(char* p, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<char>(v >> (24 - 8 * k));
+}
+void StoreLittle(char* p, std::uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<char>(v >> (8 * k));
+}
+
+} // namespace
+
+TMemoFile::TMemoFile(std::unique_ptr<TFileAccess> file, TKind kind) : file_(std::move(file)), kind_(kind)
+{
+    unsigned char header[kHeaderSize] = {};
+    std::size_t got = file_->ReadAt(0, reinterpret_cast<char*>(header), sizeof header);
+    if (got < 24)
+        throw Exception(Name() + ": memo file header is cut short (" + std::to_string(got) + " bytes).");
+    if (kind_ == TKind::FoxPro)
+        blockSize_ = std::uint32_t(header[6]) << 8 | header[7];
+    else if (kind_ == TKind::DBase4)
+        blockSize_ = std::uint32_t(header[20]) | std::uint32_t(header[21]) << 8;
+    else
+        blockSize_ = 512; // dBASE III memo files do not record their block size
+    if (kind_ == TKind::DBase4 && blockSize_ == 0)
+        blockSize_ = 512; // a dBASE IV file that leaves it out uses the dBASE III size
+    if (blockSize_ == 0 || blockSize_ > 65535)
+        throw Exception(Name() + ": memo block size " + std::to_string(blockSize_) + " is not valid.");
+}
+
+AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName)
+{
+    if (block == 0)
+        return "";
+    const std::uint64_t size = file_->Size();
+    const std::uint64_t start = std::uint64_t(block) * blockSize_;
+    auto bad = [&](const std::string& what) {
+        return Exception(Name() + ": memo of field " + fieldName + " at block " + std::to_string(block) + " " + what);
+    };
+    if (start < kHeaderSize)
+        throw bad("lies inside the memo file's header.");
+    if (start >= size)
+        throw bad("is past the end of the memo file (" + std::to_string(size) + " bytes).");
+
+    unsigned char head[8] = {};
+    std::size_t got = file_->ReadAt(start, reinterpret_cast<char*>(head), sizeof head);
+    std::uint64_t dataStart = start;
+    std::uint64_t length = 0;
+    if (kind_ == TKind::FoxPro) {
+        if (got < 8)
+            throw bad("is cut short.");
+        dataStart = start + 8;
+        length = LoadBig(head + 4);
+    } else if (got >= 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+        // dBASE IV block: a marker, then the length including these 8 bytes.
+        length = LoadLittle(head + 4);
+        if (length < 8)
+            throw bad("has a length of " + std::to_string(length) + ", shorter than its own header.");
+        dataStart = start + 8;
+        length -= 8;
+    } else {
+        // dBASE III: the text runs to the first 0x1A (or to the end of the file).
+        std::string text;
+        char chunk[4096];
+        for (std::uint64_t at = start; at < size && text.size() < kMaxMemoBytes;) {
+            std::size_t n = file_->ReadAt(at, chunk, sizeof chunk);
+            if (n == 0)
+                break;
+            const char* end = std::find(chunk, chunk + n, '\x1A');
+            text.append(chunk, static_cast<std::size_t>(end - chunk));
+            if (end != chunk + n)
+                break;
+            at += n;
+        }
+        return text;
+    }
+    if (length > size - std::min(size, dataStart) || length > kMaxMemoBytes)
+        throw bad("claims " + std::to_string(length) + " bytes, past the end of the memo file (" +
+                  std::to_string(size) + " bytes).");
+    std::string text(length, '\0');
+    if (file_->ReadAt(dataStart, text.data(), text.size()) != text.size())
+        throw bad("is cut short.");
+    return text;
+}
+
+std::uint32_t TMemoFile::NextFreeBlock()
+{
+    unsigned char head[4] = {};
+    file_->ReadAt(0, reinterpret_cast<char*>(head), sizeof head);
+    std::uint64_t next = kind_ == TKind::FoxPro ? LoadBig(head) : LoadLittle(head);
+    // Never hand out a block that holds data already, whatever the header says (a writer
+    // killed after its data and before the header leaves the pointer behind).
+    std::uint64_t used = (std::max<std::uint64_t>(file_->Size(), kHeaderSize) + blockSize_ - 1) / blockSize_;
+    next = std::max(next, used);
+    if (next > 0xFFFFFFFFu / 2)
+        throw Exception(Name() + ": memo file is full.");
+    return static_cast<std::uint32_t>(next);
+}
+
+std::uint32_t TMemoFile::Write(const AnsiString& text)
+{
+    if (text.empty())
+        return 0;
+    if (!file_->Writable())
+        throw Exception(Name() + ": the memo file is read-only.");
+    if (text.size() > kMaxMemoBytes - 8)
+        throw Exception(Name() + ": a memo of " + std::to_string(text.size()) + " bytes is too long.");
+    if (kind_ == TKind::DBase3 && text.find('\x1A') != AnsiString::npos)
+        throw Exception(Name() + ": a dBASE III memo cannot hold the byte 0x1A, which ends it.");
+    const std::uint32_t block = NextFreeBlock();
+    std::string data;
+    if (kind_ == TKind::FoxPro) {
+        data.resize(8);
+        StoreBig(data.data(), 1); // type 1: text
+        StoreBig(data.data() + 4, static_cast<std::uint32_t>(text.size()));
+        data += text;
+    } else if (kind_ == TKind::DBase4) {
+        data = std::string("\xFF\xFF\x08\x00", 4) + std::string(4, '\0');
+        StoreLittle(data.data() + 4, static_cast<std::uint32_t>(text.size() + 8));
+        data += text;
+    } else {
+        data = text + "\x1A\x1A";
+    }
+    const std::uint64_t blocks = (data.size() + blockSize_ - 1) / blockSize_;
+    data.resize(blocks * blockSize_, kind_ == TKind::DBase3 ? '\x1A' : '\0');
+    file_->WriteAt(std::uint64_t(block) * blockSize_, data.data(), data.size());
+    file_->Sync();
+    char next[4];
+    const auto after = static_cast<std::uint32_t>(block + blocks);
+    if (kind_ == TKind::FoxPro)
+        StoreBig(next, after);
+    else
+        StoreLittle(next, after);
+    file_->WriteAt(0, next, sizeof next);
+    return block;
+}

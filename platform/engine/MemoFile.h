@@ -1,0 +1,42 @@
+// TMemoFile: the memo file of a table (.dbt for dBASE, .fpt for FoxPro), which holds the
+// text of M fields in blocks. Memo text is bytes as stored, never translated.
+// The block size comes from the memo file's header: FoxPro's bytes 6-7 (big-endian);
+// dBASE IV's bytes 20-21; dBASE III files carry none and use 512. Not thread-safe.
+#pragma once
+
+#include "FileAccess.h"
+
+#include <cstdint>
+#include <memory>
+
+class TMemoFile {
+public:
+    enum class TKind { DBase3, DBase4, FoxPro };
+
+    // Reads the memo header of `file` (nothing else). `kind` comes from the table's
+    // version byte and the file's extension. Throws Exception naming the file when the
+    // header is short or its block size is zero or absurd.
+    TMemoFile(std::unique_ptr<TFileAccess> file, TKind kind);
+
+    TKind Kind() const { return kind_; }
+    std::uint32_t BlockSize() const { return blockSize_; }
+    const AnsiString& Name() const { return file_->Name(); }
+    bool Writable() const { return file_->Writable(); }
+
+    // The text stored at `block` (block 0 means "no memo": ""). Throws Exception naming
+    // the memo file, the field and the block when the pointer is past the end of the file
+    // or the block's length runs past it.
+    AnsiString Read(std::uint32_t block, const AnsiString& fieldName);
+
+    // Stores `text` in new blocks at the end of the file and returns the first block's
+    // number; the header's next-free pointer is updated after the data. An empty text
+    // stores nothing and returns 0. Blocks of a replaced memo are not reused.
+    std::uint32_t Write(const AnsiString& text);
+
+private:
+    std::uint32_t NextFreeBlock();
+
+    std::unique_ptr<TFileAccess> file_;
+    TKind kind_;
+    std::uint32_t blockSize_ = 512;
+};
