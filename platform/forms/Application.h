@@ -1,0 +1,88 @@
+// TApplication: the one application object, `Application`, which exists from program start
+// and is destroyed at exit together with the forms it owns. It makes the Qt application
+// (Initialize), creates forms, runs the message loop and shows exceptions in its error box.
+// Every call from Qt into program code (an OnClick, a grid edit, ...) goes through
+// DispatchEvent or a catch that calls HandleException, so no C++ exception ever reaches the
+// Qt event loop. UI thread only.
+#pragma once
+
+#include "Component.h"
+#include "Exception.h"
+
+#include <exception>
+#include <memory>
+
+class QApplication;
+class QIcon;
+class TForm;
+
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* owner);
+    ~TApplication() override;  // destroys the forms, then the Qt application
+
+    // Makes the Qt application if there is none yet: drawing at 96 pixels per inch whatever
+    // the screen's scaling, the layout font names mapped to installed fonts. Ignores the
+    // process's arguments. Calling it again does nothing.
+    void Initialize();
+
+    // Creates a form of class F owned by the application, then sets `reference` to it; the
+    // first form created becomes the main form. If F's constructor raises, `reference` is
+    // left as it was and the exception goes on.
+    template <class F>
+    void CreateForm(F*& reference) {
+        Initialize();
+        F* form = new F(this);  // owned by the application from here on
+        reference = form;
+        formCreated(form);
+    }
+
+    // Shows the main form and dispatches messages until it is closed. Without a main form
+    // it returns at once.
+    void Run();
+    // Ends Run after the current message.
+    void Terminate();
+    // Handles the messages that are waiting, then returns.
+    void ProcessMessages();
+
+    // The modal error box: titled Title, its text the exception's message. Returns when the
+    // user has dismissed it.
+    void ShowException(const Exception& e);
+    // Call inside a catch block: shows the exception being handled. An Exception shows its
+    // message, another std::exception its what(), anything else an empty text.
+    void HandleException(TObject* sender);
+    // The same for places where a modal box must not open at once (painting, input checks):
+    // the box opens from the message loop as soon as it can. An identical message that is
+    // already waiting is not queued twice.
+    void QueueException(const Exception& e);
+
+    // Calls `event` (if set) with `sender`; an exception it lets escape is shown with
+    // HandleException. Never raises.
+    void DispatchEvent(const TNotifyEvent& event, TObject* sender) noexcept;
+
+    // By default the executable's file name without its extension. System code page.
+    const AnsiString& Title() const { return title_; }
+    void SetTitle(const AnsiString& v) { title_ = v; }
+    // The full path of the running executable in the system code page. Raises Exception
+    // when the path cannot be written in it.
+    AnsiString ExeName() const;
+    // The window icon of every form.
+    void SetIcon(const QIcon& icon);
+
+    TForm* MainForm() const { return mainForm_; }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    void formCreated(TForm* form);
+    void showMessage(const AnsiString& message);
+
+    std::unique_ptr<QApplication> qt_;
+    TForm* mainForm_ = nullptr;
+    AnsiString title_;
+    bool titleSet_ = false;
+};
+
+// The application object. Never null.
+extern TApplication* const Application;

@@ -1,0 +1,46 @@
+// TDBGrid: shows the data set of its DataSource as a table, one column per field titled with
+// the field's name, the current record marked in the indicator column. It follows the data
+// set through a data link and reads only the rows on screen (DBGridModel), so that a table of
+// any size opens and scrolls at once. A cell edited in place is written to the field of that
+// record and posted through the data set; a failure is shown in the error box and the cell
+// keeps its old value. Without a data source, or with a closed data set, the grid is empty.
+// Tab leaves the grid for the next control. UI thread only.
+#pragma once
+
+#include "WinControl.h"
+
+#include <memory>
+
+class TDataSource;
+class DBGridModel;
+class QTableView;
+
+class TDBGrid : public TWinControl {
+public:
+    explicit TDBGrid(TComponent* owner);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* source);
+
+    // The font of the column titles; default the form font's value with height -11.
+    TFont& TitleFont() { return titleFont_; }
+    void SetTitleFont(const TFont& font) { titleFont_ = font; }
+
+    // Whether cells may be edited in place (default false: editable).
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v);
+
+    QTableView* View() const;  // for tests
+
+protected:
+    void FontChanged() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    void applyTitleFont();
+
+    std::unique_ptr<DBGridModel> model_;
+    TFont titleFont_;
+    bool readOnly_ = false;
+};
