@@ -1,0 +1,349 @@
+#include "Cvcode.h"
+#include "CvcodeScan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cvscan::Direction;
+
+AnsiString Bytes(std::initializer_list<int> bytes) {
+    AnsiString s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+std::string Hex(const AnsiString& s, std::size_t from = 0, std::size_t count = std::string::npos) {
+    std::string out;
+    char buf[4];
+    for (std::size_t i = from; i < s.size() && i - from < count; ++i) {
+        std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", static_cast<unsigned char>(s[i]));
+        out += buf;
+    }
+    return out;
+}
+
+const char* Name(Direction d) { return d == Direction::GBtoBIG5 ? "GBtoBIG5" : "BIG5toGB"; }
+
+AnsiString Reference(Direction d, AnsiString s) {
+    cvscan::ConvertReference(d, s.data(), s.size(), true);
+    return s;
+}
+
+AnsiString Fast(Direction d, AnsiString s) {
+    cvscan::Convert(d, s.data(), s.size(), true);
+    return s;
+}
+
+// The conversion of `s` taken in pieces that end at `cuts`, carrying a left-over byte into
+// the next piece the way a stream converter does.
+AnsiString InPieces(Direction d, const AnsiString& s, const std::vector<std::size_t>& cuts) {
+    AnsiString out;
+    AnsiString piece;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const std::size_t to = i < cuts.size() ? cuts[i] : s.size();
+        piece += s.substr(from, to - from);
+        from = to;
+        const bool final = i == cuts.size();
+        const std::size_t done = cvscan::Convert(d, piece.data(), piece.size(), final);
+        EXPECT_TRUE(done == piece.size() || (!final && done + 1 == piece.size()));
+        out += piece.substr(0, done);
+        piece.erase(0, done);
+    }
+    return out;
+}
+
+// On a mismatch: where the two differ, and the bytes around it.
+::testing::AssertionResult SameBytes(const AnsiString& input, const AnsiString& expected, const AnsiString& actual,
+                                     const std::string& context) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+    const std::size_t from = at < 8 ? 0 : at - 8;
+    return ::testing::AssertionFailure() << context << ": first difference at offset " << at << " of "
+                                         << input.size() << "\n  input    [" << from << "..]: " << Hex(input, from, 24)
+                                         << "\n  expected [" << from << "..]: " << Hex(expected, from, 24)
+                                         << "\n  actual   [" << from << "..]: " << Hex(actual, from, 24);
+}
+
+struct Case {
+    AnsiString in;
+    AnsiString out;
+};
+
+TEST(CvCode, GBtoBIG5Cases) {
+    const Case cases[] = {
+        {"", ""},
+        {Bytes({0x41, 0x42, 0x20, 0x31, 0x32}), Bytes({0x41, 0x42, 0x20, 0x31, 0x32})},
+        {Bytes({0xD6, 0xD0}), Bytes({0xA4, 0xA4})},
+        {Bytes({0xB9, 0xFA}), Bytes({0xB0, 0xEA})},
+        {Bytes({0xB0, 0xA1}), Bytes({0xB0, 0xDA})},
+        {Bytes({0xBA, 0xBA}), Bytes({0xBA, 0x7E})},                      // trail byte in the ASCII range
+        {Bytes({0x41, 0xD6, 0xD0, 0xCE, 0xC4, 0x31}), Bytes({0x41, 0xA4, 0xA4, 0xA4, 0xE5, 0x31})},
+        {Bytes({0xA1, 0xA1}), Bytes({0x20, 0x20})},                      // no counterpart: two spaces
+        {Bytes({0xA7, 0xA1}), Bytes({0x20, 0x20})},
+        {Bytes({0xF7, 0xFE}), Bytes({0x20, 0x20})},
+        {Bytes({0xB0, 0x41}), Bytes({0xB0, 0x41})},                      // lead byte before ASCII
+        {Bytes({0x41, 0xD6}), Bytes({0x41, 0xD6})},                      // lone lead byte at the end
+        {Bytes({0xD6, 0xD0, 0xCE}), Bytes({0xA4, 0xA4, 0xCE})},
+        {Bytes({0xF8, 0xA1}), Bytes({0xF8, 0xA1})},                      // outside the GB2312 ranges
+        {Bytes({0xA0, 0xA1}), Bytes({0xA0, 0xA1})},
+        {Bytes({0xB0, 0xFF}), Bytes({0xB0, 0xFF})},
+        {Bytes({0x80, 0xB0, 0xA1}), Bytes({0x80, 0xB0, 0xDA})},          // a pair right after a stray byte
+        {Bytes({0xD6, 0x00, 0xD0}), Bytes({0xD6, 0x00, 0xD0})},          // zero byte inside
+        {Bytes({0xBC, 0xF2, 0xD7, 0xAA, 0xB7, 0xB1}), Bytes({0xC2, 0xB2, 0xC2, 0xE0, 0xC1, 0x63})},
+        {Bytes({0xBA, 0xF3}), Bytes({0xAB, 0xE1})},
+        {Bytes({0xA1, 0xA1, 0xA1}), Bytes({0x20, 0x20, 0xA1})},          // greedy: the first two are the pair
+    };
+    TCvCode cv(nullptr);
+    for (const Case& c : cases) {
+        const AnsiString input = c.in;
+        EXPECT_EQ(Hex(cv.GBtoBIG5(c.in)), Hex(c.out)) << "GBtoBIG5 of " << Hex(c.in);
+        EXPECT_EQ(Hex(Reference(Direction::GBtoBIG5, c.in)), Hex(c.out)) << "reference scan of " << Hex(c.in);
+        EXPECT_EQ(c.in, input);
+    }
+}
+
+TEST(CvCode, BIG5toGBCases) {
+    const Case cases[] = {
+        {"", ""},
+        {Bytes({0xBA, 0x7E}), Bytes({0xBA, 0xBA})},
+        {Bytes({0xA4, 0x40}), Bytes({0xD2, 0xBB})},
+        {Bytes({0xA4, 0xA4}), Bytes({0xD6, 0xD0})},
+        {Bytes({0xA4, 0xA1}), Bytes({0xB3, 0xF3})},
+        {Bytes({0xA4, 0xFE}), Bytes({0xB1, 0xFB})},
+        {Bytes({0xA4, 0x7F}), Bytes({0xA4, 0x7F})},  // trail bytes in neither range
+        {Bytes({0xA4, 0xA0}), Bytes({0xA4, 0xA0})},
+        {Bytes({0xA4, 0xFF}), Bytes({0xA4, 0xFF})},
+        {Bytes({0xA4, 0x20}), Bytes({0xA4, 0x20})},
+        {Bytes({0xFF, 0xA4, 0xA4}), Bytes({0xFF, 0xD6, 0xD0})},  // 0xFF passes the test, not the range
+        {Bytes({0xA1, 0x40}), Bytes({0x20, 0x20})},
+        {Bytes({0xFE, 0xFE}), Bytes({0x20, 0x20})},
+        {Bytes({0x41, 0xA4}), Bytes({0x41, 0xA4})},
+        {Bytes({0xAB, 0xE1}), Bytes({0xE1, 0xE1})},  // not back to BA F3: the tables are no inverses
+        {Bytes({0x20, 0x20}), Bytes({0x20, 0x20})},
+        {Bytes({0xC6, 0xE7}), Bytes({0xEB, 0xCA})},
+    };
+    TCvCode cv(nullptr);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hex(cv.BIG5toGB(c.in)), Hex(c.out)) << "BIG5toGB of " << Hex(c.in);
+        EXPECT_EQ(Hex(Reference(Direction::BIG5toGB, c.in)), Hex(c.out)) << "reference scan of " << Hex(c.in);
+    }
+}
+
+TEST(CvCode, SingleOperations) {
+    TCvCode cv(nullptr);
+    const struct {
+        AnsiString s;
+        std::int32_t gbOffset;
+        std::int32_t big5Offset;
+        bool isGB;
+        bool isBIG5;
+    } cases[] = {
+        {"", -1, -1, true, false},
+        {"A", -1, -1, true, false},
+        {Bytes({0xD6, 0xD0}), 5029, (0xD6 - 0xA1) * 157 + 63 + 0x2F, true, true},
+        {Bytes({0xA1, 0xA1}), 0, 63, true, true},
+        {Bytes({0xF7, 0xFE}), 8177, (0xF7 - 0xA1) * 157 + 156, true, true},
+        {Bytes({0x41, 0x42}), -9119, (0x41 - 0xA1) * 157 + 2, false, false},
+        {Bytes({0xA1, 0xA0}), -1, -1, false, false},
+        {Bytes({0xA0, 0xFF}), 0, -1, false, false},
+        {Bytes({0xD6, 0xD0, 0x41}), 5029, (0xD6 - 0xA1) * 157 + 63 + 0x2F, true, true},
+        {Bytes({0xA1, 0x40}), (0xA1 - 0xA1) * 94 + (0x40 - 0xA1), 0, false, true},
+        {Bytes({0xA1, 0x7E}), 0x7E - 0xA1, 62, false, true},
+        {Bytes({0xA1, 0xFE}), 93, 156, true, true},
+        {Bytes({0xA4, 0xA4}), 3 * 94 + 3, 537, true, true},
+        {Bytes({0xBA, 0x7E}), 25 * 94 + (0x7E - 0xA1), 3987, false, true},
+        {Bytes({0xFE, 0xFE}), 93 * 94 + 93, 14757, false, true},
+        {Bytes({0xFF, 0x40}), 94 * 94 + (0x40 - 0xA1), 14758, false, true},
+        {Bytes({0xFF, 0xA1}), 94 * 94, 94 * 157 + 63, false, true},
+        {Bytes({0xA4, 0x20}), 3 * 94 + (0x20 - 0xA1), -1, false, false},
+        {Bytes({0xF8, 0xA1}), 87 * 94, 87 * 157 + 63, false, true},
+        {Bytes({0xA0, 0xA1}), -94, -157 + 63, false, false},
+        {Bytes({0xA1, 0xFF}), 94, -1, false, false},
+        {Bytes({0xB0, 0x41}), 1314, 15 * 157 + 1, false, true},
+        {Bytes({0xA1, 0x7F}), 0x7F - 0xA1, -1, false, false},
+        {Bytes({0x00, 0x00}), -15295, -1, false, false},
+        {Bytes({0xFF, 0xFF}), 8930, -1, false, false},
+        {Bytes({0x00, 0x40}), -15231, -25277, false, false},
+        {Bytes({0xFF, 0xFE}), 94 * 94 + 93, 14914, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cv.GBOffset(c.s), c.gbOffset) << Hex(c.s);
+        EXPECT_EQ(cv.BIG5Offset(c.s), c.big5Offset) << Hex(c.s);
+        EXPECT_EQ(cv.isGB(c.s), c.isGB) << Hex(c.s);
+        EXPECT_EQ(cv.isBIG5(c.s), c.isBIG5) << Hex(c.s);
+    }
+    EXPECT_EQ(cv.WordToString(0xA4A4), Bytes({0xA4, 0xA4}));
+    EXPECT_EQ(cv.WordToString(0x2020), "  ");
+    EXPECT_EQ(cv.WordToString(0x0041), Bytes({0x00, 0x41}));
+    EXPECT_EQ(cv.WordToString(0x4100), Bytes({0x41, 0x00}));
+}
+
+// Each pair that its test accepts and whose offset lies in the table emits the table word;
+// every other pair is two bytes copied alone.
+TEST(CvCode, EveryPairReadsItsTableWord) {
+    TCvCode cv(nullptr);
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const AnsiString s = Bytes({a, b});
+            AnsiString gb = s;
+            if (a >= 0xA1 && a <= 0xF7 && b >= 0xA1 && b <= 0xFE)
+                gb = cv.WordToString(GBOrder[(a - 0xA1) * 94 + (b - 0xA1)]);
+            AnsiString big5 = s;
+            const int column = b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0xA1 && b <= 0xFE ? b - 0xA1 + 63 : -1;
+            if (a >= 0xA1 && a <= 0xFE && column >= 0) big5 = cv.WordToString(BIG5Order[(a - 0xA1) * 157 + column]);
+            ASSERT_EQ(Hex(cv.GBtoBIG5(s)), Hex(gb)) << Hex(s);
+            ASSERT_EQ(Hex(cv.BIG5toGB(s)), Hex(big5)) << Hex(s);
+        }
+    }
+}
+
+// Bytes that give the fast path's block tests their work: ranges' edges, zero, 0xFF.
+const int kInteresting[] = {0x00, 0x20, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0xA0, 0xA1,
+                            0xA2, 0xB0, 0xD0, 0xD6, 0xF7, 0xF8, 0xFD, 0xFE, 0xFF};
+
+// Fillers around a probe: ASCII, valid GB2312 pairs, and bytes in A1..FE of both codes.
+const AnsiString kFillers[] = {AnsiString(40, 'x'), Bytes({0xD6, 0xD0}) + Bytes({0xD6, 0xD0}),
+                               Bytes({0xA4, 0x40, 0xB0, 0xA1, 0xFE})};
+
+AnsiString Filler(std::size_t kind, std::size_t length) {
+    AnsiString s;
+    while (s.size() < length) s += kFillers[kind];
+    s.resize(length);
+    return s;
+}
+
+// Every 2-byte string, and every 3-byte string of interesting bytes, at every position of
+// a buffer of 40 bytes among fillers, so that the fast path's blocks see them at each offset.
+TEST(CvCode, FastPathMatchesReferenceOnShortProbesAtEveryOffset) {
+    std::vector<AnsiString> probes;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) probes.push_back(Bytes({a, b}));
+    for (int a : kInteresting)
+        for (int b : kInteresting)
+            for (int c : kInteresting) probes.push_back(Bytes({a, b, c}));
+    constexpr std::size_t kLength = 40;
+    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+        for (std::size_t kind = 0; kind < std::size(kFillers); ++kind) {
+            const AnsiString filler = Filler(kind, kLength);
+            for (const AnsiString& probe : probes) {
+                for (std::size_t at = 0; at + probe.size() <= kLength; ++at) {
+                    char expected[kLength];
+                    char actual[kLength];
+                    std::memcpy(expected, filler.data(), kLength);
+                    std::memcpy(expected + at, probe.data(), probe.size());
+                    std::memcpy(actual, expected, kLength);
+                    cvscan::ConvertReference(d, expected, kLength, true);
+                    cvscan::Convert(d, actual, kLength, true);
+                    if (std::memcmp(expected, actual, kLength) != 0) {
+                        AnsiString input = filler;
+                        input.replace(at, probe.size(), probe);
+                        ASSERT_TRUE(SameBytes(input, AnsiString(expected, kLength), AnsiString(actual, kLength),
+                                              std::string(Name(d)) + " probe " + Hex(probe) + " at " +
+                                                  std::to_string(at) + " in filler " + std::to_string(kind)));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A random byte string biased towards what real and damaged text holds: valid pairs of
+// both codes, ASCII runs, stray high bytes, zero bytes and 0xFF.
+AnsiString RandomText(std::mt19937& rng, std::size_t length) {
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> gbLead(0xA1, 0xF7), gbTrail(0xA1, 0xFE);
+    std::uniform_int_distribution<int> big5Lead(0xA1, 0xFE), big5Low(0x40, 0x7E);
+    std::uniform_int_distribution<int> ascii(0x20, 0x7E);
+    std::uniform_int_distribution<int> run(1, 40);
+    AnsiString s;
+    while (s.size() < length) {
+        const int p = pick(rng);
+        if (p < 45) {
+            s += Bytes({gbLead(rng), gbTrail(rng)});
+        } else if (p < 55) {
+            s += Bytes({big5Lead(rng), big5Low(rng)});
+        } else if (p < 70) {
+            s.append(static_cast<std::size_t>(run(rng)), static_cast<char>(ascii(rng)));
+        } else if (p < 80) {
+            s += static_cast<char>(gbLead(rng));
+        } else if (p < 85) {
+            s += '\0';
+        } else if (p < 90) {
+            s += '\xFF';
+        } else {
+            s += static_cast<char>(byte(rng));
+        }
+    }
+    s.resize(length);
+    return s;
+}
+
+TEST(CvCode, FastPathMatchesReferenceOnRandomText) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 80; ++n) lengths.push_back(n);
+    for (std::size_t n : {127, 128, 129, 255, 256, 257, 1023, 1024, 1025, 4099, 65537}) lengths.push_back(n);
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        for (std::size_t n : lengths) {
+            if (n > 2000 && seed % 20 != 0) continue;
+            const AnsiString s = RandomText(rng, n);
+            for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+                const AnsiString expected = Reference(d, s);
+                ASSERT_EQ(expected.size(), s.size());
+                const AnsiString actual = Fast(d, s);
+                if (expected != actual) {
+                    ASSERT_TRUE(SameBytes(s, expected, actual,
+                                          std::string(Name(d)) + " seed " + std::to_string(seed) + " length " +
+                                              std::to_string(n)));
+                }
+            }
+        }
+    }
+}
+
+// Converting in pieces, with a left-over byte carried into the next piece, gives the bytes
+// of the whole string, wherever the cuts fall (also between a lead and its trail byte, and
+// with empty pieces).
+TEST(CvCode, PiecesGiveTheWholeConversion) {
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rng(seed);
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 300)(rng);
+        const AnsiString s = RandomText(rng, n);
+        std::vector<std::size_t> cuts;
+        std::uniform_int_distribution<std::size_t> cut(0, n);
+        for (int i = 0; i < 12; ++i) cuts.push_back(cut(rng));
+        std::sort(cuts.begin(), cuts.end());
+        for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+            ASSERT_TRUE(SameBytes(s, Reference(d, s), InPieces(d, s, cuts),
+                                  std::string(Name(d)) + " in pieces, seed " + std::to_string(seed)));
+        }
+    }
+    // A pair split between two pieces, and a lone lead byte that only the end completes.
+    const AnsiString s = Bytes({0x41, 0xD6, 0xD0});
+    EXPECT_EQ(Hex(InPieces(Direction::GBtoBIG5, s, {2})), "41 A4 A4");
+    EXPECT_EQ(Hex(InPieces(Direction::GBtoBIG5, Bytes({0x41, 0xD6}), {2})), "41 D6");
+    EXPECT_EQ(Hex(InPieces(Direction::BIG5toGB, Bytes({0xBA, 0x7E}), {1, 1, 1})), "BA BA");
+}
+
+TEST(CvCode, AStopBeforeTheLastByteLeavesItUnchanged) {
+    AnsiString s = Bytes({0x41, 0x41, 0xD6});
+    EXPECT_EQ(cvscan::Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
+    EXPECT_EQ(Hex(s), "41 41 D6");
+    s = Bytes({0xD6, 0xD0});
+    EXPECT_EQ(cvscan::Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
+    EXPECT_EQ(Hex(s), "A4 A4");
+    EXPECT_EQ(cvscan::Convert(Direction::BIG5toGB, s.data(), 0, false), 0u);
+}
+
+}  // namespace
