@@ -177,7 +177,7 @@ GB_LOOKALIKES = {
     0xA1C3: (0xA14A, 'ratio to the two-dot leader drawn upright'),
     0xA1C4: (0xA173, 'logical and to the upright angle bracket, drawn as a wide caret'),
     0xA1C5: (0xA174, 'logical or to the upright angle bracket, drawn as a wide vee'),
-    0xA1D7: (0xA1E3, 'reversed tilde to the full-width tilde, a wave as well'),
+    0xA1D7: (0xA1E3, 'reversed tilde to A1E3, which the big5 codec reads as the tilde operator'),
     0xA1FE: (0xA2A4, 'geta mark to the double horizontal line A2A4, two thick bars'),
     0xA1C6: (0xA355, 'n-ary summation to the Greek capital sigma'),
     0xA1C7: (0xA353, 'n-ary product to the Greek capital pi'),
