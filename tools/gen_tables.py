@@ -606,10 +606,10 @@ def verify(gb_order, big5_order, data):
 
 
 def report(gb_order, big5_order, data, out):
-    def row(label, mine, expected):
+    def row(label, mine, expected, width=11):
         cells = ['%5d/%-5d' % (m, e) for m, e in zip(mine, expected)]
         flag = '' if tuple(mine) == tuple(expected) else '   <- differs'
-        print('  %-11s %s%s' % (label, '  '.join(cells), flag), file=out)
+        print('  %-*s %s%s' % (width, label, '  '.join(cells), flag), file=out)
 
     print('GBOrder by rows (generated/expected): same, other, 0x2020 assigned, '
           '0x2020 unassigned', file=out)
@@ -622,7 +622,7 @@ def report(gb_order, big5_order, data, out):
         row(key, counts[key], BIG5_EXPECTED[key])
     print('Relations (generated/expected)', file=out)
     for key, value in relations(gb_order, big5_order).items():
-        row(key, [value], [RELATIONS_EXPECTED[key]])
+        row(key, [value], [RELATIONS_EXPECTED[key]], width=50)
 
 
 # ---------------------------------------------------------------------------------------
