@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 
 using namespace enginetest;
 
@@ -321,6 +322,14 @@ TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne)
 {
     TTempDir dir;
     EXPECT_THROW(TDbfTable::Open(dir.File("none.dbf")), EFileNotFound);
+    EXPECT_THROW(TDbfTable::Open(""), EFileNotFound);
+    ::mkdir(dir.File("folder.dbf").c_str(), 0755);
+    try {
+        TDbfTable::Open(dir.File("folder.dbf"));
+        ADD_FAILURE() << "opened a folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), dir.File("folder.dbf") + ": not a regular file.");
+    }
     const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
     WriteFile(dir.File("memo.dbf"), TableBytes(fields, {}, 0x83));
     try {
