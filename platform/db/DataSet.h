@@ -195,7 +195,8 @@ private:
     void notify(DataEvent event, int distance = 0, TField* field = nullptr);
 
     int windowCapacity() const;
-    // The window's size may have to follow a change of the links' buffer counts.
+    // The window's size follows a change of the links' buffer counts; in dsEdit and
+    // dsInsert it waits for Post or Cancel, which fill the window anew.
     void linksChanged();
     // Fills the window around physical record `recNo` (a visible one), with it at row
     // `row` when enough records stand before it; an empty window when recNo < 0.
