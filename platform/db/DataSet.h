@@ -164,8 +164,6 @@ protected:
     // Raises Exception "<Name()>: Cannot perform this operation on an open data set." when
     // open; for properties that only a closed data set may change.
     void CheckInactive() const;
-    // "<Name()>: " (or nothing for an unnamed data set), to start a message with.
-    AnsiString MessagePrefix() const;
     // Closes the data set for destruction: posts a modified change if it can, drops it
     // otherwise, and never raises. Derived destructors call it while they still exist.
     void CloseForDestruction() noexcept;
