@@ -117,6 +117,9 @@ TEST_F(DataLinkTest, MovingScrollsTheWindowOfRows) {
     EXPECT_EQ(link_.RecordCount(), 5);
     EXPECT_EQ(table_.FieldByName("LWTM")->AsString(), "");
     EXPECT_EQ(link_.ActiveRecord(), 2);
+    link_.SetBufferCount(2);  // rows after the current one go first
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello world", ""}));
+    EXPECT_EQ(link_.ActiveRecord(), 1);
 }
 
 TEST_F(DataLinkTest, EditingInsertingAndPosting) {
@@ -131,7 +134,7 @@ TEST_F(DataLinkTest, EditingInsertingAndPosting) {
     EXPECT_EQ(link_.Take(), (Events{"record LWTM"}));
     EXPECT_EQ(rows().at(0), "typed");
     table_.Post();
-    EXPECT_EQ(link_.Take(), (Events{"update", "browsing", "record *"}));
+    EXPECT_EQ(link_.Take(), (Events{"update", "browsing", "changed"}));
 
     table_.Next();
     link_.Take();
