@@ -1,6 +1,6 @@
 // The start-up routine, run in this process on the real main window and on test forms that
 // fail while they are built: whatever happens, one error box at most and the result 0.
-#include "ModalAnswerer.h"
+#include "ModalBoxes.h"
 #include "StartUp.h"
 #include "Unit1.h"
 
@@ -53,14 +53,13 @@ public:
 
 template <class F>
 void expectOneBoxAfterStartUp(const char* expectedText) {
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    ModalBoxes boxes;
     F* reference = nullptr;
     EXPECT_EQ(StartUp(reference), 0);
     EXPECT_EQ(reference, nullptr);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QString::fromUtf8(expectedText));
-    EXPECT_EQ(boxes[0].title, QString::fromStdString(Application->Title()));
+    ASSERT_EQ(boxes.Answered().size(), 1u);
+    EXPECT_EQ(boxes.Answered()[0].text, QString::fromUtf8(expectedText));
+    EXPECT_EQ(boxes.Answered()[0].title, QString::fromStdString(Application->Title()));
 }
 
 TEST(StartUp, SomethingThrownThatIsNotAnExceptionShowsAnEmptyErrorBoxAndReturnsZero) {
@@ -78,8 +77,7 @@ TEST(StartUp, ALayoutThatNamesAMissingHandlerFailsWithAClearMessage) {
 }
 
 TEST(StartUp, ClosingTheMainWindowEndsTheRunWithZero) {
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    ModalBoxes boxes;
     bool closed = false;
     // Close the window the way its close button does, once it is on the screen.
     QTimer closer;
@@ -95,7 +93,7 @@ TEST(StartUp, ClosingTheMainWindowEndsTheRunWithZero) {
     EXPECT_EQ(Application->MainForm(), Form1);
     EXPECT_EQ(Form1->Owner(), Application);
     EXPECT_EQ(Form1->Caption(), "Form1");
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Answered().empty());
     delete Form1;  // the next test may build another main window
     Form1 = nullptr;
 }

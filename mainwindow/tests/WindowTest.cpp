@@ -1,7 +1,7 @@
 // The main window as it is built from its stored layout, checked through the real widgets:
 // its state at start, its tab order, the places, texts and fonts of its controls, the
 // settings of its non-visual components, its icon, and an error box for a failing command.
-#include "ModalAnswerer.h"
+#include "ModalBoxes.h"
 #include "Unit1.h"
 
 #include "Application.h"
@@ -273,8 +273,7 @@ TEST_F(MainWindow, ButtonsRunTheirHandlers) {
 
 TEST_F(MainWindow, AFailingCommandShowsOneErrorBoxAndTheWindowGoesOn) {
     showAndActivate();
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    ModalBoxes boxes;
     int tableRuns = 0;
     // Test stand-ins for two commands: one that fails half-way, one that counts its runs.
     form->Button3->SetOnClick([&](TObject*) {
@@ -285,16 +284,16 @@ TEST_F(MainWindow, AFailingCommandShowsOneErrorBoxAndTheWindowGoesOn) {
 
     QTest::mouseClick(form->Button3->Widget(), Qt::LeftButton);
     QApplication::processEvents();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Button3: failed on purpose.");
-    EXPECT_EQ(boxes[0].title, ToUnicode(Application->Title()));
+    ASSERT_EQ(boxes.Answered().size(), 1u);
+    EXPECT_EQ(boxes.Answered()[0].text, "Button3: failed on purpose.");
+    EXPECT_EQ(boxes.Answered()[0].title, ToUnicode(Application->Title()));
     EXPECT_EQ(form->Label1->Caption(), "half-way");  // the steps before the failure stay done
 
     QTest::mouseClick(form->Button4->Widget(), Qt::LeftButton);
     QTest::mouseClick(form->Button3->Widget(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(tableRuns, 1);
-    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes.Answered().size(), 2u);
     EXPECT_TRUE(form->Widget()->isVisible());
 }
 
