@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Exception.h"
+#include "MessagePrefix.h"
 
 #include <algorithm>
 #include <string>
@@ -30,12 +31,6 @@ TFieldType typeOf(const TDbfField& desc) {
 
 bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A memo pointer that points nowhere: blanks or zeros as text, or a binary zero.
-bool memoPointerBlank(std::string_view raw, std::size_t width) {
-    if (width == 4) return std::all_of(raw.begin(), raw.end(), [](char c) { return c == '\0'; });
-    return std::all_of(raw.begin(), raw.end(), [](char c) { return c == ' ' || c == '0' || c == '\0'; });
 }
 
 // The logical words the platform shows (and so must take back), as the engine stores them.
@@ -85,12 +80,9 @@ bool TField::ReadOnly() const { return !desc_.Writable() || !dataSet_->CanModify
 bool TField::IsNull() const {
     const std::string_view record = dataSet_->displayBytes();
     if (record.empty()) return true;
+    // A memo's pointer may point at an empty text.
+    if (desc_.IsMemo()) return AsString().empty();
     const std::string_view raw = dataSet_->table_->FieldBytes(record, static_cast<std::size_t>(index_));
-    if (desc_.IsMemo()) {
-        // A memo set on the record being edited is not in its pointer yet.
-        if (dataSet_->displayingEdit()) return AsString().empty();
-        return memoPointerBlank(raw, desc_.width);
-    }
     return std::all_of(raw.begin(), raw.end(), [](char c) { return c == ' '; });
 }
 
@@ -130,13 +122,13 @@ AnsiString TField::DisplayText() const {
 void TField::SetAsString(const AnsiString& value) {
     dataSet_->checkEditing();
     if (ReadOnly()) {
-        throw Exception(dataSet_->MessagePrefix() + "Field '" + fieldName_ + "' cannot be modified.");
+        throw Exception(MessagePrefix(*dataSet_) + "Field '" + fieldName_ + "' cannot be modified.");
     }
     const AnsiString stored = dataType_ == TFieldType::ftBoolean ? storedLogical(value) : value;
     try {
         dataSet_->table_->SetFieldText(dataSet_->edit_, static_cast<std::size_t>(index_), stored);
     } catch (const Exception& e) {
-        throw Exception(dataSet_->MessagePrefix() + e.Message());
+        throw Exception(MessagePrefix(*dataSet_) + e.Message());
     }
     dataSet_->fieldChanged(this);
 }
