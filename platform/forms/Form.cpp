@@ -64,7 +64,6 @@ void TForm::applyClientSize() {
 void TForm::Show() {
     if (Widget() == nullptr) return;
     Widget()->show();
-    Widget()->raise();
     Widget()->activateWindow();
 }
 
