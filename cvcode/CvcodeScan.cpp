@@ -24,6 +24,12 @@ struct GBCode {
     static constexpr std::uint8_t kLeadMax = 0xF7;
     static bool TrailOk(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
     static std::uint32_t Index(std::uint32_t a, std::uint32_t b) { return a * 94 + b - (0xA1 * 94 + 0xA1); }
+#if defined(__SSE2__)
+    static __m128i IndexLanes(__m128i lead, __m128i trail) {
+        const __m128i rows = _mm_mullo_epi16(lead, _mm_set1_epi16(94));
+        return _mm_sub_epi16(_mm_add_epi16(rows, trail), _mm_set1_epi16(0xA1 * 94 + 0xA1));
+    }
+#endif
 };
 
 struct BIG5Code {
@@ -38,6 +44,14 @@ struct BIG5Code {
     static std::uint32_t Index(std::uint32_t a, std::uint32_t b) {
         return a * 157 + b - (b >= 0xA1 ? 0x22u : 0u) - (0xA1 * 157 + 0x40);
     }
+#if defined(__SSE2__)
+    // The same in 16-bit lanes; every value stays below 0x8000, so signed compares serve.
+    static __m128i IndexLanes(__m128i lead, __m128i trail) {
+        const __m128i rows = _mm_mullo_epi16(lead, _mm_set1_epi16(157));
+        const __m128i gap = _mm_and_si128(_mm_cmpgt_epi16(trail, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x22));
+        return _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(rows, trail), gap), _mm_set1_epi16(0xA1 * 157 + 0x40));
+    }
+#endif
 };
 
 // The conversion as its rules state it: take the candidate pair (the last byte's partner
@@ -117,26 +131,42 @@ inline void ConvertPairs(std::uint8_t* p, unsigned pairs) {
     }
 }
 
-// Converts the 8 valid pairs of a block; the block goes through a local copy so that the
-// compiler need not fear that the stores change the table or the bytes still to read.
+#if defined(__SSE2__)
+// Converts the 8 pairs of a block, all of them valid, in place: the table indexes computed
+// side by side in 16-bit lanes (lead byte low, trail byte high), the 8 table words gathered
+// into one register, turned to lead-byte-first order and stored at once.
 template <class Code>
 inline void ConvertBlock(std::uint8_t* p) {
-    std::uint8_t in[kBlock];
-    std::uint8_t out[kBlock];
-    std::memcpy(in, p, kBlock);
-    for (unsigned i = 0; i < kBlock; i += 2) {
-        const std::uint16_t word = Code::kTable[Code::Index(in[i], in[i + 1])];
-        out[i] = static_cast<std::uint8_t>(word >> 8);
-        out[i + 1] = static_cast<std::uint8_t>(word & 0xFF);
-    }
-    std::memcpy(p, out, kBlock);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    const __m128i trail = _mm_srli_epi16(v, 8);
+    alignas(16) std::uint16_t index[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), Code::IndexLanes(lead, trail));
+    const std::uint16_t* table = Code::kTable;
+    __m128i words = _mm_cvtsi32_si128(table[index[0]]);
+    words = _mm_insert_epi16(words, table[index[1]], 1);
+    words = _mm_insert_epi16(words, table[index[2]], 2);
+    words = _mm_insert_epi16(words, table[index[3]], 3);
+    words = _mm_insert_epi16(words, table[index[4]], 4);
+    words = _mm_insert_epi16(words, table[index[5]], 5);
+    words = _mm_insert_epi16(words, table[index[6]], 6);
+    words = _mm_insert_epi16(words, table[index[7]], 7);
+    words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), words);
 }
+#else
+template <class Code>
+inline void ConvertBlock(std::uint8_t* p) {
+    ConvertPairs<Code>(p, kBlock / 2);
+}
+#endif
 
 // The fast path. It looks at 16 bytes from the scan position at a time, all of them
 // inside the buffer, and takes the same steps as the reference scan in bulk: bytes below
 // 0xA1 begin no pair and are skipped (copied in place); from a byte that may begin a pair,
-// the pairs at even distances are tested together, and the run of valid ones converted.
-// What is left, fewer than 16 bytes, goes to the reference scan.
+// the 8 pairs at even distances are tested together and the leading run of valid ones is
+// converted; the byte that begins the first invalid pair is copied alone. What is left,
+// fewer than 16 bytes, goes to the reference scan.
 template <class Code>
 std::size_t FastScan(std::uint8_t* s, std::size_t n, bool final) {
     std::size_t pos = 0;
@@ -151,15 +181,16 @@ std::size_t FastScan(std::uint8_t* s, std::size_t n, bool final) {
             pos += static_cast<std::size_t>(std::countr_zero(m.high));
             continue;
         }
-        // Bit 2k set when the pair at 2k, 2k+1 converts.
-        const unsigned valid = m.lead & (m.trail >> 1) & 0x5555u;
-        if (valid == 0x5555u) {
+        // Bit 2k set when the pair at 2k, 2k+1 does not convert; bit 16 stands for the
+        // end of the block. A whole block of pairs is the common case in Chinese text, and
+        // taking it as a branch of its own lets the next block start before this one is done.
+        const unsigned invalid = (~(m.lead & (m.trail >> 1)) & 0x5555u) | 0x10000u;
+        if (invalid == 0x10000u) {
             ConvertBlock<Code>(p);
             pos += kBlock;
             continue;
         }
-        // The first pair that does not convert begins with a byte that is copied alone.
-        const unsigned pairs = static_cast<unsigned>(std::countr_zero(~valid & 0x5555u)) / 2;
+        const unsigned pairs = static_cast<unsigned>(std::countr_zero(invalid)) / 2;
         ConvertPairs<Code>(p, pairs);
         pos += 2 * pairs + 1;
     }

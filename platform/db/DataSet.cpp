@@ -62,8 +62,7 @@ void TDataSet::CloseForDestruction() noexcept {
     }
     closeCursor();
     try {
-        notify(DataEvent::StateChanged);
-        notify(DataEvent::DataSetChanged);
+        notify(DataEvent::StateChanged);  // the data sources tell DataSetChanged as they let go
     } catch (...) {
     }
 }

@@ -32,12 +32,6 @@ bool allDigits(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A memo pointer that points nowhere: blanks or zeros as text, or a binary zero.
-bool memoPointerBlank(std::string_view raw, std::size_t width) {
-    if (width == 4) return std::all_of(raw.begin(), raw.end(), [](char c) { return c == '\0'; });
-    return std::all_of(raw.begin(), raw.end(), [](char c) { return c == ' ' || c == '0' || c == '\0'; });
-}
-
 // The logical words the platform shows (and so must take back), as the engine stores them.
 AnsiString storedLogical(const AnsiString& text) {
     static const char* const yes[] = {"true", "yes"};
@@ -85,12 +79,9 @@ bool TField::ReadOnly() const { return !desc_.Writable() || !dataSet_->CanModify
 bool TField::IsNull() const {
     const std::string_view record = dataSet_->displayBytes();
     if (record.empty()) return true;
+    // A memo's pointer may point at an empty text.
+    if (desc_.IsMemo()) return AsString().empty();
     const std::string_view raw = dataSet_->table_->FieldBytes(record, static_cast<std::size_t>(index_));
-    if (desc_.IsMemo()) {
-        // A memo set on the record being edited is not in its pointer yet.
-        if (dataSet_->displayingEdit()) return AsString().empty();
-        return memoPointerBlank(raw, desc_.width);
-    }
     return std::all_of(raw.begin(), raw.end(), [](char c) { return c == ' '; });
 }
 

@@ -106,16 +106,13 @@ AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName)
 
 std::uint32_t TMemoFile::NextFreeBlock()
 {
-    unsigned char head[4] = {};
-    file_->ReadAt(0, reinterpret_cast<char*>(head), sizeof head);
-    std::uint64_t next = kind_ == TKind::FoxPro ? LoadBig(head) : LoadLittle(head);
-    // Never hand out a block that holds data already, whatever the header says (a writer
-    // killed after its data and before the header leaves the pointer behind).
-    std::uint64_t used = (std::max<std::uint64_t>(file_->Size(), kHeaderSize) + blockSize_ - 1) / blockSize_;
-    next = std::max(next, used);
-    if (next > 0xFFFFFFFFu / 2)
+    // New memos go at the end of the file, whatever the header's next-free pointer says:
+    // that never overwrites data, even when the pointer was left behind by a writer killed
+    // after its data, or points far past the end in a damaged file.
+    const std::uint64_t used = (std::max<std::uint64_t>(file_->Size(), kHeaderSize) + blockSize_ - 1) / blockSize_;
+    if (used > 0xFFFFFFFFu / 2)
         throw Exception(Name() + ": memo file is full.");
-    return static_cast<std::uint32_t>(next);
+    return static_cast<std::uint32_t>(used);
 }
 
 std::uint32_t TMemoFile::Write(const AnsiString& text)

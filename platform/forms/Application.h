@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 class QApplication;
 class QIcon;
@@ -62,7 +63,7 @@ public:
 
     // By default the executable's file name without its extension. System code page.
     const AnsiString& Title() const { return title_; }
-    void SetTitle(const AnsiString& v) { title_ = v; }
+    void SetTitle(const AnsiString& v) { title_ = v; titleSet_ = true; }
     // The full path of the running executable in the system code page. Raises Exception
     // when the path cannot be written in it.
     AnsiString ExeName() const;
@@ -82,6 +83,8 @@ private:
     TForm* mainForm_ = nullptr;
     AnsiString title_;
     bool titleSet_ = false;
+    bool terminated_ = false;
+    std::vector<AnsiString> queued_;  // messages waiting for QueueException's box
 };
 
 // The application object. Never null.

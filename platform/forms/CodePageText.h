@@ -7,6 +7,7 @@
 
 #include "AnsiString.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>

@@ -23,11 +23,11 @@ public:
     TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
 
-    // The font of the column titles; default the form font's value with height -11.
+    // The font of the column titles; its own, not the grid's (default "MS Sans Serif", -11).
     TFont& TitleFont() { return titleFont_; }
     void SetTitleFont(const TFont& font) { titleFont_ = font; }
 
-    // Whether cells may be edited in place (default false: editable).
+    // When true, cells cannot be edited in place (default false).
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v);
 
@@ -39,8 +39,12 @@ protected:
 
 private:
     void applyTitleFont();
+    // Puts the view's current cell on the current record and the scroll bar at its place.
+    void syncView();
 
     std::unique_ptr<DBGridModel> model_;
     TFont titleFont_;
     bool readOnly_ = false;
+    bool syncing_ = false;
+    int columnsShown_ = -1;  // the field count the column widths were set for
 };

@@ -26,7 +26,7 @@ protected:
     int ColorRole() const override;
 
 private:
-    class Widget;
+    class LabelWidget;
     void adjustSize();
 
     AnsiString caption_;

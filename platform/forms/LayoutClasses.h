@@ -37,6 +37,8 @@ public:
     const AnsiString& ClassName() const { return name_; }
     std::type_index Type() const { return type_; }
     const TLayoutClass* Base() const { return base_; }
+    // False for classes registered with RegisterBase.
+    bool CanCreate() const { return static_cast<bool>(factory_); }
     // A new component of this class owned by `owner`.
     TComponent* Create(TComponent* owner) const { return factory_(owner); }
     // The setter for `path` ("Caption", "Font.Name"), looked up in this class and then its

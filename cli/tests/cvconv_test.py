@@ -1,0 +1,253 @@
+"""Tests of the cvconv command: conversions across reads and files, exit codes, messages,
+atomic replacement with -o, write errors and bounded memory. Run by ctest with the path
+of the cvconv binary as the only argument."""
+
+import os
+import random
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+CVCONV = None
+
+
+def run(args, stdin=b"", **kwargs):
+    return subprocess.run([CVCONV] + args, input=stdin, capture_output=True, **kwargs)
+
+
+def feed(pipe, data, piece):
+    """Writes `data` to `pipe` in pieces of `piece` bytes, then closes it."""
+    try:
+        for i in range(0, len(data), piece):
+            pipe.write(data[i:i + piece])
+            pipe.flush()
+    except BrokenPipeError:
+        pass
+    finally:
+        try:
+            pipe.close()
+        except BrokenPipeError:
+            pass
+
+
+def run_piecewise(args, data, piece):
+    """Runs cvconv with `data` written to its standard input `piece` bytes at a time, so
+    that its reads end at many places between the bytes of a pair."""
+    p = subprocess.Popen([CVCONV] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    writer = threading.Thread(target=feed, args=(p.stdin, data, piece))
+    writer.start()
+    out = p.stdout.read()
+    err = p.stderr.read()
+    writer.join()
+    p.stdout.close()
+    p.stderr.close()
+    return p.wait(), out, err
+
+
+class Workdir(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def file(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+
+class Conversion(Workdir):
+    def test_known_answers_through_standard_input(self):
+        cases = [
+            ("gb2big5", b"", b""),
+            ("gb2big5", b"AB 12", b"AB 12"),
+            ("gb2big5", bytes.fromhex("41 D6 D0 CE C4 31"), bytes.fromhex("41 A4 A4 A4 E5 31")),
+            ("gb2big5", bytes.fromhex("BC F2 D7 AA B7 B1"), bytes.fromhex("C2 B2 C2 E0 C1 63")),
+            ("gb2big5", bytes.fromhex("D6 D0 CE"), bytes.fromhex("A4 A4 CE")),
+            ("gb2big5", bytes.fromhex("41 D6"), bytes.fromhex("41 D6")),
+            ("big52gb", bytes.fromhex("BA 7E FF A4 A4"), bytes.fromhex("BA BA FF D6 D0")),
+            ("big52gb", bytes.fromhex("41 A4"), bytes.fromhex("41 A4")),
+        ]
+        for direction, data, expected in cases:
+            r = run([direction], data)
+            self.assertEqual((r.returncode, r.stdout.hex(" "), r.stderr), (0, expected.hex(" "), b""),
+                             f"{direction} of {data.hex(' ')}")
+
+    def test_a_pair_split_between_files_converts_as_one(self):
+        cases = [
+            ([b"A\xd6", b"\xd0"], b"A\xa4\xa4"),
+            ([b"\xd6", b"", b"", b"\xd0\xce"], b"\xa4\xa4\xce"),  # empty files in between
+            ([b"A\xd6", b""], b"A\xd6"),  # only the last byte of all meets the end
+            ([b"\xd6\xd0\xd6", b"\xd0"], b"\xa4\xa4\xa4\xa4"),
+        ]
+        for parts, expected in cases:
+            names = [self.file(f"part{i}", d) for i, d in enumerate(parts)]
+            r = run(["gb2big5"] + names)
+            self.assertEqual((r.returncode, r.stdout.hex(" ")), (0, expected.hex(" ")), parts)
+
+    def test_standard_input_as_dash_between_files(self):
+        first = self.file("first", b"x\xd6")
+        last = self.file("last", b"\xc4!")
+        r = run(["gb2big5", first, "-", last], b"\xd0\xce")
+        self.assertEqual(r.stdout.hex(" "), b"x\xa4\xa4\xa4\xe5!".hex(" "))
+        r = run(["big52gb", "--", "-"], b"\xba~")
+        self.assertEqual(r.stdout, b"\xba\xba")
+
+    def test_pairs_across_read_chunks(self):
+        # Several times the read buffer, with every pair straddling odd offsets, read from a
+        # file and from a pipe that delivers odd-sized pieces.
+        n = 1_600_000
+        cases = [
+            ("gb2big5", b"A" + b"\xd6\xd0" * n, b"A" + b"\xa4\xa4" * n),
+            ("gb2big5", b"\xd6\xd0" * n + b"\xd6", b"\xa4\xa4" * n + b"\xd6"),
+            ("big52gb", b"x" + b"\xba~" * n, b"x" + b"\xba\xba" * n),
+        ]
+        for direction, data, expected in cases:
+            path = self.file("big", data)
+            r = run([direction, path])
+            self.assertEqual(r.returncode, 0)
+            self.assertTrue(r.stdout == expected, f"{direction}, from a file")
+            code, out, _ = run_piecewise([direction], data, 65537)
+            self.assertEqual(code, 0)
+            self.assertTrue(out == expected, f"{direction}, through a pipe")
+
+    def test_any_split_of_random_bytes_gives_the_same_output(self):
+        rng = random.Random(7)
+        alphabet = [0x00, 0x20, 0x41, 0x7E, 0x7F, 0xA0, 0xA1, 0xB0, 0xD0, 0xD6, 0xF7, 0xF8, 0xFE, 0xFF]
+        data = bytes(rng.choice(alphabet) if rng.random() < 0.5 else rng.randrange(256) for _ in range(300_000))
+        for direction in ("gb2big5", "big52gb"):
+            whole = run([direction], data).stdout
+            self.assertEqual(len(whole), len(data))
+            cuts = sorted(rng.randrange(len(data)) for _ in range(9))
+            parts = [data[a:b] for a, b in zip([0] + cuts, cuts + [len(data)])]
+            names = [self.file(f"{direction}{i}", p) for i, p in enumerate(parts)]
+            self.assertTrue(run([direction] + names).stdout == whole, f"{direction}, in files")
+            code, out, _ = run_piecewise([direction], data, 4093)
+            self.assertTrue(out == whole, f"{direction}, through a pipe")
+
+
+class Usage(Workdir):
+    def test_help_and_version(self):
+        r = run(["--help"])
+        self.assertEqual(r.returncode, 0)
+        self.assertIn(b"Usage: cvconv gb2big5|big52gb", r.stdout)
+        r = run(["--version"])
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(r.stdout.decode(), r"^cvconv \d+\.\d+")
+
+    def test_bad_usage_prints_the_usage_and_exits_2(self):
+        for args, message in [
+            ([], b"no direction"),
+            (["gb2big"], b"unknown direction 'gb2big'"),
+            (["gb2big5", "--frobnicate"], b"unknown option '--frobnicate'"),
+            (["-x", "gb2big5"], b"unknown option '-x'"),
+            (["gb2big5", "-o"], b"needs a file name"),
+        ]:
+            r = run(args)
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn(message, r.stderr, args)
+            self.assertIn(b"Usage:", r.stderr, args)
+            self.assertEqual(r.stdout, b"", args)
+
+    def test_an_unreadable_input_is_named_and_exits_1(self):
+        missing = os.path.join(self.dir, "missing.txt")
+        r = run(["gb2big5", missing])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), f"cvconv: {missing}: No such file or directory\n")
+        r = run(["gb2big5", self.dir])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), f"cvconv: {self.dir}: Is a directory\n")
+
+
+class Output(Workdir):
+    def test_output_file_is_written_and_replaced(self):
+        src = self.file("in.txt", b"\xd6\xd0")
+        out = os.path.join(self.dir, "out.txt")
+        self.assertEqual(run(["gb2big5", "-o", out, src]).returncode, 0)
+        self.assertEqual(self.read("out.txt"), b"\xa4\xa4")
+        self.file("out.txt", b"old contents")
+        os.chmod(out, 0o640)
+        self.assertEqual(run(["gb2big5", f"--output={out}", src]).returncode, 0)
+        self.assertEqual(self.read("out.txt"), b"\xa4\xa4")
+        self.assertEqual(os.stat(out).st_mode & 0o777, 0o640)
+        # The output may be one of the inputs: it is replaced only at the end.
+        self.assertEqual(run(["big52gb", "-o", out, out]).returncode, 0)
+        self.assertEqual(self.read("out.txt"), b"\xd6\xd0")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
+
+    def test_a_failed_run_leaves_the_old_output_and_no_temporary_file(self):
+        good = self.file("good.txt", b"\xd6\xd0" * 1_000_000)
+        out = self.file("out.txt", b"old contents")
+        r = run(["gb2big5", "-o", out, good, os.path.join(self.dir, "gone.txt")])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"gone.txt: No such file or directory", r.stderr)
+        self.assertEqual(self.read("out.txt"), b"old contents")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["good.txt", "out.txt"])
+        # No output file at all is made when the first run fails.
+        r = run(["gb2big5", "-o", os.path.join(self.dir, "new.txt"), os.path.join(self.dir, "gone.txt")])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["good.txt", "out.txt"])
+
+    def test_an_interrupted_run_leaves_the_old_output_and_no_temporary_file(self):
+        out = self.file("out.txt", b"old contents")
+        p = subprocess.Popen([CVCONV, "gb2big5", "-o", out], stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdin.write(b"\xd6\xd0" * 100_000)
+        p.stdin.flush()
+        deadline = time.time() + 10
+        while len(os.listdir(self.dir)) < 2 and time.time() < deadline:
+            time.sleep(0.01)
+        self.assertEqual(len(os.listdir(self.dir)), 2, "the temporary file should exist while running")
+        p.send_signal(signal.SIGTERM)
+        p.wait()
+        p.stdin.close()
+        p.stderr.close()
+        self.assertEqual(p.returncode, -signal.SIGTERM)
+        self.assertEqual(self.read("out.txt"), b"old contents")
+        self.assertEqual(os.listdir(self.dir), ["out.txt"])
+
+    def test_a_full_disk_is_reported(self):
+        src = self.file("in.txt", b"\xd6\xd0" * 1000)
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([CVCONV, "gb2big5", src], stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, b"cvconv: standard output: No space left on device\n")
+
+    def test_a_closed_pipe_is_reported(self):
+        src = self.file("in.txt", b"\xd6\xd0" * 2_000_000)
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        r = subprocess.run([CVCONV, "gb2big5", src], stdout=write_end, stderr=subprocess.PIPE)
+        os.close(write_end)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, b"cvconv: standard output: Broken pipe\n")
+
+
+class Memory(Workdir):
+    def test_peak_memory_stays_under_16_mib_on_300_mb_through_a_pipe(self):
+        report = os.path.join(self.dir, "rss")
+        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV, "gb2big5"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        block = (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20]
+        for _ in range(300):
+            p.stdin.write(block)
+        p.stdin.close()
+        self.assertEqual(p.wait(), 0)
+        with open(report) as f:
+            peak_kib = int(f.read().split()[-1])
+        self.assertLess(peak_kib, 16 * 1024, f"peak resident set {peak_kib} KiB")
+
+
+if __name__ == "__main__":
+    CVCONV = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

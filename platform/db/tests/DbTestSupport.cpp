@@ -1,0 +1,122 @@
+#include "DbTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::vector<std::string> split(const std::string& line, char separator) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto end = line.find(separator, start);
+        parts.push_back(line.substr(start, end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::string RunFixtureScript(const std::string& arguments) {
+    const std::string command = "/usr/bin/python3 " + quoted(DB_FIXTURES_PY) + " " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    std::string output;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+    if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
+    return output;
+}
+
+FixtureFolder::FixtureFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("db-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+    RunFixtureScript("make " + quoted(path_.string()));
+    const std::filesystem::path aliases = path_ / "aliases.ini";
+    std::ofstream(aliases) << "[dBASE Files]\nPATH=" << path_.string() << "\n";
+    setenv("DBENGINE_CONFIG", aliases.c_str(), 1);
+}
+
+FixtureFolder::~FixtureFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+AnsiString FixtureFolder::File(const std::string& name) const { return (path_ / name).string(); }
+
+std::string FixtureFolder::Bytes(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::vector<std::string>> ReadBackWithDbfread(const AnsiString& path, int* deleted) {
+    std::vector<std::vector<std::string>> records;
+    std::istringstream lines(RunFixtureScript("dump " + quoted(path)));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("deleted ", 0) == 0) {
+            if (deleted != nullptr) *deleted = std::stoi(line.substr(8));
+        } else {
+            records.push_back(split(line, '\t'));
+        }
+    }
+    return records;
+}
+
+LockHolder::LockHolder(const AnsiString& path, const std::string& what) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl("/usr/bin/python3", "python3", DB_FIXTURES_PY, "hold", path.c_str(), what.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    char answer[16] = {};
+    const ssize_t n = read(out[0], answer, sizeof answer - 1);
+    close(out[0]);
+    if (n <= 0 || std::string(answer, static_cast<std::size_t>(n)) != "locked\n") {
+        throw std::runtime_error("the lock holder did not get its lock");
+    }
+}
+
+LockHolder::~LockHolder() {
+    close(toChild_);
+    waitpid(pid_, nullptr, 0);
+}

@@ -1,0 +1,131 @@
+// Where the alias file is found, what its format accepts, and the errors that name the
+// alias and the file looked in.
+#include "AliasConfig.h"
+#include "Exception.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+
+using namespace enginetest;
+
+namespace {
+
+// Sets (or unsets) environment variables for one test and puts them back after.
+class TEnvironment {
+public:
+    void Set(const char* name, std::optional<std::string> value)
+    {
+        if (const char* old = std::getenv(name))
+            saved_.push_back({name, std::string(old)});
+        else
+            saved_.push_back({name, std::nullopt});
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~TEnvironment()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(AliasConfig, FileIsFoundFromTheEnvironmentInOrder)
+{
+    TEnvironment env;
+    env.Set("DBENGINE_CONFIG", "/etc/x.ini");
+    env.Set("XDG_CONFIG_HOME", "/xdg");
+    env.Set("HOME", "/home/me");
+    EXPECT_EQ(AliasConfigPath(), "/etc/x.ini");
+    env.Set("DBENGINE_CONFIG", "");
+    EXPECT_EQ(AliasConfigPath(), "/xdg/dbengine/aliases.ini");
+    env.Set("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(AliasConfigPath(), "/home/me/.config/dbengine/aliases.ini");
+    env.Set("HOME", std::nullopt);
+    EXPECT_THROW(AliasConfigPath(), Exception);
+}
+
+TEST(AliasConfig, ParsesSectionsPathsCommentsAndRelativeFolders)
+{
+    const std::vector<TAlias> aliases = ParseAliasConfig("\xEF\xBB\xBF; tables\r\n"
+                                                         "# another comment\n"
+                                                         "\n"
+                                                         "[ dBASE Files ]\n"
+                                                         "  path = /data/my tables  \r\n"
+                                                         "DRIVER=DBASE\n"
+                                                         "[Archive]\n"
+                                                         "PATH=old\n",
+                                                         "/etc/dbengine/aliases.ini");
+    ASSERT_EQ(aliases.size(), 2u);
+    EXPECT_EQ(aliases[0].name, "dBASE Files");
+    EXPECT_EQ(aliases[0].path, "/data/my tables");
+    EXPECT_EQ(aliases[1].name, "Archive");
+    EXPECT_EQ(aliases[1].path, "/etc/dbengine/old");
+}
+
+TEST(AliasConfig, RefusesLinesItCannotReadNamingFileAndLine)
+{
+    struct Case {
+        std::string text, message;
+    } cases[] = {
+        {"[open\n", "a.ini, line 1: a section header needs a closing ']'."},
+        {"\n[]\n", "a.ini, line 2: a section header needs an alias name."},
+        {"PATH=/x\n", "a.ini, line 1: PATH= stands before any [alias name] section."},
+        {"[a]\njust words\n", "a.ini, line 2: expected [alias name] or KEY=value, found 'just words'."},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseAliasConfig(c.text, "a.ini");
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure)
+{
+    TTempDir dir;
+    TEnvironment env;
+    const std::string ini = dir.File("aliases.ini");
+    env.Set("DBENGINE_CONFIG", ini);
+    ::mkdir(dir.File("tables").c_str(), 0755);
+
+    try {
+        AliasFolder("dBASE Files");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Alias 'dBASE Files': cannot read " + ini + ": No such file or directory.");
+    }
+    WriteFile(ini, "[dbase files]\nPATH=tables\n[Gone]\nPATH=/no/such/folder\n[Bare]\n");
+    EXPECT_EQ(AliasFolder("dBASE Files"), dir.File("tables")) << "alias names compare without regard to case";
+    struct Case {
+        std::string alias, message;
+    } cases[] = {
+        {"Other", "Alias 'Other' not found in " + ini + "."},
+        {"Gone", "Alias 'Gone': folder /no/such/folder does not exist (set in " + ini + ")."},
+        {"Bare", "Alias 'Bare' has no PATH= in " + ini + "."},
+    };
+    for (const Case& c : cases) {
+        try {
+            AliasFolder(c.alias);
+            ADD_FAILURE() << c.alias;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// A process killed with SIGKILL at an arbitrary moment during a run of appends and edits
+// (memos included) leaves a table that opens with every posted record intact.
+#include "DbfTable.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace enginetest;
+
+namespace {
+
+const std::vector<TFieldSpec> kFields = {{"ID", 'N', 8}, {"VERSION", 'N', 6}, {"LWTM", 'C', 200}, {"NOTES", 'M', 10}};
+
+std::string Text(int id, int version)
+{
+    // GB2312 bytes and digits, different for every id and version.
+    std::string s;
+    for (int k = 0; k < 20 + (id * 7 + version) % 70; ++k)
+        s += k % 2 ? "\xD6\xD0" : std::to_string((id + version + k) % 10);
+    return s;
+}
+std::string Memo(int id, int version) { return std::string(300 + id % 900, 'a' + (id + version) % 26) + Text(id, version); }
+
+struct TPosted {
+    int id, version;
+};
+
+// The child: appends records and edits earlier ones, reporting each on `report` only
+// after the write returned; it runs until it is killed.
+[[noreturn]] void Writer(const std::string& path, int report, unsigned seed)
+{
+    auto table = TDbfTable::Open(path);
+    std::mt19937 random(seed);
+    int next = 0;
+    for (;;) {
+        if (next > 0 && random() % 3 == 0) {
+            const int id = static_cast<int>(random() % static_cast<unsigned>(next));
+            const int version = static_cast<int>(random() % 100000);
+            TDbfRecord r = table->LoadRecord(static_cast<std::uint32_t>(id));
+            table->SetFieldText(r, 1, std::to_string(version));
+            table->SetFieldText(r, 2, Text(id, version));
+            table->SetFieldText(r, 3, Memo(id, version));
+            table->WriteRecord(static_cast<std::uint32_t>(id), r);
+            TPosted p{id, version};
+            if (::write(report, &p, sizeof p) != sizeof p)
+                ::_exit(2);
+        } else {
+            TDbfRecord r = table->NewRecord();
+            table->SetFieldText(r, 0, std::to_string(next));
+            table->SetFieldText(r, 1, "0");
+            table->SetFieldText(r, 2, Text(next, 0));
+            table->SetFieldText(r, 3, Memo(next, 0));
+            if (table->AppendRecord(r) != static_cast<std::uint32_t>(next))
+                ::_exit(3);
+            TPosted p{next, 0};
+            ++next;
+            if (::write(report, &p, sizeof p) != sizeof p)
+                ::_exit(2);
+        }
+    }
+}
+
+TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact)
+{
+    std::mt19937 random(20240131);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TTempDir dir;
+        const std::string path = dir.File("paper.dbf");
+        WriteFile(path, TableBytes(kFields, {}, 0x83));
+        std::string memoHeader(512, '\0');
+        memoHeader[0] = 1;
+        WriteFile(dir.File("paper.dbt"), memoHeader);
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            Writer(path, pipeFds[1], static_cast<unsigned>(round));
+        }
+        ::close(pipeFds[1]);
+        ::usleep(static_cast<useconds_t>(20000 + random() % 200000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+
+        // What the writer reported as posted before it died.
+        std::map<int, int> posted; // id -> last posted version
+        TPosted p{};
+        while (::read(pipeFds[0], &p, sizeof p) == sizeof p)
+            posted[p.id] = p.version;
+        ::close(pipeFds[0]);
+        ASSERT_FALSE(posted.empty());
+        RecordProperty("posted" + std::to_string(round), static_cast<int>(posted.size()));
+
+        auto table = TDbfTable::Open(path);
+        ASSERT_GE(table->RecordCount(), posted.size());
+        ASSERT_LE(table->RecordCount(), posted.size() + 1) << "at most the append in flight";
+        for (const auto& [id, version] : posted) {
+            std::string_view record = table->Record(static_cast<std::uint32_t>(id));
+            ASSERT_EQ(table->FieldText(record, 0), std::to_string(id));
+            // An edit in flight may have landed after the last one reported.
+            const int stored = std::stoi(table->FieldText(record, 1));
+            ASSERT_EQ(table->FieldText(record, 2), Text(id, stored)) << "record " << id;
+            ASSERT_EQ(table->FieldText(record, 3), Memo(id, stored)) << "record " << id;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Advisory locks between processes and between opens in one process, appends from two
+// processes at once, and a table whose file may not be written.
+#include "DbfTable.h"
+#include "EngineErrors.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace enginetest;
+
+namespace {
+
+const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}};
+
+std::string MakeTable(const TTempDir& dir, int records)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < records; ++i)
+        rows.push_back(RecordBytes(kFields, {std::to_string(i), "row " + std::to_string(i)}));
+    const std::string path = dir.File("paper.dbf");
+    WriteFile(path, TableBytes(kFields, rows));
+    return path;
+}
+
+// A child process that runs `body` and exits with 0 when it returns true, 1 otherwise.
+template <typename Body>
+pid_t Spawn(Body body)
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        bool ok = false;
+        try {
+            ok = body();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Send(int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); }
+bool Receive(int fd)
+{
+    char c;
+    return ::read(fd, &c, 1) == 1;
+}
+
+TEST(Locks, ARecordEditedInAnotherProcessIsRefusedAndNothingIsLost)
+{
+    TTempDir dir;
+    const std::string path = MakeTable(dir, 3);
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    pid_t child = Spawn([&] {
+        auto table = TDbfTable::Open(path);
+        table->LockRecord(1);
+        TDbfRecord edit = table->LoadRecord(1);
+        table->SetFieldText(edit, 1, "child's edit");
+        Send(toParent[1]);
+        Receive(toChild[0]); // the parent has tried and failed
+        table->WriteRecord(1, edit);
+        table->UnlockRecord(1);
+        return true;
+    });
+    ASSERT_TRUE(Receive(toParent[0]));
+
+    auto table = TDbfTable::Open(path);
+    try {
+        table->LockRecord(1);
+        ADD_FAILURE() << "took a lock that another process holds";
+    } catch (const ERecordLocked& e) {
+        EXPECT_EQ(e.Message(), "Record locked by another user.");
+    }
+    TDbfRecord mine = table->LoadRecord(1);
+    table->SetFieldText(mine, 1, "parent's edit");
+    EXPECT_THROW(table->WriteRecord(1, mine), ERecordLocked);
+    EXPECT_THROW(table->DeleteRecord(1), ERecordLocked);
+    TDbfRecord other = table->LoadRecord(0);
+    table->SetFieldText(other, 1, "parent's other edit");
+    table->WriteRecord(0, other); // a record nobody else holds
+
+    Send(toChild[1]);
+    EXPECT_EQ(Wait(child), 0);
+    table->LockRecord(1); // free now; reads afresh
+    EXPECT_EQ(table->FieldText(table->Record(1), 1), "child's edit");
+    EXPECT_EQ(table->FieldText(table->Record(0), 1), "parent's other edit");
+    EXPECT_FALSE(table->IsDeleted(1));
+}
+
+TEST(Locks, TwoOpensInOneProcessExcludeEachOther)
+{
+    TTempDir dir;
+    const std::string path = MakeTable(dir, 2);
+    auto first = TDbfTable::Open(path);
+    auto second = TDbfTable::Open(path);
+    first->LockRecord(0);
+    EXPECT_NO_THROW(first->LockRecord(0)) << "holding a lock already is no error";
+    EXPECT_THROW(second->LockRecord(0), ERecordLocked);
+    EXPECT_NO_THROW(second->LockRecord(1));
+    first->UnlockRecord(0);
+    EXPECT_NO_THROW(second->LockRecord(0));
+}
+
+TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother)
+{
+    TTempDir dir;
+    const std::string path = MakeTable(dir, 1);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = Spawn([&] {
+        int fd = ::open(path.c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_len = 32;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0)
+            return false;
+        Send(ready[1]);
+        ::usleep(300 * 1000);
+        return true; // exiting releases the lock
+    });
+    ASSERT_TRUE(Receive(ready[0]));
+    auto table = TDbfTable::Open(path);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(table->AppendRecord(table->NewRecord()), 1u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_EQ(Wait(child), 0);
+}
+
+TEST(Locks, TwoProcessesAppendingAtOnceLoseNoRecord)
+{
+    TTempDir dir;
+    const std::string path = MakeTable(dir, 0);
+    constexpr int kEach = 150;
+    auto appender = [&](const std::string& who) {
+        return Spawn([&, who] {
+            auto table = TDbfTable::Open(path);
+            for (int i = 0; i < kEach; ++i) {
+                TDbfRecord r = table->NewRecord();
+                table->SetFieldText(r, 1, who + std::to_string(i));
+                table->AppendRecord(r);
+            }
+            return true;
+        });
+    };
+    pid_t a = appender("a"), b = appender("b");
+    EXPECT_EQ(Wait(a), 0);
+    EXPECT_EQ(Wait(b), 0);
+    auto table = TDbfTable::Open(path);
+    ASSERT_EQ(table->RecordCount(), 2u * kEach);
+    std::set<std::string> seen;
+    for (std::uint32_t i = 0; i < table->RecordCount(); ++i)
+        seen.insert(table->FieldText(table->Record(i), 1));
+    EXPECT_EQ(seen.size(), 2u * kEach);
+}
+
+// A file this process may not write: opened read-only, it browses and refuses edits.
+// Root may write anything, so the check runs in a child that gives up root.
+TEST(ReadOnly, ATableThatCannotBeWrittenStillBrowses)
+{
+    TTempDir dir;
+    const std::string path = MakeTable(dir, 3);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string before = ReadFile(path);
+    pid_t child = Spawn([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return false;
+        auto table = TDbfTable::Open(path);
+        bool browses = table->ReadOnly() && table->RecordCount() == 3 &&
+                       table->FieldText(table->Record(2), 1) == "row 2" && table->PriorLive(99) == 2;
+        int refused = 0;
+        auto attempt = [&](auto&& write) {
+            try {
+                write();
+            } catch (const Exception& e) {
+                refused += e.Message() == path + ": the table is read-only.";
+            }
+        };
+        attempt([&] { table->LockRecord(0); });
+        attempt([&] { table->WriteRecord(0, table->LoadRecord(0)); });
+        attempt([&] { table->AppendRecord(table->NewRecord()); });
+        attempt([&] { table->DeleteRecord(0); });
+        return browses && refused == 4;
+    });
+    EXPECT_EQ(Wait(child), 0);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "Application.h"
+
+#include "CodePageText.h"
+#include "FileNames.h"
+#include "Form.h"
+#include "Graphics.h"
+#include "SysCodePage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+// The executable's path as the file system has it.
+QString executablePath() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0) return QString();
+    return QFile::decodeName(QByteArray(buffer, static_cast<int>(n)));
+}
+
+TApplication& theApplication() {
+    static TApplication application(nullptr);
+    return application;
+}
+
+}  // namespace
+
+TApplication* const Application = &theApplication();
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication() {
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    qt_.reset();
+}
+
+void TApplication::Initialize() {
+    if (!titleSet_) {
+        try {
+            title_ = ChangeFileExt(ExtractFileName(ExeName()), "");
+        } catch (const Exception&) {
+            title_.clear();  // a path the code page cannot hold: no title rather than a wrong one
+        }
+        titleSet_ = true;
+    }
+    if (QApplication::instance() != nullptr) return;
+    // Positions and font heights are pixels at 96 pixels per inch, whatever the screen.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_FONT_DPI", "96");
+    QApplication::setAttribute(Qt::AA_Use96Dpi);
+    static std::string arg0 = QFile::encodeName(executablePath()).toStdString();
+    static char* argv[] = {arg0.data(), nullptr};
+    static int argc = 1;
+    qt_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallFontSubstitutions();
+}
+
+void TApplication::formCreated(TForm* form) {
+    if (mainForm_ == nullptr) {
+        mainForm_ = form;
+        FreeNotification(form);
+    }
+}
+
+void TApplication::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == mainForm_) mainForm_ = nullptr;
+}
+
+void TApplication::Run() {
+    Initialize();
+    if (mainForm_ == nullptr) return;
+    terminated_ = false;
+    mainForm_->Show();
+    if (!terminated_) QApplication::exec();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() {
+    if (QApplication::instance() != nullptr) QApplication::processEvents();
+}
+
+void TApplication::ShowException(const Exception& e) { showMessage(e.Message()); }
+
+void TApplication::showMessage(const AnsiString& message) {
+    Initialize();
+    QWidget* parent = QApplication::activeWindow();
+    if (parent == nullptr && mainForm_ != nullptr && mainForm_->Widget() != nullptr &&
+        mainForm_->Widget()->isVisible()) {
+        parent = mainForm_->Widget();
+    }
+    QMessageBox box(QMessageBox::Critical, ToUnicode(title_), ToUnicode(message), QMessageBox::Ok,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TApplication::HandleException(TObject* /*sender*/) {
+    const std::exception_ptr current = std::current_exception();
+    if (!current) return;
+    try {
+        std::rethrow_exception(current);
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::exception& e) {
+        showMessage(e.what());
+    } catch (...) {
+        showMessage(AnsiString());
+    }
+}
+
+void TApplication::QueueException(const Exception& e) {
+    for (const AnsiString& waiting : queued_) {
+        if (waiting == e.Message()) return;
+    }
+    queued_.push_back(e.Message());
+    if (queued_.size() > 1) return;  // the flush is already on its way
+    QTimer::singleShot(0, qApp, [this] {
+        while (!queued_.empty()) {
+            const AnsiString message = queued_.front();
+            try {
+                showMessage(message);
+            } catch (...) {
+            }
+            queued_.erase(queued_.begin());
+        }
+    });
+}
+
+void TApplication::DispatchEvent(const TNotifyEvent& event, TObject* sender) noexcept {
+    if (!event) return;
+    try {
+        event(sender);
+    } catch (...) {
+        try {
+            HandleException(sender);
+        } catch (...) {
+            // The error box itself failed (out of memory): nothing more can be shown.
+        }
+    }
+}
+
+AnsiString TApplication::ExeName() const {
+    const QString path = executablePath();
+    if (std::optional<AnsiString> bytes = TryFromUnicode(path, GetACP())) return *bytes;
+    throw Exception("The path of the program's executable holds " +
+                    CodePointName(FirstUnencodable(path, GetACP()).value_or(0xFFFD)) +
+                    ", which code page " + std::to_string(GetACP()) + " cannot hold.");
+}
+
+void TApplication::SetIcon(const QIcon& icon) {
+    Initialize();
+    QApplication::setWindowIcon(icon);
+}

@@ -1,0 +1,101 @@
+#include "CodePageText.h"
+#include "Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Case {
+    unsigned codePage;
+    std::string bytes;
+    QString text;
+};
+
+// Both ways: these bytes show as this text, and this text typed gives these bytes.
+TEST(CodePageText, ConvertsBothWays) {
+    const Case cases[] = {
+        {936, "", QString()},
+        {936, "Label1 &&", QStringLiteral("Label1 &&")},
+        {936, "\xD6\xD0\xCE\xC4", QString::fromUtf16(u"中文")},
+        {936, "\xBC\xF2\xD7\xAA\xB7\xB1", QString::fromUtf16(u"简转繁")},
+        {950, "\xC2\xB2\xC2\xE0\xC1\x63", QString::fromUtf16(u"簡轉繁")},
+        {950, "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", QString::fromUtf16(u"新細明體")},
+        {950, "a\xA4\xA4" "b", QString::fromUtf16(u"a中b")},
+        // The extension area as Big5-HKSCS has it: hiragana from C6E7, katakana to C7F2.
+        {950, "\xC6\xE7", QString::fromUtf16(u"ぁ")},
+        {950, "\xC7\xF2", QString::fromUtf16(u"ヶ")},
+        {950, "\xA4\xA4\xC6\xE8\xC7\x7B" "x", QString::fromUtf16(u"中あァx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ToUnicode(c.bytes, c.codePage), c.text);
+        EXPECT_EQ(FromUnicode(c.text, c.codePage), c.bytes);
+    }
+}
+
+TEST(CodePageText, BytesTheCodePageCannotShowBecomeReplacementCharacters) {
+    EXPECT_EQ(ToUnicode("a\xA4", 950), QString::fromUtf16(u"a\uFFFD"));      // lead byte cut off
+    EXPECT_EQ(ToUnicode("\xA1\x30z", 936), QString::fromUtf16(u"\uFFFD0z")); // no such trail byte
+}
+
+TEST(CodePageText, RefusesWhatTheCodePageCannotHold) {
+    const QString thai = QString::fromUtf16(u"中ก");
+    EXPECT_FALSE(TryFromUnicode(thai, 936));
+    EXPECT_FALSE(TryFromUnicode(thai, 950));
+    EXPECT_EQ(FirstUnencodable(thai, 950), U'\u0E01');
+    // U+FFFD stands for bytes lost already; writing it back would store a wrong character.
+    EXPECT_FALSE(TryFromUnicode(QString::fromUtf16(u"a\uFFFD"), 950));
+    // Kana are in code page 936 too (GB2312 row 4), where windows-936 has them.
+    EXPECT_EQ(FromUnicode(QString::fromUtf16(u"ぁ"), 936), "\xA4\xA1");
+    try {
+        FromUnicode(thai, 936);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "U+0E01 cannot be written in code page 936.");
+    }
+    EXPECT_THROW(ToUnicode("x", 1252), Exception);
+}
+
+// Code page 950 holds ten characters twice (box drawing, and 兀 嗀); typing one gives the
+// code page's preferred cell, as on the platform.
+bool isBig5Duplicate(int lead, int trail) {
+    const int code = (lead << 8) | trail;
+    return (code >= 0xA2A4 && code <= 0xA2A7) || code == 0xA2CC || code == 0xA2CE ||
+           (code >= 0xF9FA && code <= 0xF9FD);
+}
+
+// Every double-byte cell that shows as one real character gives its own bytes back, so
+// that text the user leaves alone, or retypes, is stored as it was.
+TEST(CodePageText, EveryShownCellTypesBackToItsBytes) {
+    for (unsigned codePage : {936u, 950u}) {
+        int checked = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+                const QString shown = ToUnicode(bytes, codePage);
+                if (shown.size() != 1 || shown[0] == QChar(0xFFFD)) continue;
+                const ushort u = shown[0].unicode();
+                if (u >= 0xE000 && u <= 0xF8FF) continue;  // private use: nothing a user types
+                if (codePage == 950 && isBig5Duplicate(lead, trail)) continue;
+                const std::optional<AnsiString> back = TryFromUnicode(shown, codePage);
+                ASSERT_TRUE(back.has_value()) << codePage << " " << std::hex << lead << trail;
+                if (*back != bytes) {
+                    char where[64];
+                    std::snprintf(where, sizeof where, "cp%u %02X%02X -> U+%04X -> %02X%02X", codePage,
+                                  lead, trail, u, static_cast<unsigned char>((*back)[0]),
+                                  back->size() > 1 ? static_cast<unsigned char>((*back)[1]) : 0);
+                    ADD_FAILURE() << where;
+                }
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 13000) << codePage;
+    }
+}
+
+}  // namespace
