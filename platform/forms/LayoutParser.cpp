@@ -107,6 +107,7 @@ private:
             const int line = line_;
             const std::size_t start = pos_;
             std::string first = identifier("a property or an object inside " + object.name);
+            if (!peek('.') && !peek('=') && !atIdentifier()) fail("expected '=' after " + first);
             if (peek('.') || peek('=')) {
                 std::string path = std::move(first);
                 while (peek('.')) {
@@ -129,15 +130,19 @@ private:
     }
 
     TLayoutValue parseValue(const std::string& path) {
-        skipBlank();
+        // The value starts on the line of its property.
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) ++pos_;
         TLayoutValue value;
-        if (pos_ >= text_.size()) fail("expected a value after " + path + " =");
+        if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '#') {
+            fail("expected a value after " + path + " =");
+        }
         const char c = text_[pos_];
         if (c == '"') {
             value.kind = TLayoutValue::Kind::String;
             value.text = parseString();
         } else if (c == '[') {
             value.kind = TLayoutValue::Kind::Set;
+            const int setLine = line_;
             ++pos_;
             if (!peek(']')) {
                 value.members.push_back(identifier("a name in the set of " + path));
@@ -146,7 +151,11 @@ private:
                     value.members.push_back(identifier("a name after ',' in the set of " + path));
                 }
             }
-            expect(']', "to close the set of " + path);
+            if (!peek(']')) {
+                line_ = setLine;
+                fail("expected ']' to close the set of " + path);
+            }
+            ++pos_;
         } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
             value.kind = TLayoutValue::Kind::Integer;
             value.integer = parseInteger(path);
