@@ -433,9 +433,9 @@ void TDataSet::Post() {
         table_->UnlockRecord(recNo);
         edit_ = TDbfRecord();
         modified_ = false;
-        resync(recNo, active_);
+        resync(recNo, active_);  // the rows around it are re-read as well
         setState(TDataSetState::dsBrowse);
-        notify(DataEvent::RecordChanged);
+        notify(DataEvent::DataSetChanged);
     } else {
         const std::uint32_t recNo = table_->AppendRecord(edit_);
         edit_ = TDbfRecord();

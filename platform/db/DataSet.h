@@ -121,7 +121,7 @@ public:
     // Like Insert, but the new record is shown after the last one.
     void Append();
     // Writes the record being edited or inserted to the table file, releases its lock and
-    // returns to dsBrowse on that record. Data links are asked for their pending values
+    // returns to dsBrowse on that record, with the rows around it re-read. Data links are asked for their pending values
     // first (UpdateData). On failure raises Exception and stays in edit with the change
     // kept. Raises when not in dsEdit or dsInsert.
     void Post();

@@ -131,7 +131,7 @@ TEST_F(DataLinkTest, EditingInsertingAndPosting) {
     EXPECT_EQ(link_.Take(), (Events{"record LWTM"}));
     EXPECT_EQ(rows().at(0), "typed");
     table_.Post();
-    EXPECT_EQ(link_.Take(), (Events{"update", "browsing", "record *"}));
+    EXPECT_EQ(link_.Take(), (Events{"update", "browsing", "changed"}));
 
     table_.Next();
     link_.Take();
