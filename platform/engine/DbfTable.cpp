@@ -199,23 +199,35 @@ void TDbfTable::ReadHeader()
     if (position != recordLength_)
         throw Exception(name + ": the fields fill " + std::to_string(position) + " bytes of a record, but the record length is " +
                         std::to_string(recordLength_) + ".");
-    const std::uint64_t needed = headerLength_ + std::uint64_t(recordCount_) * recordLength_;
-    if (needed > size)
-        throw Exception(name + ": the header counts " + std::to_string(recordCount_) + " records, but the file holds only " +
-                        std::to_string((size - headerLength_) / recordLength_) + " (it is " + std::to_string(size) +
-                        " bytes, " + std::to_string(needed) + " needed).");
+    CheckRecordCount(size);
     window_.clear();
     windowCount_ = 0;
 }
 
+void TDbfTable::CheckRecordCount(std::uint64_t size) const
+{
+    const std::uint64_t needed = headerLength_ + std::uint64_t(recordCount_) * recordLength_;
+    if (needed > size)
+        throw Exception(Name() + ": the header counts " + std::to_string(recordCount_) + " records, but the file holds only " +
+                        std::to_string((size - headerLength_) / recordLength_) + " (it is " + std::to_string(size) +
+                        " bytes, " + std::to_string(needed) + " needed).");
+}
+
 void TDbfTable::Refresh()
 {
-    const auto oldHeader = headerLength_;
-    const auto oldRecord = recordLength_;
-    const auto oldFields = fields_.size();
-    ReadHeader();
-    if (headerLength_ != oldHeader || recordLength_ != oldRecord || fields_.size() != oldFields)
-        throw Exception(Name() + ": the table's structure changed while it was open.");
+    unsigned char fixed[32] = {};
+    if (file_->ReadAt(0, reinterpret_cast<char*>(fixed), sizeof fixed) < sizeof fixed || fixed[0] != version_ ||
+        Load16(fixed + 8) != headerLength_ || Load16(fixed + 10) != recordLength_)
+        throw Exception(Name() + ": the table's header changed while it was open.");
+    const std::uint32_t before = recordCount_;
+    recordCount_ = Load32(fixed + 4);
+    try {
+        CheckRecordCount(file_->Size());
+    } catch (...) {
+        recordCount_ = before;
+        throw;
+    }
+    windowCount_ = 0;
 }
 
 int TDbfTable::FieldIndex(std::string_view name) const

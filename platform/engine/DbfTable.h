@@ -103,7 +103,9 @@ public:
     AnsiString FieldText(const TDbfRecord& record, std::size_t field);
 
     // Re-reads the header's record count and drops the read window, so that records
-    // appended or changed by others are seen. Throws if the file is now damaged.
+    // appended or changed by others are seen. Fields() and the field objects stay as they
+    // are. Throws (keeping the old count) if the header changed shape or the file can no
+    // longer hold the records counted.
     void Refresh();
 
     // --- Writing (each throws Exception "<file>: the table is read-only." when
@@ -139,6 +141,7 @@ public:
 private:
     TDbfTable() = default;
     void ReadHeader();
+    void CheckRecordCount(std::uint64_t fileSize) const;
     void RequireWritable() const;
     std::uint64_t RecordOffset(std::uint32_t i) const;
     void FillWindow(std::uint32_t i, bool backwards);

@@ -181,6 +181,39 @@ TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat)
     }
 }
 
+TEST(DbfTable, ReadsADBaseIVMemoBlock)
+{
+    // dBASE IV blocks open with FF FF 08 00 and the length including those 8 bytes.
+    std::string memo = MemoHeader(TMemoFile::TKind::DBase4, 512);
+    memo += std::string("\xFF\xFF\x08\x00\x0F\x00\x00\x00", 8) + "\xB1\xB8\xD7\xA2" "abc";
+    memo.resize(1024, '\0');
+    auto table = FromBytes(TableBytes({{"NOTES", 'M', 10}}, {"          1"}, 0x8B), nullptr,
+                           std::make_unique<TMemoryFile>("paper.dbt", memo, false));
+    EXPECT_EQ(table->FieldText(table->Record(0), 0), "\xB1\xB8\xD7\xA2" "abc");
+}
+
+TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays)
+{
+    // A pointer far past the end (a damaged header) must not make a huge sparse file; one
+    // left behind (a writer killed before updating it) must not overwrite the data after it.
+    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
+    for (std::uint32_t next : {0x7FFFFFF0u, 1u}) {
+        std::string header = MemoHeader(TMemoFile::TKind::DBase3, 512);
+        for (int k = 0; k < 4; ++k)
+            header[k] = static_cast<char>(next >> (8 * k));
+        const std::string existing = header + std::string(512, 'e');
+        auto memoFile = std::make_unique<TMemoryFile>("paper.dbt", existing, true);
+        TMemoryFile* memo = memoFile.get();
+        auto table = FromBytes(TableBytes(fields, {}, 0x83), nullptr, std::move(memoFile));
+        TDbfRecord r = table->NewRecord();
+        table->SetFieldText(r, 0, "new memo");
+        table->AppendRecord(r);
+        EXPECT_EQ(memo->Bytes().size(), 3u * 512);
+        EXPECT_EQ(memo->Bytes().substr(512, 512), std::string(512, 'e'));
+        EXPECT_EQ(table->FieldText(table->Record(0), 0), "new memo");
+    }
+}
+
 TEST(DbfTable, ABadMemoPointerIsAClearErrorNamingFieldAndBlock)
 {
     const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
@@ -263,6 +296,25 @@ TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten)
         }
         EXPECT_EQ(ReadFile(path), c.bytes) << "the file was changed";
     }
+}
+
+TEST(DbfTable, RefreshSeesRecordsAnotherOpenAppendedAndKeepsTheFields)
+{
+    TTempDir dir;
+    const std::string path = dir.File("paper.dbf");
+    WriteFile(path, TableBytes(kFields, {RecordBytes(kFields, {"a"})}));
+    auto reader = TDbfTable::Open(path);
+    auto writer = TDbfTable::Open(path);
+    const TDbfField* lwtm = &reader->Fields()[1];
+    (void)reader->Record(0);
+    TDbfRecord r = writer->NewRecord();
+    writer->SetFieldText(r, 0, "b");
+    writer->AppendRecord(r);
+    EXPECT_EQ(reader->RecordCount(), 1u) << "the count is the one last read";
+    reader->Refresh();
+    ASSERT_EQ(reader->RecordCount(), 2u);
+    EXPECT_EQ(reader->FieldText(reader->Record(1), 0), "b");
+    EXPECT_EQ(&reader->Fields()[1], lwtm);
 }
 
 TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne)
