@@ -179,6 +179,8 @@ GB_LOOKALIKES = {
     0xA1C3: (0xA14A, 'ratio to the two-dot leader drawn upright'),
     0xA1C4: (0xA173, 'logical and to the upright angle bracket, drawn as a wide caret'),
     0xA1C5: (0xA174, 'logical or to the upright angle bracket, drawn as a wide vee'),
+    0xA1D7: (0xA1E3, 'reversed tilde to the full-width tilde, a wave as well'),
+    0xA1FE: (0xA2A4, 'geta mark to the double horizontal line A2A4, two thick bars'),
     0xA1C6: (0xA355, 'n-ary summation to the Greek capital sigma'),
     0xA1C7: (0xA353, 'n-ary product to the Greek capital pi'),
     0xA1D0: (0xA15F, 'arc to the upright left parenthesis, drawn as an arc'),
@@ -201,22 +203,23 @@ GB_NONE = {
     0xA6B2: 'Greek capital sigma: its Big5 cell A355 is the n-ary summation\'s',
 }
 
-# Big5 symbols that GB2312 lacks, mapped to the GB2312 symbol drawn most like them.
+# Big5 symbols that GB2312 lacks, mapped to the GB2312 symbol drawn most like them. Where
+# GBOrder maps a GB2312 symbol to a Big5 symbol that GB2312 lacks, the way back is taken
+# from GBOrder (big5_symbol) and is not repeated here.
 BIG5_LOOKALIKES = {
-    0xA145: (0xA1A4, 'hyphenation point to the middle dot'),
-    0xA14A: (0xA1C3, 'upright two-dot leader to the ratio sign'),
     0xA156: (0xA9A5, 'en dash to the heavy horizontal line'),
-    0xA157: (0xA9A6, 'upright em dash to the light vertical line'),
-    0xA15F: (0xA1D0, 'upright left parenthesis, drawn as an arc, to the arc'),
-    0xA173: (0xA1C4, 'upright left angle bracket to logical and'),
-    0xA174: (0xA1C5, 'upright right angle bracket to logical or'),
-    0xA1AA: (0xA1E5, 'double prime quotation mark to the double prime'),
-    0xA1D8: (0xA1DC, 'less-than over equal to less-than-or-equal'),
-    0xA1D9: (0xA1DD, 'greater-than over equal to greater-than-or-equal'),
-    0xA1DC: (0xA1D6, 'approximately equal to almost equal'),
-    0xA1FD: (0xA3FC, 'divides sign to the full-width vertical line'),
-    0xA241: (0xA3AF, 'division slash to the full-width solidus'),
-    0xA242: (0xA3DC, 'small reverse solidus to the full-width reverse solidus'),
+    0xA14D: (0xA3AC, 'small comma to the full-width comma'),
+    0xA14E: (0xA1A2, 'small ideographic comma to the ideographic comma'),
+    0xA14F: (0xA3AE, 'small full stop to the full-width full stop'),
+    0xA151: (0xA3BB, 'small semicolon to the full-width semicolon'),
+    0xA152: (0xA3BA, 'small colon to the full-width colon'),
+    0xA153: (0xA3BF, 'small question mark to the full-width question mark'),
+    0xA154: (0xA3A1, 'small exclamation mark to the full-width exclamation mark'),
+    0xA1C2: (0xA1A5, 'macron (overline in the big5 codec) to the modifier letter macron'),
+    0xA2A5: (0xA9C1, 'vertical single and right double to vertical light and right heavy'),
+    0xA2A6: (0xA9E3, 'vertical single and horizontal double to vertical light and '
+                     'horizontal heavy'),
+    0xA2A7: (0xA9C9, 'vertical single and left double to vertical light and left heavy'),
     0xA353: (0xA1C7, 'Greek capital pi to the n-ary product, as GBOrder pairs them'),
     0xA355: (0xA1C6, 'Greek capital sigma to the n-ary summation, as GBOrder pairs them'),
 }
@@ -224,9 +227,10 @@ BIG5_LOOKALIKES = {
 # Big5 symbols that hold no counterpart although GB2312 has the character.
 BIG5_NONE = {
     0xA140: 'ideographic space: GB2312 text pads with ASCII spaces',
-    0xA2CC: 'Hangzhou numeral ten, which cp950 reads as the hanzi; A451 carries the hanzi',
-    0xA2CE: 'Hangzhou numeral thirty, which cp950 reads as the hanzi; A4CA carries the hanzi',
 }
+BIG5_NONE.update({cell: 'Roman numerals one to ten: GB2312 has them, but this way the '
+                        'table keeps them out, with the Hangzhou numerals after them'
+                  for cell in range(0xA2B9, 0xA2C3)})
 
 # Hanzi where the tables depart from "same character, else the traditional (simplified)
 # form"; None gives no counterpart.
@@ -234,14 +238,10 @@ GB_HANZI = {
     0xB0CE: (0xBCB7, 'U+62D4 to U+64A5, the traditional form of its look-alike U+62E8'),
     0xB2CE: (0xB0D1, 'U+53C2 to its traditional form U+53C3'),
     0xC8FE: (0xB0D1, 'U+53C1, the formal three, to U+53C3'),
-    0xBAF3: (0xABE1, 'U+540E to U+5F8C, its traditional form where it means "after"'),
     0xC3D6: (0xC0B1, 'U+5F25 to its traditional form U+5F4C'),
     0xE5F4: (0xC0B1, 'U+5F2D to the look-alike U+5F4C'),
     0xCFF3: (0xB9B3, 'U+8C61 to U+50CF, its traditional form where it means "likeness"'),
-    0xD3DA: (0xA9F3, 'U+4E8E to U+65BC, its traditional form'),
-    0xD3E0: (0xBE6C, 'U+4F59 to U+9918, its traditional form where it means "surplus"'),
     0xD7C5: (0xB5DB, 'U+7740 to U+8457, its traditional form'),
-    0xC4FE: (0xB9E7, 'U+5B81 to its traditional form U+5BE7 "peace"'),
     0xE3E8: (0xCB53, 'U+6C68 to the look-alike U+6C69'),
     0xE3E9: (0xA851, 'U+6C69 to the look-alike U+6C68'),
     0xCDAE: (0xCB78, 'U+5F64 to the look-alike U+809C'),
@@ -250,9 +250,17 @@ GB_HANZI = {
     0xBFE6: (None, 'U+630E: the tables give none'),
 }
 
+# The Big5 pairs that two GB2312 cells share; every other pair is the value of one cell.
+GB_SHARED = {
+    0xBCB7: (0xB0CE, 0xB2A6), 0xB0D1: (0xB2CE, 0xC8FE), 0xABE1: (0xBAF3, 0xE1E1),
+    0xC0B1: (0xC3D6, 0xE5F4), 0xB9B3: (0xCFF1, 0xCFF3), 0xA9F3: (0xD3DA, 0xECB6),
+    0xBE6C: (0xD3E0, 0xE2C5), 0xB5DB: (0xD6F8, 0xD7C5),
+}
+
 BIG5_HANZI = {
     0xC972: (None, 'U+5B81: GB2312 C4FE stands for U+5BE7 in the other direction'),
     0xA7CD: (0xEBC0, 'U+5F64 to the look-alike U+809C'),
+    0xF5CC: (0xBBB6, 'U+61FD, a semantic variant of U+6B61, to U+6B22'),
     0xF94E: (0xBBB6, 'U+8B99, an old form of U+6B61, to U+6B22'),
     0xF9C2: (0xBBB6, 'U+9A69, an old form of U+6B61, to U+6B22'),
 }
@@ -275,18 +283,10 @@ class Data:
         self.big5_cell = reverse(self.big5, 'cp950',
                                  lambda cell: not is_big5_ext(cell) or is_kana_cell(cell))
         self.traditional = opencc_pairs('STCharacters')
+        self.taiwan = opencc_pairs('TWVariants')
+        self.taiwan_back = opencc_pairs('TWVariantsRev')
         self.simplified = opencc_pairs('TSCharacters')
         self.variants = unihan_variants()
-
-    def forms(self, char, opencc, kind):
-        """OpenCC's forms of `char` first, then Unihan's variants of the kind, then its
-        semantic variants: each once, in that order."""
-        seen = []
-        for form in (opencc.get(char, []) + self.variants.get((kind, char), [])
-                     + self.variants.get(('kSemanticVariant', char), [])):
-            if form != char and form not in seen:
-                seen.append(form)
-        return seen
 
 
 def is_hanzi(char):
@@ -341,6 +341,17 @@ def gb_symbol(cell, char, data):
     return target
 
 
+def lookalikes_back(gb_order, data):
+    """Big5 cell -> the GB2312 symbol that GBOrder maps there, for cells whose character is
+    not that symbol's."""
+    back = {}
+    for cell, value in zip(GB_CELLS, gb_order):
+        if (is_gb_symbol_cell(cell) and value != NONE and cell in data.gb
+                and data.big5.get(value) != data.gb[cell]):
+            back[value] = cell
+    return back
+
+
 def big5_symbol(cell, char, data):
     """BIG5Order entry of the symbol area A140..A3BF."""
     if cell in BIG5_NONE:
@@ -354,36 +365,49 @@ def big5_symbol(cell, char, data):
         # from it in GBOrder.
         return heavy
     target = data.gb_cell.get(char)
-    if target is None:
-        return NONE
-    if cp950_disputed(char, cell) or decode_one(target, 'gb2312') != char:
-        # The published mappings disagree about one of the two cells.
-        return NONE
-    return target
-
-
-def gb_hanzi(cell, char, data):
-    if cell in GB_HANZI:
-        return GB_HANZI[cell][0] or NONE
-    target = data.big5_cell.get(char)
-    if target is not None:
+    # The Hangzhou numerals ten and thirty (A2CC, A2CE) read as hanzi that Big5 also has
+    # among its hanzi; both cells stand for the hanzi.
+    if (target is not None and decode_one(target, 'gb2312') == char
+            and (is_hanzi(char) or not cp950_disputed(char, cell))):
         return target
-    for form in data.forms(char, data.traditional, 'kTraditionalVariant'):
+    # GB2312 lacks the character, or the published mappings disagree about one of the two
+    # cells: where GBOrder maps a GB2312 symbol here as a look-alike, go back there.
+    return data.lookalike_back.get(cell, NONE)
+
+
+def gb_hanzi_candidates(char, data):
+    """Big5 pairs for a GB2312 hanzi, best first: OpenCC's traditional forms in its order,
+    each preceded by its Taiwan standard form where OpenCC's TWVariants gives one (Big5 is
+    Taiwan's code set), the character itself among them where OpenCC keeps it (U+540E gives
+    U+5F8C first); then the character itself; then Unihan's traditional variants."""
+    forms = []
+    for form in data.traditional.get(char, []):
+        forms += data.taiwan.get(form, []) + [form]
+    candidates = []
+    for form in forms + [char] + data.variants.get(('kTraditionalVariant', char), []):
         target = data.big5_cell.get(form)
-        if target is not None and not is_big5_ext(target):
-            return target
-    return NONE
+        if target is not None and not is_big5_ext(target) and target not in candidates:
+            candidates.append(target)
+    return candidates
 
 
 def big5_hanzi(cell, char, data):
+    """GB2312 pair for a Big5 hanzi: the character itself where GB2312 has it, else the
+    first GB2312 hanzi among OpenCC's simplified forms, then those of the character's
+    mainland form where OpenCC's TWVariantsRev gives one, then Unihan's simplified
+    variants. Semantic variants are not taken: they include characters of other meaning
+    (U+59B3 "you" has U+5976 "milk" among them)."""
     if cell in BIG5_HANZI:
         return BIG5_HANZI[cell][0] or NONE
     target = data.gb_cell.get(char)
     if target is not None:
         return target
-    for form in data.forms(char, data.simplified, 'kSimplifiedVariant'):
+    forms = list(data.simplified.get(char, []))
+    for mainland in data.taiwan_back.get(char, []):
+        forms += data.simplified.get(mainland, []) + [mainland]
+    for form in forms + data.variants.get(('kSimplifiedVariant', char), []):
         target = data.gb_cell.get(form)
-        if target is not None and target >= 0xB0A1:
+        if target is not None and not is_gb_symbol_cell(target):
             return target
     return NONE
 
@@ -406,48 +430,48 @@ def build_gb_order(data):
             table.append(NONE)
         elif is_gb_symbol_cell(cell):
             table.append(gb_symbol(cell, char, data))
+        elif cell in GB_HANZI:
+            table.append(GB_HANZI[cell][0] or NONE)
         else:
-            table.append(gb_hanzi(cell, char, data))
+            candidates = gb_hanzi_candidates(char, data)
+            table.append(candidates[0] if candidates else NONE)
     resolve_shared_values(table, data)
     return table
 
 
 def resolve_shared_values(table, data):
-    """A Big5 pair is the value of one GB2312 cell only, but for the pairs that GB_HANZI
-    gives to two cells. Where the data leads two cells to one pair, the cell whose own
-    character it is keeps it; the other takes its next traditional form that no cell
-    holds, or none."""
-    allowed = collections.Counter(v[0] for v in GB_HANZI.values() if v[0])
-    allowed = {value for value, n in allowed.items() if n > 1}
-    while True:
-        holders = collections.defaultdict(list)
-        for i, value in enumerate(table):
-            if value != NONE:
-                holders[value].append(i)
-        shared = [(v, cells) for v, cells in sorted(holders.items())
-                  if len(cells) > 1 and v not in allowed]
-        if not shared:
-            return
-        for value, indices in shared:
-            cells = [GB_CELLS[i] for i in indices]
-            if any(is_gb_symbol_cell(c) for c in cells):
-                raise SystemExit('gen_tables: GB2312 symbols %s share the Big5 pair %04X; '
-                                 'fix the curated lists' % (
-                                     ', '.join('%04X' % c for c in cells), value))
-            keeper = next((c for c in cells if data.gb[c] == data.big5[value]), cells[0])
-            for cell in cells:
-                if cell == keeper:
-                    continue
-                i = GB_INDEX[cell]
-                table[i] = NONE
-                for form in data.forms(data.gb[cell], data.traditional, 'kTraditionalVariant'):
-                    target = data.big5_cell.get(form)
-                    if target is not None and target not in holders and not is_big5_ext(target):
-                        table[i] = target
-                        break
+    """A Big5 pair is the value of one GB2312 cell only, but for the pairs of GB_SHARED.
+    Where the data leads several cells to one pair, a cell of GB_HANZI keeps it, else the
+    cell whose own character it is, else the first; each other cell takes its next
+    candidate that no cell holds, or none."""
+    holders = collections.defaultdict(list)
+    for cell, value in zip(GB_CELLS, table):
+        if value != NONE:
+            holders[value].append(cell)
+    for value, cells in sorted(holders.items()):
+        if len(cells) < 2 or value in GB_SHARED:
+            continue
+        if any(is_gb_symbol_cell(c) for c in cells):
+            raise SystemExit('gen_tables: GB2312 symbols %s share the Big5 pair %04X; fix '
+                             'the curated lists' % (', '.join('%04X' % c for c in cells), value))
+        keeper = next((c for c in cells if c in GB_HANZI),
+                      next((c for c in cells if data.gb[c] == data.big5[value]), cells[0]))
+        for cell in cells:
+            if cell == keeper:
+                continue
+            if cell in GB_HANZI:
+                raise SystemExit('gen_tables: GB_HANZI gives %04X and %04X the Big5 pair %04X'
+                                 % (keeper, cell, value))
+            free = [t for t in gb_hanzi_candidates(data.gb[cell], data)
+                    if t not in holders]
+            table[GB_INDEX[cell]] = free[0] if free else NONE
+            holders[value].remove(cell)
+            if free:
+                holders[free[0]].append(cell)
 
 
-def build_big5_order(data):
+def build_big5_order(data, gb_order):
+    data.lookalike_back = lookalikes_back(gb_order, data)
     table = []
     for cell in BIG5_CELLS:
         char = data.big5.get(cell)
@@ -555,6 +579,34 @@ def relations(gb_order, big5_order):
     }
 
 
+HANZI_ROWS = ('B0..D7', 'D8..F7', 'all')
+HANZI_AREAS = ('A440..C67E', 'C940..F9D5', 'all')
+
+
+def verify(gb_order, big5_order, data):
+    """The faults that forbid writing the tables: a count outside the hanzi that is not the
+    expected one, or a shared Big5 pair other than those of GB_SHARED."""
+    faults = []
+    counts = gb_counts(gb_order, data)
+    for key, expected in GB_EXPECTED.items():
+        if key not in HANZI_ROWS and tuple(counts[key]) != expected:
+            faults.append('GBOrder row %s counts %s, expected %s' % (key, counts[key], expected))
+    counts = big5_counts(big5_order, data)
+    for key, expected in BIG5_EXPECTED.items():
+        if key not in HANZI_AREAS and tuple(counts[key]) != expected:
+            faults.append('BIG5Order area %s counts %s, expected %s'
+                          % (key, counts[key], expected))
+    holders = collections.defaultdict(list)
+    for cell, value in zip(GB_CELLS, gb_order):
+        if value != NONE:
+            holders[value].append(cell)
+    shared = {value: tuple(cells) for value, cells in holders.items() if len(cells) > 1}
+    if shared != GB_SHARED:
+        faults.append('GBOrder shares %s, expected %s' % (
+            sorted('%04X' % v for v in shared), sorted('%04X' % v for v in GB_SHARED)))
+    return faults
+
+
 def report(gb_order, big5_order, data, out):
     def row(label, mine, expected):
         cells = ['%5d/%-5d' % (m, e) for m, e in zip(mine, expected)]
@@ -596,7 +648,7 @@ def provenance():
     codecs = codec_package()
     return ('// Generated by /usr/bin/python3 tools/gen_tables.py -o %s from %s %s '
             '(codecs cp936, gb2312, cp950, big5, big5hkscs), libopencc-data %s '
-            '(STCharacters, TSCharacters), unicode-data %s (Unihan_Variants); do not edit.'
+            '(STCharacters, TSCharacters, TWVariants, TWVariantsRev), unicode-data %s (Unihan_Variants); do not edit.'
             % (OUTPUT, codecs, package_version(codecs), package_version('libopencc-data'),
                package_version('unicode-data')))
 
@@ -658,8 +710,13 @@ def main():
         return SKIP if args.check else 1
     data = Data()
     gb_order = build_gb_order(data)
-    big5_order = build_big5_order(data)
+    big5_order = build_big5_order(data, gb_order)
     assert len(gb_order) == GB_SIZE and len(big5_order) == BIG5_SIZE
+    faults = verify(gb_order, big5_order, data)
+    if faults:
+        print('gen_tables: the tables break their rules:\n  ' + '\n  '.join(faults),
+              file=sys.stderr)
+        return 1
     text = render(gb_order, big5_order)
 
     if args.check:
