@@ -53,10 +53,12 @@ void CheckFastPathAgainstReference(const char* name, Direction d, const AnsiStri
     }
 }
 
+// Throughput in decimal units (1 MB = 10^6 bytes) as "rate", beside the library's binary
+// bytes_per_second.
 void SetRate(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB/s"] =
-        benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rate"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsIterationInvariantRate,
+                                                benchmark::Counter::OneK::kIs1000);
 }
 
 // The bytes copied into a buffer made once, the baseline of the in-place scans below.
