@@ -131,13 +131,54 @@ void CommandsWindow::WithDialog(const std::function<void(QFileDialog*)>& answer)
     EXPECT_TRUE(answered) << "\"Open DBF file\" opened no file dialog";
 }
 
+namespace {
+
+// Types `text` into the dialog's file name box with the focus in it, as a person types (the
+// dialog then drops the file it proposed, the one chosen last, from its selection), and
+// presses Enter.
+void TypeIntoFileNameBox(QFileDialog* dialog, const QString& text) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 1000));
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+}  // namespace
+
 void CommandsWindow::Choose(const std::string& path) {
+    WithDialog([&](QFileDialog* dialog) { TypeIntoFileNameBox(dialog, Native(path)); });
+}
+
+void CommandsWindow::ChooseInList(const std::string& folder, const std::string& name) {
     WithDialog([&](QFileDialog* dialog) {
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->setText(Native(path));
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeIntoFileNameBox(dialog, Native(folder));  // Enter on a folder opens it
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        const QString wanted = Native(name);
+        QModelIndex item;
+        // The dialog lists a folder's files in the background.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                const QModelIndex index = list->model()->index(row, 0, root);
+                if (index.data().toString() == wanted) {
+                    item = index;
+                    return true;
+                }
+            }
+            return false;
+        }, 5000)) << "the dialog does not list " << name;
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
     });
 }
 
@@ -185,12 +226,26 @@ void CommandsWindow::TypeIntoGrid(const std::string& field, const QString& text)
     ASSERT_TRUE(cell.isValid());
     view->scrollTo(cell);
     const QPoint at = view->visualRect(cell).center();
+    QApplication::setActiveWindow(form->Widget());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* editor = nullptr;
+    QTest::qWaitFor([&] {
+        for (auto* e : view->viewport()->findChildren<QLineEdit*>()) {
+            if (e->isVisible()) editor = e;
+        }
+        return editor != nullptr;
+    }, 1000);
     ASSERT_NE(editor, nullptr) << "no cell editor opened in the grid";
+    editor->setFocus();
     editor->selectAll();
-    QTest::keyClicks(editor, text);
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        QTest::keyClicks(editor, text);
+    } else {
+        editor->insert(text);  // what an input method commits: the keys do not spell it
+    }
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::qWait(10);
 }

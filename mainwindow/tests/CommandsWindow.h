@@ -53,6 +53,10 @@ protected:
     // Presses "Open DBF file" and chooses `path` in the dialog: typed into its file name box,
     // then Enter. Fails the test when no dialog opened.
     void Choose(const std::string& path);
+    // Presses "Open DBF file" and chooses the file `name` of `folder` in the dialog: the folder
+    // typed into the file name box, then the file clicked in the list and "Open" pressed. For
+    // names that cannot be typed into the box (it takes double quotes for separators).
+    void ChooseInList(const std::string& folder, const std::string& name);
     // Presses "Open DBF file" and cancels the dialog.
     void CancelDialog();
     // What the last dialog showed when it opened: its folder and its file type filters.

@@ -289,7 +289,7 @@ TEST_F(BrowseCommands, EachNameReachesExactlyItsOwnTable) {
 
     for (const auto& [name, statement] : cases) {
         SCOPED_TRACE(name);
-        Choose(InAlias(name + ".dbf"));
+        ChooseInList(InAlias(""), name + ".dbf");
         EXPECT_EQ(form->Caption(), name);
         Press(form->Button4);
         EXPECT_EQ(CurrentLwtm(form->TableMain), name);

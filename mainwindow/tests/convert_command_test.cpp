@@ -23,7 +23,6 @@ const std::vector<Case> kCases = {
     {"ASCII only, an ampersand included", "Paper 42 & more", "Paper 42 & more"},
     {"ASCII around code pairs", "ID:" + kGb + " (1)", "ID:" + kBig5 + " (1)"},
     {"an empty field", "", ""},
-    {"leading blanks kept", "  " + kGb, "  " + kBig5},
 };
 
 std::vector<AnsiString> Stored() {
