@@ -4,6 +4,7 @@
 #include "DataSource.h"
 #include "Database.h"
 #include "Exception.h"
+#include "MessagePrefix.h"
 
 #include <algorithm>
 #include <string>
@@ -127,19 +128,15 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
 
 // ---- Checks and messages ------------------------------------------------------------
 
-AnsiString TDataSet::MessagePrefix() const {
-    return Name().empty() ? AnsiString() : Name() + ": ";
-}
-
 void TDataSet::checkActive() const {
     if (!Active()) {
-        throw Exception(MessagePrefix() + "Cannot perform this operation on a closed data set.");
+        throw Exception(MessagePrefix(*this) + "Cannot perform this operation on a closed data set.");
     }
 }
 
 void TDataSet::CheckInactive() const {
     if (Active()) {
-        throw Exception(MessagePrefix() + "Cannot perform this operation on an open data set.");
+        throw Exception(MessagePrefix(*this) + "Cannot perform this operation on an open data set.");
     }
 }
 
@@ -147,7 +144,7 @@ bool TDataSet::CanModify() const { return table_ && !table_->ReadOnly(); }
 
 void TDataSet::checkCanModify() const {
     if (!CanModify()) {
-        throw Exception(MessagePrefix() + "Cannot modify a read-only data set.");
+        throw Exception(MessagePrefix(*this) + "Cannot modify a read-only data set.");
     }
 }
 
@@ -157,7 +154,7 @@ TField* TDataSet::FindField(const AnsiString& name) const { return fields_.FindF
 
 TField* TDataSet::FieldByName(const AnsiString& name) const {
     TField* field = FindField(name);
-    if (field == nullptr) throw Exception(MessagePrefix() + "Field '" + name + "' not found.");
+    if (field == nullptr) throw Exception(MessagePrefix(*this) + "Field '" + name + "' not found.");
     return field;
 }
 
@@ -233,7 +230,7 @@ void TDataSet::linksChanged() {
 
 void TDataSet::SetDisplayRecord(int row) {
     if (row < 0 || row >= WindowRecordCount()) {
-        throw Exception(MessagePrefix() + "Row " + std::to_string(row) + " is outside the " +
+        throw Exception(MessagePrefix(*this) + "Row " + std::to_string(row) + " is outside the " +
                         std::to_string(WindowRecordCount()) + " rows shown.");
     }
     display_ = row == active_ ? -1 : row;
@@ -343,7 +340,7 @@ void TDataSet::SetRecNo(int recNo) {
     checkActive();
     CheckBrowseMode();
     if (recNo < 1 || recNo > RecordCount()) {
-        throw Exception(MessagePrefix() + "Record number " + std::to_string(recNo) +
+        throw Exception(MessagePrefix(*this) + "Record number " + std::to_string(recNo) +
                         " is outside 1.." + std::to_string(RecordCount()) + ".");
     }
     resync(nearestLive(recNo - 1), active_);
@@ -372,7 +369,7 @@ void TDataSet::Edit() {
     try {
         edit_ = table_->LoadRecord(recNo);
         if (!edit_.bytes.empty() && edit_.bytes[0] == '*') {
-            throw Exception(MessagePrefix() + "Record " + std::to_string(recNo + 1) +
+            throw Exception(MessagePrefix(*this) + "Record " + std::to_string(recNo + 1) +
                             " has been deleted by another user.");
         }
     } catch (...) {
@@ -420,7 +417,7 @@ void TDataSet::startInsert(bool atEnd) {
 
 void TDataSet::checkEditing() const {
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) {
-        throw Exception(MessagePrefix() + "Data set not in edit or insert mode.");
+        throw Exception(MessagePrefix(*this) + "Data set not in edit or insert mode.");
     }
 }
 
@@ -476,7 +473,7 @@ void TDataSet::Delete() {
         return;
     }
     if (window_.empty()) {
-        throw Exception(MessagePrefix() + "Cannot perform this operation on an empty data set.");
+        throw Exception(MessagePrefix(*this) + "Cannot perform this operation on an empty data set.");
     }
     checkCanModify();
     const std::int64_t recNo = currentRecNo();

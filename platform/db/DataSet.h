@@ -164,8 +164,6 @@ protected:
     // Raises Exception "<Name()>: Cannot perform this operation on an open data set." when
     // open; for properties that only a closed data set may change.
     void CheckInactive() const;
-    // "<Name()>: " (or nothing for an unnamed data set), to start a message with.
-    AnsiString MessagePrefix() const;
     // Closes the data set for destruction: posts a modified change if it can, drops it
     // otherwise, and never raises. Derived destructors call it while they still exist.
     void CloseForDestruction() noexcept;
@@ -195,7 +193,8 @@ private:
     void notify(DataEvent event, int distance = 0, TField* field = nullptr);
 
     int windowCapacity() const;
-    // The window's size may have to follow a change of the links' buffer counts.
+    // The window's size follows a change of the links' buffer counts; in dsEdit and
+    // dsInsert it waits for Post or Cancel, which fill the window anew.
     void linksChanged();
     // Fills the window around physical record `recNo` (a visible one), with it at row
     // `row` when enough records stand before it; an empty window when recNo < 0.

@@ -80,7 +80,8 @@ public:
 
     // How many rows the control shows (1 for a single-record control, the visible rows for
     // a grid). The data set keeps a window as large as the largest BufferCount among its
-    // links. Values below 1 count as 1.
+    // links (every link sees that same window), re-read at once in dsBrowse and after
+    // Post or Cancel in dsEdit and dsInsert. Values below 1 count as 1.
     int BufferCount() const { return bufferCount_; }
     void SetBufferCount(int count);
     // The rows the window now holds: 0..(the window's size), 0 when inactive or empty.

@@ -3,6 +3,7 @@
 #include "AliasConfig.h"
 #include "DataSet.h"
 #include "Exception.h"
+#include "MessagePrefix.h"
 
 #include <algorithm>
 
@@ -33,18 +34,14 @@ TDatabase* TDatabase::Find(const AnsiString& databaseName) {
     return nullptr;
 }
 
-static AnsiString prefixOf(const TComponent& component) {
-    return component.Name().empty() ? AnsiString() : component.Name() + ": ";
-}
-
 void TDatabase::SetDatabaseName(const AnsiString& databaseName) {
     if (databaseName == databaseName_) return;
     if (connected_) {
-        throw Exception(prefixOf(*this) + "Cannot change the database name of a connected database.");
+        throw Exception(MessagePrefix(*this) + "Cannot change the database name of a connected database.");
     }
     const TDatabase* other = Find(databaseName);
     if (other != nullptr && other != this) {
-        throw Exception(prefixOf(*this) + "A database named '" + databaseName + "' exists already.");
+        throw Exception(MessagePrefix(*this) + "A database named '" + databaseName + "' exists already.");
     }
     databaseName_ = databaseName;
     std::erase(session(), this);
@@ -54,7 +51,7 @@ void TDatabase::SetDatabaseName(const AnsiString& databaseName) {
 void TDatabase::SetAliasName(const AnsiString& aliasName) {
     if (aliasName == aliasName_) return;
     if (connected_) {
-        throw Exception(prefixOf(*this) + "Cannot change the alias of a connected database.");
+        throw Exception(MessagePrefix(*this) + "Cannot change the alias of a connected database.");
     }
     aliasName_ = aliasName;
 }
@@ -69,11 +66,11 @@ void TDatabase::SetConnected(bool connected) {
 
 void TDatabase::Open() {
     if (connected_) return;
-    if (aliasName_.empty()) throw Exception(prefixOf(*this) + "No alias name.");
+    if (aliasName_.empty()) throw Exception(MessagePrefix(*this) + "No alias name.");
     try {
         directory_ = AliasFolder(aliasName_);
     } catch (const Exception& e) {
-        throw Exception(prefixOf(*this) + e.Message());
+        throw Exception(MessagePrefix(*this) + e.Message());
     }
     connected_ = true;
 }

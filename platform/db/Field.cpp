@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Exception.h"
+#include "MessagePrefix.h"
 
 #include <algorithm>
 #include <string>
@@ -121,13 +122,13 @@ AnsiString TField::DisplayText() const {
 void TField::SetAsString(const AnsiString& value) {
     dataSet_->checkEditing();
     if (ReadOnly()) {
-        throw Exception(dataSet_->MessagePrefix() + "Field '" + fieldName_ + "' cannot be modified.");
+        throw Exception(MessagePrefix(*dataSet_) + "Field '" + fieldName_ + "' cannot be modified.");
     }
     const AnsiString stored = dataType_ == TFieldType::ftBoolean ? storedLogical(value) : value;
     try {
         dataSet_->table_->SetFieldText(dataSet_->edit_, static_cast<std::size_t>(index_), stored);
     } catch (const Exception& e) {
-        throw Exception(dataSet_->MessagePrefix() + e.Message());
+        throw Exception(MessagePrefix(*dataSet_) + e.Message());
     }
     dataSet_->fieldChanged(this);
 }

@@ -2,6 +2,7 @@
 
 #include "DbfTable.h"
 #include "Exception.h"
+#include "MessagePrefix.h"
 #include "SelectStatement.h"
 
 TQuery::TQuery(TComponent* owner) : TDataSet(owner) {
@@ -24,12 +25,12 @@ void TQuery::SetRequestLive(bool requestLive) {
 }
 
 std::unique_ptr<TDbfTable> TQuery::OpenCursor() {
-    if (databaseName_.empty()) throw Exception(MessagePrefix() + "No database name.");
+    if (databaseName_.empty()) throw Exception(MessagePrefix(*this) + "No database name.");
     try {
         const AnsiString table = ParseSelectTable(sql_.Text());
         const AnsiString path = ResolveTableFile(DatabaseFolder(databaseName_), table);
         return TDbfTable::Open(path, requestLive_ ? TDbfTable::TMode::Auto : TDbfTable::TMode::ReadOnly);
     } catch (const Exception& e) {
-        throw Exception(MessagePrefix() + e.Message());
+        throw Exception(MessagePrefix(*this) + e.Message());
     }
 }

@@ -12,7 +12,9 @@ public:
     ~TQuery() override;
 
     // The statement, one or more lines that are joined with line feeds to run. Any change
-    // to it closes the query first (see TDataSet::Close).
+    // to it closes the query (see TDataSet::Close: when an unposted change cannot be
+    // posted, its Exception comes out of the TStrings call, the list is changed and the
+    // query stays open on the old statement).
     TStrings& SQL() { return sql_; }
     const TStrings& SQL() const { return sql_; }
 

@@ -2,6 +2,7 @@
 
 #include "DbfTable.h"
 #include "Exception.h"
+#include "MessagePrefix.h"
 #include "FileNames.h"
 #include "SelectStatement.h"
 
@@ -25,7 +26,7 @@ void TTable::SetReadOnly(bool readOnly) {
 }
 
 std::unique_ptr<TDbfTable> TTable::OpenCursor() {
-    if (tableName_.empty()) throw Exception(MessagePrefix() + "No table name.");
+    if (tableName_.empty()) throw Exception(MessagePrefix(*this) + "No table name.");
     AnsiString path = tableName_;
     const TDbfTable::TMode mode = readOnly_ ? TDbfTable::TMode::ReadOnly : TDbfTable::TMode::Auto;
     try {
@@ -39,6 +40,6 @@ std::unique_ptr<TDbfTable> TTable::OpenCursor() {
         }
         return TDbfTable::Open(path, mode);
     } catch (const Exception& e) {
-        throw Exception(MessagePrefix() + e.Message());
+        throw Exception(MessagePrefix(*this) + e.Message());
     }
 }

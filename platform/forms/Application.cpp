@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -36,10 +37,7 @@ TApplication* const Application = &theApplication();
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 
-TApplication::~TApplication() {
-    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
-    qt_.reset();
-}
+TApplication::~TApplication() { destroyAll(); }
 
 void TApplication::Initialize() {
     if (!titleSet_) {
@@ -61,6 +59,18 @@ void TApplication::Initialize() {
     qt_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
+    // The forms (and the data sets they own, which post what is unposted) must go while
+    // Qt's own statics still exist, that is before the static destructors of exit() reach
+    // them: a handler registered here runs before those of everything built before it.
+    std::atexit([] { Application->destroyAll(); });
+}
+
+void TApplication::destroyAll() noexcept {
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    // The Qt application itself is left to the end of the process: by now some of the
+    // statics its destructor uses may be gone (the offscreen platform crashes on them), and
+    // it holds nothing that must be written out.
+    static_cast<void>(qt_.release());
 }
 
 void TApplication::formCreated(TForm* form) {

@@ -1,5 +1,5 @@
-// TApplication: the one application object, `Application`, which exists from program start
-// and is destroyed at exit together with the forms it owns. It makes the Qt application
+// TApplication: the one application object, `Application`, which exists from program start;
+// at exit (before static destruction) the forms it owns are destroyed. It makes the Qt application
 // (Initialize), creates forms, runs the message loop and shows exceptions in its error box.
 // Every call from Qt into program code (an OnClick, a grid edit, ...) goes through
 // DispatchEvent or a catch that calls HandleException, so no C++ exception ever reaches the
@@ -20,7 +20,7 @@ class TForm;
 class TApplication : public TComponent {
 public:
     explicit TApplication(TComponent* owner);
-    ~TApplication() override;  // destroys the forms, then the Qt application
+    ~TApplication() override;  // destroys the forms it still owns
 
     // Makes the Qt application if there is none yet: drawing at 96 pixels per inch whatever
     // the screen's scaling, the layout font names mapped to installed fonts. Ignores the
@@ -77,6 +77,8 @@ protected:
 
 private:
     void formCreated(TForm* form);
+    // Destroys the forms and other owned components; the Qt application is left to the OS.
+    void destroyAll() noexcept;
     void showMessage(const AnsiString& message);
 
     std::unique_ptr<QApplication> qt_;

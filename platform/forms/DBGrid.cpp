@@ -140,9 +140,9 @@ TDBGrid::TDBGrid(TComponent* owner)
 }
 
 TDBGrid::~TDBGrid() {
-    // The view goes with the widget; the model must not outlive the link's events.
-    if (View() != nullptr) View()->setModel(nullptr);
+    // No more events from the data set; then the view goes, before the model it shows.
     model_->SetDataSource(nullptr);
+    delete Widget();
 }
 
 QTableView* TDBGrid::View() const {

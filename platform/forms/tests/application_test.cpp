@@ -1,0 +1,104 @@
+#include "Application.h"
+#include "Button.h"
+#include "Form.h"
+#include "ModalAnswerer.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+class Application_ : public testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm>(nullptr);
+        button = new TButton(form.get());
+        button->SetName("Button1");
+        button->SetParent(form.get());
+        form->Show();
+    }
+    std::unique_ptr<TForm> form;
+    TButton* button = nullptr;
+};
+
+TEST_F(Application_, TitleDefaultsToTheExecutablesNameAndExeNameIsItsPath) {
+    EXPECT_EQ(Application->Title(), "forms_tests");
+    const AnsiString exe = Application->ExeName();
+    EXPECT_EQ(exe.front(), '/');
+    EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "forms_tests");
+}
+
+TEST_F(Application_, AnExceptionFromAHandlerShowsOneErrorBoxAndTheLoopGoesOn) {
+    int calls = 0;
+    button->SetOnClick([&](TObject*) {
+        ++calls;
+        if (calls == 1) throw Exception("TableMain: Field 'LWTM' not found.");
+    });
+    std::vector<SeenBox> boxes;
+    ModalAnswerer answerer(RecordAndPress(boxes));
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);  // returns once the box is answered
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("forms_tests"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("TableMain: Field 'LWTM' not found."));
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(boxes.size(), 1u);  // the second click raised nothing
+}
+
+TEST_F(Application_, OtherThrownObjectsShowTheirTextOrNone) {
+    std::vector<SeenBox> boxes;
+    ModalAnswerer answerer(RecordAndPress(boxes));
+    button->SetOnClick([](TObject*) { throw std::runtime_error("out of luck"); });
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+    button->SetOnClick([](TObject*) { throw 42; });
+    QTest::mouseClick(button->Widget(), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("out of luck"));
+    EXPECT_EQ(boxes[1].text, QString());
+}
+
+TEST_F(Application_, QueuedErrorsAreShownOnceFromTheLoop) {
+    std::vector<SeenBox> boxes;
+    ModalAnswerer answerer(RecordAndPress(boxes));
+    Application->QueueException(Exception("DBGrid1: cannot read."));
+    Application->QueueException(Exception("DBGrid1: cannot read."));
+    EXPECT_TRUE(boxes.empty());  // not from inside the caller
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// The main form: Run shows it and dispatches until it is closed; an error on the way is
+// shown and the window takes the next command.
+TEST(ApplicationRun, RunsUntilTheMainFormIsClosed) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    auto* button = new TButton(main);
+    button->SetParent(main);
+    int calls = 0;
+    button->SetOnClick([&](TObject*) {
+        if (++calls == 1) throw Exception("first click fails");
+    });
+    std::vector<SeenBox> boxes;
+    ModalAnswerer answerer(RecordAndPress(boxes));
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(main->Widget()->isVisible());
+        QTest::mouseClick(button->Widget(), Qt::LeftButton);
+        QTest::mouseClick(button->Widget(), Qt::LeftButton);
+        main->Widget()->close();  // as the user closes the window
+    });
+    Application->Run();
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("first click fails"));
+    delete main;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#include "DBGrid.h"
+#include "DBNavigator.h"
+#include "DataSource.h"
+#include "Field.h"
+#include "Form.h"
+#include "ModalAnswerer.h"
+#include "Table.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FieldDef {
+    std::string name;
+    int width;  // character fields only
+};
+
+void putLe(std::string& out, std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A dBASE III table of character fields, made from bytes; `row(i)` gives record i's values.
+std::string makeDbf(const std::vector<FieldDef>& fields, std::uint32_t records,
+                    const std::function<std::vector<std::string>(std::uint32_t)>& row) {
+    int recordLength = 1;
+    for (const FieldDef& f : fields) recordLength += f.width;
+    const int headerLength = 32 + 32 * static_cast<int>(fields.size()) + 1;
+    std::string out(static_cast<std::size_t>(headerLength), '\0');
+    out[0] = 0x03;
+    out[1] = 126;  // 2026
+    out[2] = 1;
+    out[3] = 1;
+    putLe(out, 4, records, 4);
+    putLe(out, 8, static_cast<std::uint32_t>(headerLength), 2);
+    putLe(out, 10, static_cast<std::uint32_t>(recordLength), 2);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t at = 32 + 32 * i;
+        fields[i].name.copy(&out[at], std::min<std::size_t>(10, fields[i].name.size()));
+        out[at + 11] = 'C';
+        out[at + 16] = static_cast<char>(fields[i].width);
+    }
+    out[static_cast<std::size_t>(headerLength) - 1] = 0x0D;
+    out.reserve(out.size() + static_cast<std::size_t>(recordLength) * records + 1);
+    for (std::uint32_t r = 0; r < records; ++r) {
+        out += ' ';
+        const std::vector<std::string> values = row(r);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            std::string v = values.at(i).substr(0, static_cast<std::size_t>(fields[i].width));
+            v.resize(static_cast<std::size_t>(fields[i].width), ' ');
+            out += v;
+        }
+    }
+    out += '\x1A';
+    return out;
+}
+
+class DataControls : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        path = QFile::encodeName(folder.filePath(QStringLiteral("paper.dbf"))).toStdString();
+        writeTable(3, [](std::uint32_t r) {
+            return std::vector<std::string>{"N" + std::to_string(r + 1), "text " + std::to_string(r + 1)};
+        });
+        form = std::make_unique<TForm>(nullptr);
+        form->SetBounds(0, 0, 696, 480);
+        table = new TTable(form.get());
+        table->SetName("TableMain");
+        table->SetTableName(path);
+        source = new TDataSource(form.get());
+        source->SetName("DataMain");
+        grid = new TDBGrid(form.get());
+        grid->SetName("DBGrid1");
+        grid->SetParent(form.get());
+        grid->SetBounds(20, 65, 397, 248);
+        navigator = new TDBNavigator(form.get());
+        navigator->SetName("DBNavigator1");
+        navigator->SetParent(form.get());
+        navigator->SetBounds(96, 336, 240, 25);
+        navigator->SetDataSource(source);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    }
+
+    void writeTable(std::uint32_t records, const std::function<std::vector<std::string>(std::uint32_t)>& row) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const std::string bytes = makeDbf({{"NAME", 8}, {"LWTM", 12}}, records, row);
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    void open() {
+        table->Open();
+        source->SetDataSet(table);
+        grid->SetDataSource(source);
+    }
+
+    // The enabled buttons, bit (1 << button).
+    unsigned enabledButtons() const {
+        unsigned bits = 0;
+        for (int i = 0; i < kNavigateButtonCount; ++i) {
+            if (navigator->Button(static_cast<TNavigateBtn>(i))->isEnabled()) bits |= 1u << i;
+        }
+        return bits;
+    }
+
+    void press(TNavigateBtn button) { QTest::mouseClick(navigator->Button(button), Qt::LeftButton); }
+
+    QString cell(int row, int column) const {
+        return grid->View()->model()->index(row, column).data().toString();
+    }
+    QString marker(int row) const {
+        return grid->View()->model()->headerData(row, Qt::Vertical).toString();
+    }
+
+    QTemporaryDir folder;
+    std::string path;
+    std::unique_ptr<TForm> form;
+    TTable* table = nullptr;
+    TDataSource* source = nullptr;
+    TDBGrid* grid = nullptr;
+    TDBNavigator* navigator = nullptr;
+};
+
+constexpr unsigned bit(TNavigateBtn b) { return 1u << static_cast<unsigned>(b); }
+constexpr unsigned kMoveUp = bit(TNavigateBtn::nbFirst) | bit(TNavigateBtn::nbPrior);
+constexpr unsigned kMoveDown = bit(TNavigateBtn::nbNext) | bit(TNavigateBtn::nbLast);
+constexpr unsigned kBrowse = bit(TNavigateBtn::nbInsert) | bit(TNavigateBtn::nbDelete) |
+                             bit(TNavigateBtn::nbEdit) | bit(TNavigateBtn::nbRefresh);
+constexpr unsigned kEditing = bit(TNavigateBtn::nbInsert) | bit(TNavigateBtn::nbDelete) |
+                              bit(TNavigateBtn::nbPost) | bit(TNavigateBtn::nbCancel);
+
+TEST_F(DataControls, NavigatorButtonsAreEnabledAsTheDataSetAllows) {
+    EXPECT_EQ(enabledButtons(), 0u);  // a data source without a data set
+    source->SetDataSet(table);
+    EXPECT_EQ(enabledButtons(), 0u);  // a closed data set
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        unsigned enabled;
+    };
+    const Step steps[] = {
+        {"open, on the first record", [&] { table->Open(); }, kMoveDown | kBrowse},
+        {"next", [&] { press(TNavigateBtn::nbNext); }, kMoveUp | kMoveDown | kBrowse},
+        {"last", [&] { press(TNavigateBtn::nbLast); }, kMoveUp | kBrowse},
+        {"edit", [&] { press(TNavigateBtn::nbEdit); }, kMoveUp | kEditing},
+        {"cancel", [&] { press(TNavigateBtn::nbCancel); }, kMoveUp | kBrowse},
+        {"first", [&] { press(TNavigateBtn::nbFirst); }, kMoveDown | kBrowse},
+        // A new record stands at neither end; after the insert the data set is on its
+        // first record again but has not met the start (Bof false), as the platform has it.
+        {"insert", [&] { press(TNavigateBtn::nbInsert); }, kMoveUp | kMoveDown | kEditing},
+        {"cancel the insert", [&] { press(TNavigateBtn::nbCancel); }, kMoveUp | kMoveDown | kBrowse},
+        {"close", [&] { table->Close(); }, 0u},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(enabledButtons(), step.enabled) << step.what;
+    }
+    EXPECT_EQ(navigator->Button(TNavigateBtn::nbDelete)->toolTip(), QStringLiteral("Delete record"));
+}
+
+TEST_F(DataControls, DeleteAsksFirst) {
+    open();
+    press(TNavigateBtn::nbNext);
+    std::vector<SeenBox> boxes;
+    {
+        ModalAnswerer answerer(RecordAndPress(boxes, QMessageBox::Cancel));
+        press(TNavigateBtn::nbDelete);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Delete record?"));
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N2");  // still there
+    {
+        ModalAnswerer answerer(RecordAndPress(boxes, QMessageBox::Ok));
+        press(TNavigateBtn::nbDelete);
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N3");
+    table->First();
+    std::vector<AnsiString> names;
+    for (; !table->Eof(); table->Next()) names.push_back(table->FieldByName("NAME")->AsString());
+    EXPECT_EQ(names, (std::vector<AnsiString>{"N1", "N3"}));
+}
+
+TEST_F(DataControls, GridShowsAColumnPerFieldAndMarksTheCurrentRecord) {
+    EXPECT_EQ(grid->View()->model()->columnCount(), 0);  // no data source: empty
+    open();
+    QAbstractItemModel* model = grid->View()->model();
+    ASSERT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("LWTM"));
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("N1"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("text 3"));
+    EXPECT_EQ(marker(0), QString::fromUtf16(u"\u25B6"));
+    EXPECT_EQ(marker(1), QString());
+
+    QTest::keyClick(grid->View(), Qt::Key_Down);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N2");
+    EXPECT_EQ(marker(1), QString::fromUtf16(u"\u25B6"));
+    EXPECT_EQ(grid->View()->currentIndex().row(), 1);
+    table->Last();
+    EXPECT_EQ(marker(2), QString::fromUtf16(u"\u25B6"));
+    table->Close();
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(DataControls, ACellEditedInPlaceIsPosted) {
+    open();
+    QTableView* view = grid->View();
+    const QModelIndex target = view->model()->index(1, 1);
+    view->setFocus();
+    view->setCurrentIndex(target);
+    view->edit(target);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("text 2"));
+    editor->setText(QStringLiteral("changed"));
+    std::vector<SeenBox> boxes;
+    ModalAnswerer answerer(RecordAndPress(boxes));
+    QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits from the loop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->FieldByName("LWTM")->AsString() == "changed"; }, 2000));
+    EXPECT_TRUE(boxes.empty());
+
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_EQ(cell(1, 1), QStringLiteral("changed"));
+
+    TTable reader(nullptr);
+    reader.SetTableName(path);
+    reader.Open();
+    reader.Next();
+    EXPECT_EQ(reader.FieldByName("LWTM")->AsString(), "changed");  // in the file
+}
+
+TEST_F(DataControls, AFailedEditIsShownAndCancelled) {
+    open();
+    std::vector<SeenBox> boxes;
+    ModalAnswerer answerer(RecordAndPress(boxes));
+    QAbstractItemModel* model = grid->View()->model();
+    EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("far too long for NAME")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 2000));
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N1");
+}
+
+// The grid reads the rows it shows and no more: a long table opens with a model of a
+// screenful of rows, and the scroll bar stands for the place in the file.
+TEST_F(DataControls, GridOnALongTableHoldsOnlyTheVisibleRows) {
+    constexpr std::uint32_t kRecords = 200000;
+    writeTable(kRecords, [](std::uint32_t r) {
+        return std::vector<std::string>{std::to_string(r + 1), "row"};
+    });
+    open();
+    QTableView* view = grid->View();
+    const int rows = view->model()->rowCount();
+    EXPECT_GE(rows, 5);
+    EXPECT_LE(rows, 20);
+    auto* scroll = grid->Widget()->findChild<QScrollBar*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->maximum(), static_cast<int>(kRecords) - 1);
+    EXPECT_EQ(scroll->value(), 0);
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(table->RecNo(), static_cast<int>(kRecords));
+    EXPECT_EQ(view->model()->rowCount(), rows);
+    EXPECT_EQ(marker(rows - 1), QString::fromUtf16(u"\u25B6"));
+    EXPECT_EQ(cell(rows - 1, 0), QString::number(kRecords));
+    EXPECT_EQ(scroll->value(), static_cast<int>(kRecords) - 1);
+
+    scroll->setSliderPosition(99999);  // dragging the slider to the middle
+    EXPECT_EQ(table->RecNo(), 100000);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "100000");
+}
+
+}  // namespace

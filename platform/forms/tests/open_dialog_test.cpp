@@ -1,0 +1,95 @@
+#include "Exception.h"
+#include "ModalAnswerer.h"
+#include "OpenDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SeenDialog {
+    QString directory;
+    QStringList filters;
+};
+
+// Types `name` into the dialog's file name box and presses Open, or cancels when empty.
+std::function<void(QWidget*)> typeAndOpen(const QString& name, SeenDialog& seen) {
+    return [name, &seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen.directory = dialog->directory().absolutePath();
+        seen.filters = dialog->nameFilters();
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+class OpenDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        QFile file(folder.filePath(QStringLiteral("paper.dbf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        dialog.SetName("OpenDialog1");
+        dialog.SetInitialDir(QFile::encodeName(folder.path()).toStdString() + "/");
+        dialog.SetFilter("DBF File(*.dbf)|*.dbf");
+    }
+    QTemporaryDir folder;
+    TOpenDialog dialog{nullptr};
+    SeenDialog seen;
+};
+
+TEST_F(OpenDialog, StartsInTheInitialFolderAndGivesTheChosenFilesFullPath) {
+    ModalAnswerer answerer(typeAndOpen(QStringLiteral("paper.dbf"), seen));
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(answerer.Count(), 1);
+    EXPECT_EQ(seen.directory, folder.path());
+    EXPECT_EQ(seen.filters, QStringList{QStringLiteral("DBF File(*.dbf) (*.dbf)")});
+    EXPECT_EQ(dialog.FileName(), QFile::encodeName(folder.filePath(QStringLiteral("paper.dbf"))).toStdString());
+}
+
+TEST_F(OpenDialog, TakesANameOfNoFileAndAddsNoExtension) {
+    ModalAnswerer answerer(typeAndOpen(QStringLiteral("missing"), seen));
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName(), QFile::encodeName(folder.filePath(QStringLiteral("missing"))).toStdString());
+}
+
+TEST_F(OpenDialog, CancelledLeavesTheFileNameAlone) {
+    dialog.SetFileName("/earlier/choice.dbf");
+    ModalAnswerer answerer(typeAndOpen(QString(), seen));
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(answerer.Count(), 1);
+    EXPECT_EQ(dialog.FileName(), "/earlier/choice.dbf");
+}
+
+TEST_F(OpenDialog, SeveralFiltersAndMasks) {
+    dialog.SetFilter("Tables|*.dbf;*.DBF|All files|*");
+    ModalAnswerer answerer(typeAndOpen(QString(), seen));
+    dialog.Execute();
+    EXPECT_EQ(seen.filters, (QStringList{QStringLiteral("Tables (*.dbf *.DBF)"), QStringLiteral("All files (*)")}));
+}
+
+TEST_F(OpenDialog, AFilterWithoutItsPatternIsRefused) {
+    dialog.SetFilter("DBF File(*.dbf)");
+    try {
+        dialog.Execute();
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "OpenDialog1: the filter \"DBF File(*.dbf)\" needs a pattern after every "
+                               "description (\"description|pattern\").");
+    }
+}
+
+}  // namespace
