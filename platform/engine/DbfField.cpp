@@ -47,7 +47,7 @@ AnsiString JulianDateTime(std::int64_t julian, std::int64_t millis)
     std::int64_t year = 100 * (n - 49) + i + l;
     if (millis < 0 || millis >= 86400000)
         millis = 0;
-    char text[64];
+    char text[160]; // room for six of the widest 64-bit numbers
     std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld",
                   static_cast<long long>(year), static_cast<long long>(month),
                   static_cast<long long>(day), static_cast<long long>(millis / 3600000),

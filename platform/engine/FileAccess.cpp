@@ -104,6 +104,10 @@ private:
 
 std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable)
 {
+    if (path.empty())
+        throw EFileNotFound("No file name given.");
+    if (path.find('\0') != AnsiString::npos)
+        throw Exception(path.substr(0, path.find('\0')) + ": a file name cannot hold a zero byte.");
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;

@@ -39,7 +39,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out << bytes;
 }
 
-std::string RecordBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& values, bool deleted)
+std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& values, bool deleted)
 {
     std::string record(1, deleted ? '*' : ' ');
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -50,7 +50,7 @@ std::string RecordBytes(const std::vector<TFieldSpec>& fields, const std::vector
     return record;
 }
 
-std::string TableBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& records,
+std::string TableBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& records,
                        std::uint8_t version, std::uint8_t languageDriver)
 {
     int recordLength = 1;

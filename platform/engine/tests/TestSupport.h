@@ -26,7 +26,7 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-struct TFieldSpec {
+struct TFieldLayout {
     std::string name;
     char type;
     int width;
@@ -36,12 +36,12 @@ struct TFieldSpec {
 // The bytes of a table: a header for `fields` (version byte `version`, language driver
 // `languageDriver`), then `records`, each a whole record with its deletion flag (padded
 // with blanks or cut to the record length), then the end-of-file mark.
-std::string TableBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& records,
+std::string TableBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& records,
                        std::uint8_t version = 0x03, std::uint8_t languageDriver = 0x4D);
 
 // Record bytes from field values: the flag (' ' or '*') and each value padded with blanks
 // to its field's width.
-std::string RecordBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& values,
+std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& values,
                         bool deleted = false);
 
 // Runs Debian's Python (/usr/bin/python3) on `script` with `args`; returns its standard

@@ -15,7 +15,7 @@ using namespace enginetest;
 
 namespace {
 
-const std::vector<TFieldSpec> kFields = {{"ID", 'N', 8}, {"VERSION", 'N', 6}, {"LWTM", 'C', 200}, {"NOTES", 'M', 10}};
+const std::vector<TFieldLayout> kFields = {{"ID", 'N', 8}, {"VERSION", 'N', 6}, {"LWTM", 'C', 200}, {"NOTES", 'M', 10}};
 
 std::string Text(int id, int version)
 {

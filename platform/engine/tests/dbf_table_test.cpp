@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 
 using namespace enginetest;
 
 namespace {
 
-const std::vector<TFieldSpec> kFields = {{"NAME", 'C', 10}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}};
+const std::vector<TFieldLayout> kFields = {{"NAME", 'C', 10}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}};
 
 std::unique_ptr<TDbfTable> FromBytes(const std::string& bytes, TMemoryFile** keep = nullptr,
                                      std::unique_ptr<TFileAccess> memo = nullptr)
@@ -56,7 +57,7 @@ TEST(DbfTable, ReadsHeaderFieldsAndRecordsAsStored)
 
 TEST(DbfTable, ReadsAnyRecordInAnyOrderAcrossReadWindows)
 {
-    const std::vector<TFieldSpec> fields = {{"ID", 'N', 7}, {"LWTM", 'C', 250}};
+    const std::vector<TFieldLayout> fields = {{"ID", 'N', 7}, {"LWTM", 'C', 250}};
     std::vector<std::string> records;
     for (int i = 0; i < 2000; ++i)
         records.push_back(RecordBytes(fields, {std::to_string(i), std::string(i % 250, 'a' + i % 26)}, i % 7 == 3));
@@ -147,7 +148,7 @@ std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize)
 
 TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat)
 {
-    const std::vector<TFieldSpec> fields = {{"NAME", 'C', 4}, {"NOTES", 'M', 10}};
+    const std::vector<TFieldLayout> fields = {{"NAME", 'C', 4}, {"NOTES", 'M', 10}};
     struct Case {
         std::uint8_t version;
         TMemoFile::TKind kind;
@@ -196,7 +197,7 @@ TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays)
 {
     // A pointer far past the end (a damaged header) must not make a huge sparse file; one
     // left behind (a writer killed before updating it) must not overwrite the data after it.
-    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
+    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
     for (std::uint32_t next : {0x7FFFFFF0u, 1u}) {
         std::string header = MemoHeader(TMemoFile::TKind::DBase3, 512);
         for (int k = 0; k < 4; ++k)
@@ -216,7 +217,7 @@ TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays)
 
 TEST(DbfTable, ABadMemoPointerIsAClearErrorNamingFieldAndBlock)
 {
-    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
+    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
     for (const std::string& pointer : {std::string("        99"), std::string("      12x4"), std::string("         0")}) {
         auto table = FromBytes(TableBytes(fields, {" " + pointer}, 0x83), nullptr,
                                std::make_unique<TMemoryFile>("paper.dbt", MemoHeader(TMemoFile::TKind::DBase3, 512), false));
@@ -255,7 +256,7 @@ TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow)
 // fault, and left byte for byte as it was.
 TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten)
 {
-    const std::vector<TFieldSpec> fields = {{"ID", 'N', 4}, {"LWTM", 'C', 250}};
+    const std::vector<TFieldLayout> fields = {{"ID", 'N', 4}, {"LWTM", 'C', 250}};
     const std::string good = TableBytes(fields, {RecordBytes(fields, {"1", "a"}), RecordBytes(fields, {"2", "b"})});
     auto patched = [&](std::size_t at, std::string bytes) {
         std::string b = good;
@@ -321,7 +322,15 @@ TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne)
 {
     TTempDir dir;
     EXPECT_THROW(TDbfTable::Open(dir.File("none.dbf")), EFileNotFound);
-    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
+    EXPECT_THROW(TDbfTable::Open(""), EFileNotFound);
+    ::mkdir(dir.File("folder.dbf").c_str(), 0755);
+    try {
+        TDbfTable::Open(dir.File("folder.dbf"));
+        ADD_FAILURE() << "opened a folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), dir.File("folder.dbf") + ": not a regular file.");
+    }
+    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
     WriteFile(dir.File("memo.dbf"), TableBytes(fields, {}, 0x83));
     try {
         TDbfTable::Open(dir.File("memo.dbf"));

@@ -16,7 +16,7 @@ using namespace enginetest;
 
 namespace {
 
-const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}};
+const std::vector<TFieldLayout> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}};
 
 std::string MakeTable(const TTempDir& dir, int records)
 {
