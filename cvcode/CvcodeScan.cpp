@@ -191,9 +191,12 @@ std::size_t FastScan(std::uint8_t* s, std::size_t n, bool final) {
             pos += kBlock;
             continue;
         }
+        // After the valid pairs, the byte that begins the first invalid one is copied, and so
+        // is every byte below 0xA1 that follows it in the block.
         const unsigned pairs = static_cast<unsigned>(std::countr_zero(invalid)) / 2;
         ConvertPairs<Code>(p, pairs);
-        pos += 2 * pairs + 1;
+        const unsigned next = 2 * pairs + 1;
+        pos += next + static_cast<unsigned>(std::countr_zero((m.high | 0x10000u) >> next));
     }
     return ReferenceScan<Code>(s, pos, n, final);
 }
