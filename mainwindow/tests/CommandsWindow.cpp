@@ -125,6 +125,12 @@ void CommandsWindow::WithDialog(const std::function<void(QFileDialog*)>& answer)
         dialogFolder = dialog->directory().absolutePath();
         dialogFilters = dialog->nameFilters();
         answer(dialog);
+        // An answer that failed half-way must not leave the test waiting on the dialog.
+        QTimer::singleShot(3000, dialog, [dialog] {
+            if (!dialog->isVisible()) return;
+            ADD_FAILURE() << "the file dialog stayed open after it was answered";
+            dialog->reject();
+        });
     });
     timer.start(5);
     Press(form->Button1);
@@ -222,7 +228,8 @@ void CommandsWindow::TypeIntoGrid(const std::string& field, const QString& text)
     TDataSet* dataSet = form->DataMain->DataSet();
     ASSERT_NE(dataSet, nullptr);
     const int column = dataSet->FieldByName(field)->Index();
-    const QModelIndex cell = view->model()->index(view->currentIndex().row(), column);
+    // The grid's rows are the data set's window of records around the current one.
+    const QModelIndex cell = view->model()->index(dataSet->ActiveRecord(), column);
     ASSERT_TRUE(cell.isValid());
     view->scrollTo(cell);
     const QPoint at = view->visualRect(cell).center();
@@ -230,13 +237,12 @@ void CommandsWindow::TypeIntoGrid(const std::string& field, const QString& text)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     QLineEdit* editor = nullptr;
-    QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         for (auto* e : view->viewport()->findChildren<QLineEdit*>()) {
             if (e->isVisible()) editor = e;
         }
         return editor != nullptr;
-    }, 1000);
-    ASSERT_NE(editor, nullptr) << "no cell editor opened in the grid";
+    }, 1000)) << "no cell editor opened in the grid";
     editor->setFocus();
     editor->selectAll();
     bool ascii = true;
