@@ -67,6 +67,7 @@ TEST_F(ConvertCommand, AFullFieldIsReadAndConvertedWhole) {
     Press(form->Button3);
     EXPECT_EQ(Hex(form->Label1->Caption()), Hex(full));
     EXPECT_EQ(Hex(form->Edit1->Text()), Hex(expected));
+    EXPECT_GT(form->Label1->Width(), 400);  // the label grows to show the whole text
 }
 
 TEST_F(ConvertCommand, ATableWithoutRecordsGivesTwoEmptyTexts) {
