@@ -44,8 +44,9 @@ def series(name, env, runs, work):
         ms, code = one_run(env)
         times.append(ms)
         codes.add(code)
-    print(f"{name:10} runs {runs:3}  min {min(times):6.1f} ms  median "
-          f"{statistics.median(times):6.1f} ms  max {max(times):6.1f} ms  exit codes {sorted(codes)}")
+    print(f"{name:10} runs {runs:3}  min {min(times):6.1f} ms  "
+          f"median {statistics.median(times):6.1f} ms  max {max(times):6.1f} ms  "
+          f"exit codes {sorted(codes)}")
 
 
 def start_xvfb():

@@ -87,7 +87,9 @@ private:
         const double shownMs = millisecondsSinceProcessStart();
         timespec mono{};
         clock_gettime(CLOCK_MONOTONIC, &mono);
-        std::fprintf(stderr, "gbbig5: window shown %.0f ms after the process started (monotonic %lld.%09ld)\n",
+        std::fprintf(stderr,
+                     "gbbig5: window shown %.0f ms after the process started "
+                     "(monotonic %lld.%09ld)\n",
                      shownMs, static_cast<long long>(mono.tv_sec), mono.tv_nsec);
         QDir().mkpath(QFileInfo(path_).absolutePath());
         const QPixmap shot = window->screen()->grabWindow(window->winId());
