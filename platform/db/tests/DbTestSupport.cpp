@@ -108,11 +108,13 @@ LockHolder::LockHolder(const AnsiString& path, const std::string& what) {
     close(in[0]);
     close(out[1]);
     toChild_ = in[1];
-    char answer[16] = {};
-    const ssize_t n = read(out[0], answer, sizeof answer - 1);
+    // The answer may come in pieces: read up to the line break.
+    std::string answer;
+    char c = 0;
+    while (answer.size() < 16 && read(out[0], &c, 1) == 1 && c != '\n') answer += c;
     close(out[0]);
-    if (n <= 0 || std::string(answer, static_cast<std::size_t>(n)) != "locked\n") {
-        throw std::runtime_error("the lock holder did not get its lock");
+    if (answer != "locked") {
+        throw std::runtime_error("the lock holder did not get its lock: '" + answer + "'");
     }
 }
 
