@@ -287,8 +287,8 @@ TEST_F(DataControls, BothFollowTheDataSourceWhenItsDataSetChangesOrGoes) {
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ONLY"));
     // Freshly opened on its one record: Bof, while Eof waits for a move that meets the end.
     EXPECT_EQ(enabledButtons(), kMoveDown | kBrowse);
-    press(TNavigateBtn::nbNext);
-    EXPECT_EQ(enabledButtons(), kBrowse);
+    press(TNavigateBtn::nbNext);  // meets the end: Eof, and the move cleared Bof
+    EXPECT_EQ(enabledButtons(), kMoveUp | kBrowse);
     delete source;  // the controls are told and let go
     source = nullptr;
     EXPECT_EQ(grid->DataSource(), nullptr);
