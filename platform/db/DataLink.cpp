@@ -5,8 +5,14 @@
 #include <algorithm>
 
 TDataLink::~TDataLink() {
-    // No events from here: the control that derived from this link is gone already.
-    if (dataSource_ != nullptr) dataSource_->removeLink(this);
+    // No events to this link: the control that derived from it is gone already. The
+    // window shrinks for the others, which reads nothing; their handlers may still fail.
+    if (dataSource_ != nullptr) {
+        try {
+            dataSource_->removeLink(this);
+        } catch (...) {
+        }
+    }
 }
 
 void TDataLink::SetDataSource(TDataSource* dataSource) {

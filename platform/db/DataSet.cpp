@@ -15,7 +15,13 @@ TDataSet::~TDataSet() {
     CloseForDestruction();
     // Copy: each data source leaves the list as it lets go.
     const std::vector<TDataSource*> sources = dataSources_;
-    for (TDataSource* source : sources) source->dataSetGone();
+    for (TDataSource* source : sources) {
+        try {
+            source->dataSetGone();
+        } catch (...) {
+            // A control's handler failed; nothing can be raised from a destructor.
+        }
+    }
 }
 
 // ---- Opening and closing ------------------------------------------------------------
@@ -219,12 +225,20 @@ void TDataSet::linksChanged() {
     if (state_ != TDataSetState::dsBrowse || window_.empty()) return;
     const std::size_t capacity = static_cast<std::size_t>(windowCapacity());
     if (window_.size() == capacity) return;
-    // A window smaller than asked for that already reaches both ends stays as it is.
-    if (window_.size() < capacity && neighbour(window_.front().recNo, -1) < 0 &&
-        neighbour(window_.back().recNo, +1) < 0) {
-        return;
+    if (window_.size() > capacity) {
+        // Shrinking reads nothing (so it cannot fail): rows after the current one go
+        // first, then rows before it.
+        while (window_.size() > capacity && active_ + 1 < WindowRecordCount()) window_.pop_back();
+        while (window_.size() > capacity) {
+            window_.pop_front();
+            --active_;
+        }
+        display_ = -1;
+    } else {
+        // A window smaller than asked for that already reaches both ends stays as it is.
+        if (neighbour(window_.front().recNo, -1) < 0 && neighbour(window_.back().recNo, +1) < 0) return;
+        resync(currentRecNo(), active_);
     }
-    resync(currentRecNo(), active_);
     notify(DataEvent::DataSetChanged);
 }
 

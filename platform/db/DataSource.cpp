@@ -7,17 +7,24 @@
 TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
 
 TDataSource::~TDataSource() {
+    // Nothing may be raised from here: a failing handler of a control is passed over.
     if (dataSet_ != nullptr) {
         TDataSet* dataSet = dataSet_;
         dataSet_ = nullptr;
         std::erase(dataSet->dataSources_, this);
-        dataSet->linksChanged();
+        try {
+            dataSet->linksChanged();
+        } catch (...) {
+        }
     }
     const std::vector<TDataLink*> links = links_;
     links_.clear();
     for (TDataLink* link : links) {
         link->dataSource_ = nullptr;
-        link->syncState();
+        try {
+            link->syncState();
+        } catch (...) {
+        }
     }
 }
 

@@ -142,6 +142,7 @@ void TApplication::QueueCurrentException() {
 }
 
 void TApplication::queueMessage(const AnsiString& message) {
+    Initialize();  // the box opens from the Qt loop
     for (const AnsiString& waiting : queued_) {
         if (waiting == message) return;
     }

@@ -1,11 +1,13 @@
 // Speed of the data components on generated dBASE tables of 1,000 and 1,000,000 records
 // (about 200 MB) with a GB2312 "LWTM" field: opening, reading LWTM of every record through
-// AsString, Last from the first record, and peak memory at both sizes; beside it the same
-// reading with python3-dbfread, as a ratio.
+// AsString, Last from the first record, what a 40-row grid costs on "Table" (open, draw,
+// Last, draw), and peak memory at both sizes; beside it the same reading with
+// python3-dbfread, as a ratio.
 //
 //     db_bench [--keep DIR] [google benchmark flags]
 //
 // The tables are written to a temporary folder (or DIR, reused when it holds them).
+#include "DataSource.h"
 #include "Table.h"
 
 #include <benchmark/benchmark.h>
@@ -159,8 +161,38 @@ void BM_LastFromFirst(benchmark::State& state) {
     }
 }
 
+// What "Table" costs a grid of 40 rows: open, draw every cell of the window, go to the
+// last record and draw it again.
+void BM_OpenGridAndLast(benchmark::State& state) {
+    TTable table(nullptr);
+    table.SetTableName(tablePath(state.range(0)));
+    TDataSource source(nullptr);
+    source.SetDataSet(&table);
+    TDataLink grid;
+    grid.SetBufferCount(40);
+    grid.SetDataSource(&source);
+    const auto draw = [&] {
+        std::size_t bytes = 0;
+        const int current = grid.ActiveRecord();
+        for (int row = 0; row < grid.RecordCount(); ++row) {
+            grid.SetActiveRecord(row);
+            for (const TField* field : table.Fields()) bytes += field->DisplayText().size();
+        }
+        grid.SetActiveRecord(current);
+        return bytes;
+    };
+    for (auto _ : state) {
+        table.Open();
+        benchmark::DoNotOptimize(draw());
+        table.Last();
+        benchmark::DoNotOptimize(draw());
+        table.Close();
+    }
+}
+
 BENCHMARK(BM_Open)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadLwtm)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGridAndLast)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LastFromFirst)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Reads LWTM of every record with python3-dbfread and returns its seconds, or -1.

@@ -117,6 +117,9 @@ TEST_F(DataLinkTest, MovingScrollsTheWindowOfRows) {
     EXPECT_EQ(link_.RecordCount(), 5);
     EXPECT_EQ(table_.FieldByName("LWTM")->AsString(), "");
     EXPECT_EQ(link_.ActiveRecord(), 2);
+    link_.SetBufferCount(2);  // rows after the current one go first
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Hello world", ""}));
+    EXPECT_EQ(link_.ActiveRecord(), 1);
 }
 
 TEST_F(DataLinkTest, EditingInsertingAndPosting) {

@@ -248,6 +248,55 @@ TEST_F(DataControls, ACellEditedInPlaceIsPosted) {
     EXPECT_EQ(reader.FieldByName("LWTM")->AsString(), "changed");  // in the file
 }
 
+TEST_F(DataControls, AClickOnARowMakesItsRecordCurrent) {
+    open();
+    QTableView* view = grid->View();
+    const QRect cellRect = view->visualRect(view->model()->index(2, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N3");
+    EXPECT_EQ(marker(2), QString::fromUtf16(u"\u25B6"));
+}
+
+// An edit the user began with the navigator is kept until Post, as the platform does.
+TEST_F(DataControls, ACellEditedWhileTheNavigatorEditsWaitsForPost) {
+    open();
+    press(TNavigateBtn::nbEdit);
+    QAbstractItemModel* model = grid->View()->model();
+    EXPECT_EQ(marker(0), QStringLiteral("I"));
+    ASSERT_TRUE(model->setData(model->index(0, 1), QStringLiteral("pending")));
+    EXPECT_EQ(table->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("pending"));
+    press(TNavigateBtn::nbPost);
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(table->FieldByName("LWTM")->AsString(), "pending");
+}
+
+TEST_F(DataControls, BothFollowTheDataSourceWhenItsDataSetChangesOrGoes) {
+    open();
+    QFile other(folder.filePath(QStringLiteral("other.dbf")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    const std::string bytes = makeDbf({{"ONLY", 4}}, 1, [](std::uint32_t) { return std::vector<std::string>{"x"}; });
+    other.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    other.close();
+    auto* second = new TTable(form.get());
+    second->SetTableName(QFile::encodeName(other.fileName()).toStdString());
+    second->Open();
+    source->SetDataSet(second);
+    QAbstractItemModel* model = grid->View()->model();
+    ASSERT_EQ(model->columnCount(), 1);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ONLY"));
+    // Freshly opened on its one record: Bof, while Eof waits for a move that meets the end.
+    EXPECT_EQ(enabledButtons(), kMoveDown | kBrowse);
+    press(TNavigateBtn::nbNext);  // meets the end: Eof, and the move cleared Bof
+    EXPECT_EQ(enabledButtons(), kMoveUp | kBrowse);
+    delete source;  // the controls are told and let go
+    source = nullptr;
+    EXPECT_EQ(grid->DataSource(), nullptr);
+    EXPECT_EQ(navigator->DataSource(), nullptr);
+    EXPECT_EQ(model->columnCount(), 0);
+    EXPECT_EQ(enabledButtons(), 0u);
+}
+
 TEST_F(DataControls, AFailedEditIsShownAndCancelled) {
     open();
     std::vector<SeenBox> boxes;
