@@ -45,8 +45,6 @@ BIG5_LEADS = range(0xA1, 0xFF)
 BIG5_TRAILS = list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF))
 GB_SIZE = 87 * 94
 BIG5_SIZE = 94 * 157
-
-
 GB_CELLS = [(lead << 8) | trail for lead in GB_LEADS for trail in GB_TRAILS]
 BIG5_CELLS = [(lead << 8) | trail for lead in BIG5_LEADS for trail in BIG5_TRAILS]
 GB_INDEX = {cell: i for i, cell in enumerate(GB_CELLS)}
@@ -179,7 +177,7 @@ GB_LOOKALIKES = {
     0xA1C3: (0xA14A, 'ratio to the two-dot leader drawn upright'),
     0xA1C4: (0xA173, 'logical and to the upright angle bracket, drawn as a wide caret'),
     0xA1C5: (0xA174, 'logical or to the upright angle bracket, drawn as a wide vee'),
-    0xA1D7: (0xA1E3, 'reversed tilde to the full-width tilde, a wave as well'),
+    0xA1D7: (0xA1E3, 'reversed tilde to A1E3, which the big5 codec reads as the tilde operator'),
     0xA1FE: (0xA2A4, 'geta mark to the double horizontal line A2A4, two thick bars'),
     0xA1C6: (0xA355, 'n-ary summation to the Greek capital sigma'),
     0xA1C7: (0xA353, 'n-ary product to the Greek capital pi'),
@@ -197,7 +195,7 @@ GB_LOOKALIKES = {
 
 # GB2312 symbols that hold no counterpart although Big5 has the character.
 GB_NONE = {
-    0xA1A1: 'ideographic space: Big5 text pads with ASCII spaces',
+    0xA1A1: 'ideographic space: none, so that it becomes two ASCII spaces, its width',
     0xA1E4: 'prime: its Big5 cell A1AC is the full-width apostrophe\'s',
     0xA6B0: 'Greek capital pi: its Big5 cell A353 is the n-ary product\'s',
     0xA6B2: 'Greek capital sigma: its Big5 cell A355 is the n-ary summation\'s',
@@ -226,10 +224,10 @@ BIG5_LOOKALIKES = {
 
 # Big5 symbols that hold no counterpart although GB2312 has the character.
 BIG5_NONE = {
-    0xA140: 'ideographic space: GB2312 text pads with ASCII spaces',
+    0xA140: 'ideographic space: none, so that it becomes two ASCII spaces, its width',
 }
-BIG5_NONE.update({cell: 'Roman numerals one to ten: GB2312 has them, but this way the '
-                        'table keeps them out, with the Hangzhou numerals after them'
+BIG5_NONE.update({cell: 'Roman numerals one to ten: none this way, like the Hangzhou '
+                        'numerals A2C3..A2CB after them (GBOrder maps GB2312 A2F1..A2FA here)'
                   for cell in range(0xA2B9, 0xA2C3)})
 
 # Hanzi where the tables depart from "same character, else the traditional (simplified)
@@ -246,8 +244,8 @@ GB_HANZI = {
     0xE3E9: (0xA851, 'U+6C69 to the look-alike U+6C68'),
     0xCDAE: (0xCB78, 'U+5F64 to the look-alike U+809C'),
     0xEBC0: (0xA7CD, 'U+809C to the look-alike U+5F64'),
-    0xB9E8: (None, 'U+7845, silicon in mainland usage, is another element in Big5 text'),
-    0xBFE6: (None, 'U+630E: the tables give none'),
+    0xB9E8: (None, 'U+7845 is silicon on the mainland, written U+77FD in Big5 text'),
+    0xBFE6: (None, 'U+630E "carry on the arm": none, by decision for these tables'),
 }
 
 # The Big5 pairs that two GB2312 cells share; every other pair is the value of one cell.
@@ -266,7 +264,7 @@ BIG5_HANZI = {
 }
 
 # The one entry of the Big5 extension area that is not 0x2020.
-BIG5_EXTENSION = {0xC6E7: (0xEBCA, 'GB2312 EBCA, U+80E7')}
+BIG5_EXTENSION = {0xC6E7: (0xEBCA, 'GB2312 EBCA, U+80E7, by decision for these tables')}
 
 
 # ---------------------------------------------------------------------------------------
@@ -352,7 +350,7 @@ def lookalikes_back(gb_order, data):
     return back
 
 
-def big5_symbol(cell, char, data):
+def big5_symbol(cell, char, data, back):
     """BIG5Order entry of the symbol area A140..A3BF."""
     if cell in BIG5_NONE:
         return NONE
@@ -360,9 +358,9 @@ def big5_symbol(cell, char, data):
         return BIG5_LOOKALIKES[cell][0]
     heavy = box_counterpart(char, {'LIGHT': 'HEAVY'}, data.gb, data.gb_cell)
     if heavy is not None:
-        # Big5's single lines pair with its double lines as GB2312's light lines pair with
-        # its heavy ones; a single line goes to the heavy form, as the double lines come
-        # from it in GBOrder.
+        # Big5's light lines go to GB2312's heavy lines of the same shape (the light cross
+        # A271 to the heavy cross A9EF): one weight up, as GBOrder takes GB2312's heavy
+        # lines to Big5's double ones.
         return heavy
     target = data.gb_cell.get(char)
     # The Hangzhou numerals ten and thirty (A2CC, A2CE) read as hanzi that Big5 also has
@@ -372,7 +370,7 @@ def big5_symbol(cell, char, data):
         return target
     # GB2312 lacks the character, or the published mappings disagree about one of the two
     # cells: where GBOrder maps a GB2312 symbol here as a look-alike, go back there.
-    return data.lookalike_back.get(cell, NONE)
+    return back.get(cell, NONE)
 
 
 def gb_hanzi_candidates(char, data):
@@ -471,7 +469,7 @@ def resolve_shared_values(table, data):
 
 
 def build_big5_order(data, gb_order):
-    data.lookalike_back = lookalikes_back(gb_order, data)
+    back = lookalikes_back(gb_order, data)
     table = []
     for cell in BIG5_CELLS:
         char = data.big5.get(cell)
@@ -480,7 +478,7 @@ def build_big5_order(data, gb_order):
         elif char is None:
             table.append(NONE)
         elif cell <= 0xA3BF:
-            table.append(big5_symbol(cell, char, data))
+            table.append(big5_symbol(cell, char, data, back))
         elif is_big5_hanzi_cell(cell):
             table.append(big5_hanzi(cell, char, data))
         else:
@@ -608,10 +606,10 @@ def verify(gb_order, big5_order, data):
 
 
 def report(gb_order, big5_order, data, out):
-    def row(label, mine, expected):
+    def row(label, mine, expected, width=11):
         cells = ['%5d/%-5d' % (m, e) for m, e in zip(mine, expected)]
         flag = '' if tuple(mine) == tuple(expected) else '   <- differs'
-        print('  %-11s %s%s' % (label, '  '.join(cells), flag), file=out)
+        print('  %-*s %s%s' % (width, label, '  '.join(cells), flag), file=out)
 
     print('GBOrder by rows (generated/expected): same, other, 0x2020 assigned, '
           '0x2020 unassigned', file=out)
@@ -624,16 +622,20 @@ def report(gb_order, big5_order, data, out):
         row(key, counts[key], BIG5_EXPECTED[key])
     print('Relations (generated/expected)', file=out)
     for key, value in relations(gb_order, big5_order).items():
-        row(key, [value], [RELATIONS_EXPECTED[key]])
+        row(key, [value], [RELATIONS_EXPECTED[key]], width=50)
 
 
 # ---------------------------------------------------------------------------------------
 # Output
 
 def package_version(package):
+    """The upstream version of an installed Debian package: without the Debian revision,
+    which changes with security updates that leave the data alone."""
     result = subprocess.run(['dpkg-query', '-W', '-f=${Version}', package],
                             capture_output=True, text=True)
-    return result.stdout.strip() if result.returncode == 0 else 'unknown'
+    if result.returncode != 0 or not result.stdout.strip():
+        return 'unknown'
+    return result.stdout.strip().rsplit('-', 1)[0]
 
 
 def codec_package():
@@ -648,9 +650,10 @@ def provenance():
     codecs = codec_package()
     return ('// Generated by /usr/bin/python3 tools/gen_tables.py -o %s from %s %s '
             '(codecs cp936, gb2312, cp950, big5, big5hkscs), libopencc-data %s '
-            '(STCharacters, TSCharacters, TWVariants, TWVariantsRev), unicode-data %s (Unihan_Variants); do not edit.'
+            '(STCharacters, TSCharacters, TWVariants, TWVariantsRev, read with opencc %s) '
+            'and unicode-data %s (Unihan_Variants); do not edit.'
             % (OUTPUT, codecs, package_version(codecs), package_version('libopencc-data'),
-               package_version('unicode-data')))
+               package_version('opencc'), package_version('unicode-data')))
 
 
 def format_table(name, size, table, cells, line_breaks):

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,10 +66,9 @@ std::vector<std::uint16_t> BIG5Range(std::uint16_t first, std::uint16_t last) {
 
 // The cells that GB2312 leaves unassigned.
 const std::vector<std::pair<std::uint16_t, std::uint16_t>> kGBUnassigned = {
-    {0xA2A1, 0xA2B0}, {0xA2E3, 0xA2E4}, {0xA2EF, 0xA2F0}, {0xA2FD, 0xA2FE},
-    {0xA4F4, 0xA4FE}, {0xA5F7, 0xA5FE}, {0xA6B9, 0xA6C0}, {0xA6D9, 0xA6FE},
-    {0xA7C2, 0xA7D0}, {0xA7F2, 0xA7FE}, {0xA8BB, 0xA8C4}, {0xA8EA, 0xA9A3},
-    {0xA9F0, 0xAFFE}, {0xD7FA, 0xD7FE},
+    {0xA2A1, 0xA2B0}, {0xA2E3, 0xA2E4}, {0xA2EF, 0xA2F0}, {0xA2FD, 0xA2FE}, {0xA4F4, 0xA4FE},
+    {0xA5F7, 0xA5FE}, {0xA6B9, 0xA6C0}, {0xA6D9, 0xA6FE}, {0xA7C2, 0xA7D0}, {0xA7F2, 0xA7FE},
+    {0xA8BB, 0xA8C4}, {0xA8EA, 0xA9A3}, {0xA9F0, 0xAFFE}, {0xD7FA, 0xD7FE},
 };
 
 bool GBAssigned(std::uint16_t pair) {
@@ -79,8 +80,8 @@ bool GBAssigned(std::uint16_t pair) {
 }
 
 int CountNone(const std::vector<std::uint16_t>& pairs, std::uint16_t (*table)(std::uint16_t)) {
-    return static_cast<int>(
-        std::count_if(pairs.begin(), pairs.end(), [&](std::uint16_t p) { return table(p) == kNone; }));
+    return static_cast<int>(std::count_if(pairs.begin(), pairs.end(),
+                                          [&](std::uint16_t p) { return table(p) == kNone; }));
 }
 
 // --- Layout ---------------------------------------------------------------------------
@@ -88,17 +89,17 @@ int CountNone(const std::vector<std::uint16_t>& pairs, std::uint16_t (*table)(st
 TEST(TablesLayout, IndicesFollowTheGrids) {
     // GB2312: 94 cells a row from A1A1; Big5: 157 cells a row from A140, 0x7F..0xA0 skipped.
     const std::vector<std::pair<std::uint16_t, int>> gb = {
-        {0xA1A1, 0}, {0xA1FE, 93}, {0xA2A1, 94}, {0xA3B0, 203}, {0xA4A1, 282}, {0xA5F6, 461},
-        {0xA9A5, 756}, {0xAAA1, 846}, {0xB0A1, 1410}, {0xBABA, 2375}, {0xD6D0, 5029},
-        {0xD7FA, 5165}, {0xE3E8, 6275}, {0xF7FE, 8177}};
+        {0xA1A1, 0},    {0xA1FE, 93},   {0xA2A1, 94},   {0xA3B0, 203},  {0xA4A1, 282},
+        {0xA5F6, 461},  {0xA9A5, 756},  {0xAAA1, 846},  {0xB0A1, 1410}, {0xBABA, 2375},
+        {0xD6D0, 5029}, {0xD7FA, 5165}, {0xE3E8, 6275}, {0xF7FE, 8177}};
     for (const auto& [pair, index] : gb) {
         EXPECT_EQ(GBIndex(pair), index) << Hex(pair);
         EXPECT_EQ(GBPair(index), pair) << index;
     }
     const std::vector<std::pair<std::uint16_t, int>> big5 = {
-        {0xA140, 0}, {0xA17E, 62}, {0xA1A1, 63}, {0xA1FE, 156}, {0xA240, 157}, {0xA440, 471},
-        {0xA4A4, 537}, {0xA578, 684}, {0xABE1, 1697}, {0xBA7E, 3987}, {0xC6E7, 5942},
-        {0xC940, 6280}, {0xC972, 6330}, {0xFEFE, 14757}};
+        {0xA140, 0},    {0xA17E, 62},   {0xA1A1, 63},   {0xA1FE, 156},  {0xA240, 157},
+        {0xA440, 471},  {0xA4A4, 537},  {0xA578, 684},  {0xABE1, 1697}, {0xBA7E, 3987},
+        {0xC6E7, 5942}, {0xC940, 6280}, {0xC972, 6330}, {0xFEFE, 14757}};
     for (const auto& [pair, index] : big5) {
         EXPECT_EQ(BIG5Index(pair), index) << Hex(pair);
         EXPECT_EQ(BIG5Pair(index), pair) << index;
@@ -244,9 +245,12 @@ TEST(TablesValues, GBOrderValuesAreBig5PairsOutsideTheUserRows) {
     for (std::uint16_t w : GBOrder) {
         if (w == kNone) continue;
         EXPECT_TRUE(Lead(w) >= 0xA1 && Lead(w) <= 0xF9) << Hex(w);
-        EXPECT_TRUE((Trail(w) >= 0x40 && Trail(w) <= 0x7E) || (Trail(w) >= 0xA1 && Trail(w) <= 0xFE))
+        EXPECT_TRUE((Trail(w) >= 0x40 && Trail(w) <= 0x7E) ||
+                    (Trail(w) >= 0xA1 && Trail(w) <= 0xFE))
             << Hex(w);
-        if (BIG5Index(0xC6A1) <= BIG5Index(w) && BIG5Index(w) <= BIG5Index(0xC8FE)) extension.insert(w);
+        EXPECT_FALSE(w >= 0xA3C0 && w <= 0xA3FE) << Hex(w) << " is a reserved Big5 cell";
+        if (BIG5Index(0xC6A1) <= BIG5Index(w) && BIG5Index(w) <= BIG5Index(0xC8FE))
+            extension.insert(w);
     }
     // Of the extension area, exactly the 169 kana cells C6E7..C7F2 occur.
     const auto kana = BIG5Range(0xC6E7, 0xC7F2);
@@ -297,7 +301,7 @@ TEST(TablesNone, Big5CellsOutsideTheThreeAreasHoldNoneButC6E7) {
 TEST(TablesGBRows, NoneCountsOfTheSymbolRows) {
     // Assigned and unassigned cells together.
     const std::vector<std::pair<std::uint16_t, int>> rows = {
-        {0xA1, 20}, {0xA2, 62 + 22}, {0xA3, 5}, {0xA4, 11}, {0xA5, 8},
+        {0xA1, 20},     {0xA2, 62 + 22}, {0xA3, 5},       {0xA4, 11},     {0xA5, 8},
         {0xA6, 2 + 46}, {0xA7, 66 + 28}, {0xA8, 26 + 31}, {0xA9, 35 + 18}};
     for (const auto& [lead, none] : rows) {
         const auto row = GBRange(static_cast<std::uint16_t>(lead << 8 | 0xA1),
@@ -357,9 +361,8 @@ TEST(TablesGBRows, Bopomofo) { ExpectRun(0xA8C5, 0xA8E9, 0xA374); }
 TEST(TablesGBRows, BoxDrawing) {
     // The light lines that Big5 has (cp950 A271..A27D) map to the same characters.
     const std::map<std::uint16_t, std::uint16_t> light = {
-        {0xA9A4, 0xA277}, {0xA9B0, 0xA27A}, {0xA9B4, 0xA27B}, {0xA9B8, 0xA27C},
-        {0xA9BC, 0xA27D}, {0xA9C0, 0xA275}, {0xA9C8, 0xA274}, {0xA9D0, 0xA273},
-        {0xA9D8, 0xA272}, {0xA9E0, 0xA271}};
+        {0xA9A4, 0xA277}, {0xA9B0, 0xA27A}, {0xA9B4, 0xA27B}, {0xA9B8, 0xA27C}, {0xA9BC, 0xA27D},
+        {0xA9C0, 0xA275}, {0xA9C8, 0xA274}, {0xA9D0, 0xA273}, {0xA9D8, 0xA272}, {0xA9E0, 0xA271}};
     std::set<std::uint16_t> doubles;
     int none = 0, others = 0;
     for (std::uint16_t p : GBRange(0xA9A4, 0xA9EF)) {
