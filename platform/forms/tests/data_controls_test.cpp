@@ -174,6 +174,29 @@ TEST_F(DataControls, NavigatorButtonsAreEnabledAsTheDataSetAllows) {
     EXPECT_EQ(navigator->Button(TNavigateBtn::nbDelete)->toolTip(), QStringLiteral("Delete record"));
 }
 
+TEST_F(DataControls, NavigatorHasTenButtonsInARowWithHints) {
+    const char* hints[] = {"First record", "Prior record", "Next record", "Last record", "Insert record",
+                           "Delete record", "Edit record", "Post edit", "Cancel edit", "Refresh data"};
+    for (int i = 0; i < kNavigateButtonCount; ++i) {
+        QToolButton* button = navigator->Button(static_cast<TNavigateBtn>(i));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(hints[i]));
+        EXPECT_EQ(button->geometry(), QRect(24 * i, 0, 24, 25)) << hints[i];
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    }
+    navigator->SetVisibleButtons(0b1111);
+    EXPECT_EQ(navigator->Button(TNavigateBtn::nbLast)->geometry(), QRect(180, 0, 60, 25));
+    EXPECT_FALSE(navigator->Button(TNavigateBtn::nbInsert)->isVisible());
+}
+
+TEST_F(DataControls, GridDrawsCellsAndTitlesInTheirFonts) {
+    grid->SetParentFont(false);
+    grid->Font().SetHeight(-11);
+    grid->TitleFont().SetHeight(-10);
+    EXPECT_EQ(grid->View()->font().pixelSize(), 11);
+    EXPECT_EQ(grid->View()->horizontalHeader()->font().pixelSize(), 10);
+}
+
 TEST_F(DataControls, DeleteAsksFirst) {
     open();
     press(TNavigateBtn::nbNext);
