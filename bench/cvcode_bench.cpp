@@ -1,6 +1,13 @@
 // Throughput of the two conversions, fast path and reference scan, each beside a plain
 // copy of the same bytes, on generated GB2312 prose (and its Big5 conversion) and on
-// ASCII. `--write-corpus FILE` writes the GB2312 corpus instead, for timing cvconv.
+// ASCII, 64 MiB each. Rows per corpus:
+//   copy                         memcpy into a buffer made once
+//   <op>_reference, <op>_fast    the same memcpy, then the scan in place
+//   new_string_copy              a fresh string copy, as a by-value argument makes it
+//   TCvCode::<op>                the component's call on the whole corpus
+//   ..._1MiB_calls               the last two over the corpus in calls of 1 MiB
+// Before timing, the fast path's output is compared with the reference's on every corpus.
+// `--write-corpus FILE` writes the GB2312 corpus instead, for timing cvconv.
 #include "Corpus.h"
 #include "Cvcode.h"
 #include "CvcodeScan.h"
@@ -105,6 +112,32 @@ void Component(benchmark::State& state, const AnsiString* input, Direction d) {
     SetRate(state, input->size());
 }
 
+// The same over the corpus in calls of 1 MiB, whose strings the allocator reuses: the
+// cost of a call without the fresh pages that one string of 64 MiB needs.
+constexpr std::size_t kPiece = 1u << 20;
+
+void CopyStringPieces(benchmark::State& state, const AnsiString* input) {
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < input->size(); at += kPiece) {
+            AnsiString copy = input->substr(at, kPiece);
+            benchmark::DoNotOptimize(copy.data());
+        }
+    }
+    SetRate(state, input->size());
+}
+
+void ComponentPieces(benchmark::State& state, const AnsiString* input, Direction d) {
+    TCvCode cv(nullptr);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < input->size(); at += kPiece) {
+            AnsiString out = d == Direction::GBtoBIG5 ? cv.GBtoBIG5(input->substr(at, kPiece))
+                                                      : cv.BIG5toGB(input->substr(at, kPiece));
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    SetRate(state, input->size());
+}
+
 void Register(const std::string& corpus, const AnsiString* input, Direction d) {
     const std::string op = d == Direction::GBtoBIG5 ? "GBtoBIG5" : "BIG5toGB";
     benchmark::RegisterBenchmark(("copy/" + corpus).c_str(), Copy, input);
@@ -112,6 +145,8 @@ void Register(const std::string& corpus, const AnsiString* input, Direction d) {
     benchmark::RegisterBenchmark((op + "_fast/" + corpus).c_str(), Scan, input, d, true);
     benchmark::RegisterBenchmark(("new_string_copy/" + corpus).c_str(), CopyString, input);
     benchmark::RegisterBenchmark(("TCvCode::" + op + "/" + corpus).c_str(), Component, input, d);
+    benchmark::RegisterBenchmark(("new_string_copy_1MiB_calls/" + corpus).c_str(), CopyStringPieces, input);
+    benchmark::RegisterBenchmark(("TCvCode::" + op + "_1MiB_calls/" + corpus).c_str(), ComponentPieces, input, d);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Exception.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -34,9 +35,10 @@ void SetPendingTemp(const AnsiString& path) {
 
 void ClearPendingTemp() { pendingTemp[0] = '\0'; }
 
+// The folder part of `path` with its trailing slash; "./" when it has none.
 AnsiString FolderOf(const AnsiString& path) {
     const auto slash = path.rfind('/');
-    return slash == AnsiString::npos ? AnsiString(".") : path.substr(0, slash + 1);
+    return slash == AnsiString::npos ? AnsiString("./") : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -64,8 +66,17 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
 
 Output::Output() : name_("standard output"), fd_(STDOUT_FILENO) {}
 
-Output::Output(const AnsiString& path) : name_(path) {
+Output::Output(const AnsiString& name) : name_(name) {
+    // A symbolic link stays a link: the file it leads to is the one replaced.
+    AnsiString path = name;
     struct stat st{};
+    if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* resolved = realpath(name.c_str(), nullptr);
+        if (resolved != nullptr) {
+            path = resolved;
+            std::free(resolved);
+        }
+    }
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -80,17 +91,23 @@ Output::Output(const AnsiString& path) : name_(path) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    AnsiString base = path.substr(path.rfind('/') == AnsiString::npos ? 0 : path.rfind('/') + 1);
-    AnsiString pattern = FolderOf(path) + "." + base + ".cvconv-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0) Fail(name_ + ": cannot create a temporary file beside it", errno);
+    const AnsiString folder = FolderOf(path);
+    AnsiString pattern = folder + "." + path.substr(folder.size()) + ".cvconv-XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) Fail(name_ + ": cannot create a temporary file beside it", errno);
+    if (fchmod(fd, mode) != 0) {
+        const int error = errno;
+        close(fd);
+        unlink(temp.data());
+        Fail(temp.data(), error);
+    }
+    fd_ = fd;
     ownsFd_ = true;
-    temp_ = name.data();
+    temp_ = temp.data();
     path_ = path;
     SetPendingTemp(temp_);
-    if (fchmod(fd_, mode) != 0) Fail(temp_, errno);
 }
 
 Output::~Output() {

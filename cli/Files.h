@@ -27,12 +27,13 @@ private:
 // Where the output goes: standard output, or a file named by the user. An existing regular
 // file is replaced only by Commit(): until then the bytes go to a temporary file beside it,
 // which is removed when the Output is destroyed uncommitted (or the process is interrupted),
-// so that a failed run leaves the old file as it was and nothing of its own behind. A name
-// that exists and is no regular file (a device, a pipe) is written directly.
+// so that a failed run leaves the old file as it was and nothing of its own behind. The new
+// file keeps the old one's permissions; a symbolic link is kept and its target replaced. A
+// name that exists and is no regular file (a device, a pipe) is written directly.
 class Output {
 public:
     Output();                                // standard output
-    explicit Output(const AnsiString& path);  // a file
+    explicit Output(const AnsiString& name);  // a file
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;

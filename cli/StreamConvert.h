@@ -10,8 +10,9 @@
 
 #include <vector>
 
-// The size of the one buffer that a conversion uses.
-inline constexpr std::size_t kStreamBufferSize = 1u << 20;
+// The size of the one buffer that a conversion uses: small enough to stay in the
+// processor's second-level cache between the read, the conversion and the write.
+inline constexpr std::size_t kStreamBufferSize = 1u << 17;
 
 // Reads every input in order ("-" is standard input) and writes the conversion to `out`.
 // Raises Exception naming the file that could not be opened, read or written; what was

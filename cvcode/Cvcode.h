@@ -20,6 +20,11 @@ class TCvCode : public TComponent {
 public:
     using TComponent::TComponent;
 
+    // `s` converted from GB2312 to Big5 (from Big5 to GB2312), scanning greedily from the
+    // left: a pair that passes isGB (isBIG5) and whose offset lies in the table becomes the
+    // two bytes of its table word (two spaces for 0x2020); any other byte is copied, and the
+    // next byte is tried as a lead byte. The last byte's partner is the terminating zero.
+    // The result has the length of `s`; a moved-in argument is converted in its own storage.
     AnsiString GBtoBIG5(AnsiString s) const;
     AnsiString BIG5toGB(AnsiString s) const;
 
@@ -27,7 +32,9 @@ public:
     // than two bytes. No range test on the lead byte: callers check 0..size-1.
     std::int32_t GBOffset(const AnsiString& s) const;
     std::int32_t BIG5Offset(const AnsiString& s) const;
-    // Whether the first two bytes of `s` have the shape of a GB2312 (Big5) code pair.
+    // Whether the first two bytes of `s` have the shape of a GB2312 (Big5) code pair: lead
+    // 0xA1..0xF7 and trail 0xA1..0xFE (lead 0xA1 or above, trail 0x40..0x7E or 0xA1..0xFE).
+    // For fewer than two bytes isGB gives true and isBIG5 false.
     bool isGB(const AnsiString& s) const;
     bool isBIG5(const AnsiString& s) const;
     // The two bytes of `w`, high byte first.

@@ -45,7 +45,8 @@ struct BIG5Code {
         return a * 157 + b - (b >= 0xA1 ? 0x22u : 0u) - (0xA1 * 157 + 0x40);
     }
 #if defined(__SSE2__)
-    // The same in 16-bit lanes; every value stays below 0x8000, so signed compares serve.
+    // The same in 16-bit lanes. The trail bytes lie below 0x8000, so a signed compare
+    // serves; the sums wrap modulo 2^16 and end in 0..14757 for every valid pair.
     static __m128i IndexLanes(__m128i lead, __m128i trail) {
         const __m128i rows = _mm_mullo_epi16(lead, _mm_set1_epi16(157));
         const __m128i gap = _mm_and_si128(_mm_cmpgt_epi16(trail, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x22));
@@ -190,9 +191,12 @@ std::size_t FastScan(std::uint8_t* s, std::size_t n, bool final) {
             pos += kBlock;
             continue;
         }
+        // After the valid pairs, the byte that begins the first invalid one is copied, and so
+        // is every byte below 0xA1 that follows it in the block.
         const unsigned pairs = static_cast<unsigned>(std::countr_zero(invalid)) / 2;
         ConvertPairs<Code>(p, pairs);
-        pos += 2 * pairs + 1;
+        const unsigned next = 2 * pairs + 1;
+        pos += next + static_cast<unsigned>(std::countr_zero((m.high | 0x10000u) >> next));
     }
     return ReferenceScan<Code>(s, pos, n, final);
 }

@@ -185,6 +185,16 @@ class Output(Workdir):
         self.assertEqual(run(["big52gb", "-o", out, out]).returncode, 0)
         self.assertEqual(self.read("out.txt"), b"\xd6\xd0")
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
+        # A name without a folder is written in the working folder, its temporary file too.
+        self.assertEqual(run(["gb2big5", "-o", "plain.txt", "in.txt"], cwd=self.dir).returncode, 0)
+        self.assertEqual(self.read("plain.txt"), b"\xa4\xa4")
+        os.remove(os.path.join(self.dir, "plain.txt"))
+        # Through a symbolic link, the file it leads to is replaced and the link kept.
+        link = os.path.join(self.dir, "link.txt")
+        os.symlink("out.txt", link)
+        self.assertEqual(run(["gb2big5", "-o", link, src]).returncode, 0)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(self.read("out.txt"), b"\xa4\xa4")
 
     def test_a_failed_run_leaves_the_old_output_and_no_temporary_file(self):
         good = self.file("good.txt", b"\xd6\xd0" * 1_000_000)

@@ -117,32 +117,43 @@ void TApplication::showMessage(const AnsiString& message) {
     box.exec();
 }
 
-void TApplication::HandleException(TObject* /*sender*/) {
-    const std::exception_ptr current = std::current_exception();
-    if (!current) return;
+AnsiString TApplication::currentMessage() {
     try {
-        std::rethrow_exception(current);
+        throw;
     } catch (const Exception& e) {
-        ShowException(e);
+        return e.Message();
     } catch (const std::exception& e) {
-        showMessage(e.what());
+        return e.what();
     } catch (...) {
-        showMessage(AnsiString());
+        return AnsiString();
     }
 }
 
-void TApplication::QueueException(const Exception& e) {
+void TApplication::HandleException(TObject* /*sender*/) {
+    if (!std::current_exception()) return;
+    showMessage(currentMessage());
+}
+
+void TApplication::QueueException(const Exception& e) { queueMessage(e.Message()); }
+
+void TApplication::QueueCurrentException() {
+    if (!std::current_exception()) return;
+    queueMessage(currentMessage());
+}
+
+void TApplication::queueMessage(const AnsiString& message) {
+    Initialize();  // the box opens from the Qt loop
     for (const AnsiString& waiting : queued_) {
-        if (waiting == e.Message()) return;
+        if (waiting == message) return;
     }
-    queued_.push_back(e.Message());
+    queued_.push_back(message);
     if (queued_.size() > 1) return;  // the flush is already on its way
     QTimer::singleShot(0, qApp, [this] {
         while (!queued_.empty()) {
-            const AnsiString message = queued_.front();
             try {
-                showMessage(message);
+                showMessage(queued_.front());
             } catch (...) {
+                // The box itself failed (out of memory): drop the message.
             }
             queued_.erase(queued_.begin());
         }

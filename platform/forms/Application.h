@@ -56,6 +56,9 @@ public:
     // the box opens from the message loop as soon as it can. An identical message that is
     // already waiting is not queued twice.
     void QueueException(const Exception& e);
+    // Call inside a catch block: QueueException for the exception being handled, its
+    // message taken as HandleException takes it.
+    void QueueCurrentException();
 
     // Calls `event` (if set) with `sender`; an exception it lets escape is shown with
     // HandleException. Never raises.
@@ -80,6 +83,9 @@ private:
     // Destroys the forms and other owned components; the Qt application is left to the OS.
     void destroyAll() noexcept;
     void showMessage(const AnsiString& message);
+    void queueMessage(const AnsiString& message);
+    // The message of the exception being handled, as HandleException shows it.
+    static AnsiString currentMessage();
 
     std::unique_ptr<QApplication> qt_;
     TForm* mainForm_ = nullptr;

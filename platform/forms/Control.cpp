@@ -10,7 +10,6 @@ TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widg
         if (!settingParentFont_) parentFont_ = false;
         FontChanged();
     };
-    widget_->setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
 TControl::~TControl() {

@@ -32,7 +32,8 @@ public:
     virtual void SetParent(TWinControl* parent);
 
     bool Visible() const { return visible_; }
-    void SetVisible(bool v);
+    // A control shows once it has a parent; a form (no parent) shows or hides its window.
+    virtual void SetVisible(bool v);
     bool Enabled() const;
     void SetEnabled(bool v);
 

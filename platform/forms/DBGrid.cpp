@@ -210,8 +210,9 @@ void TDBGrid::syncView() {
                 view->viewport()->update();
             }
         }
-        if (columnsShown_ != model_->columnCount()) {
+        if (columnsShown_ != model_->columnCount() || columnsDataSet_ != dataSet) {
             columnsShown_ = model_->columnCount();
+            columnsDataSet_ = dataSet;
             const QFontMetrics metrics(view->font());
             for (int c = 0; c < columnsShown_; ++c) {
                 const TField* field = dataSet->Fields().Fields(c);

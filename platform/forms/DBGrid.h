@@ -46,5 +46,7 @@ private:
     TFont titleFont_;
     bool readOnly_ = false;
     bool syncing_ = false;
-    int columnsShown_ = -1;  // the field count the column widths were set for
+    // The data set and field count the column widths were set for.
+    const void* columnsDataSet_ = nullptr;
+    int columnsShown_ = -1;
 };

@@ -49,13 +49,13 @@ QVariant DBGridModel::readCell(int row, int column, bool forEditing) const {
         const AnsiString text = forEditing ? field->AsString() : field->DisplayText();
         link.SetActiveRecord(link.ActiveRecord());
         return ToUnicode(text);
-    } catch (const Exception& e) {
+    } catch (...) {
         // Painting cannot stop for a box: show it from the loop, once.
+        Application->QueueCurrentException();
         try {
             link.SetActiveRecord(link.ActiveRecord());
         } catch (...) {
         }
-        Application->QueueException(e);
         return {};
     }
 }
@@ -133,14 +133,14 @@ bool DBGridModel::setData(const QModelIndex& index, const QVariant& value, int r
         // (with the navigator) is posted by the user or by leaving the record.
         if (startedEdit) dataSet->Post();
         return true;
-    } catch (const Exception& e) {
+    } catch (...) {
+        Application->QueueCurrentException();
         if (startedEdit) {
             try {
                 dataSet->Cancel();
             } catch (...) {
             }
         }
-        Application->QueueException(e);
         return false;
     }
 }

@@ -67,6 +67,15 @@ void TForm::Show() {
     Widget()->activateWindow();
 }
 
+void TForm::SetVisible(bool v) {
+    TControl::SetVisible(v);
+    if (v) {
+        Show();
+    } else if (Widget() != nullptr) {
+        Widget()->hide();
+    }
+}
+
 void TForm::Close() {
     if (Widget() != nullptr && Widget()->isVisible()) {
         Widget()->close();  // closeEvent calls closed()

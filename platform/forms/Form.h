@@ -19,6 +19,7 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
 
     void Show();
+    void SetVisible(bool v) override;
     // Hides the window; for the main form this ends TApplication::Run.
     void Close();
 

@@ -72,12 +72,12 @@ const TLayoutClass* TLayoutClasses::FindByType(std::type_index type) const {
 }
 
 TLayoutClasses& LayoutClasses() {
-    static TLayoutClasses& classes = [] () -> TLayoutClasses& {
-        static TLayoutClasses registry;
-        RegisterPlatformClasses(registry);
-        return registry;
+    static TLayoutClasses registry = [] {
+        TLayoutClasses classes;
+        RegisterPlatformClasses(classes);
+        return classes;
     }();
-    return classes;
+    return registry;
 }
 
 // ---- TLayoutContext ----

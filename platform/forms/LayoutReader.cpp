@@ -22,7 +22,9 @@ public:
                             published_.ClassName() + ".");
         }
         guarded(root.name, [&] { form_.SetName(root.name); });
-        const TLayoutClass* formClass = LayoutClasses().Find("TForm");
+        // The form class's own properties when it registered some, else those of TForm.
+        const TLayoutClass* formClass = LayoutClasses().Find(published_.ClassName());
+        if (formClass == nullptr) formClass = LayoutClasses().Find("TForm");
         build(root, form_, *formClass, &form_);
         for (Pending& pending : later_) {
             objectName_ = pending.object;

@@ -174,6 +174,29 @@ TEST_F(DataControls, NavigatorButtonsAreEnabledAsTheDataSetAllows) {
     EXPECT_EQ(navigator->Button(TNavigateBtn::nbDelete)->toolTip(), QStringLiteral("Delete record"));
 }
 
+TEST_F(DataControls, NavigatorHasTenButtonsInARowWithHints) {
+    const char* hints[] = {"First record", "Prior record", "Next record", "Last record", "Insert record",
+                           "Delete record", "Edit record", "Post edit", "Cancel edit", "Refresh data"};
+    for (int i = 0; i < kNavigateButtonCount; ++i) {
+        QToolButton* button = navigator->Button(static_cast<TNavigateBtn>(i));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(hints[i]));
+        EXPECT_EQ(button->geometry(), QRect(24 * i, 0, 24, 25)) << hints[i];
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    }
+    navigator->SetVisibleButtons(0b1111);
+    EXPECT_EQ(navigator->Button(TNavigateBtn::nbLast)->geometry(), QRect(180, 0, 60, 25));
+    EXPECT_FALSE(navigator->Button(TNavigateBtn::nbInsert)->isVisible());
+}
+
+TEST_F(DataControls, GridDrawsCellsAndTitlesInTheirFonts) {
+    grid->SetParentFont(false);
+    grid->Font().SetHeight(-11);
+    grid->TitleFont().SetHeight(-10);
+    EXPECT_EQ(grid->View()->font().pixelSize(), 11);
+    EXPECT_EQ(grid->View()->horizontalHeader()->font().pixelSize(), 10);
+}
+
 TEST_F(DataControls, DeleteAsksFirst) {
     open();
     press(TNavigateBtn::nbNext);
@@ -246,6 +269,55 @@ TEST_F(DataControls, ACellEditedInPlaceIsPosted) {
     reader.Open();
     reader.Next();
     EXPECT_EQ(reader.FieldByName("LWTM")->AsString(), "changed");  // in the file
+}
+
+TEST_F(DataControls, AClickOnARowMakesItsRecordCurrent) {
+    open();
+    QTableView* view = grid->View();
+    const QRect cellRect = view->visualRect(view->model()->index(2, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect.center());
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N3");
+    EXPECT_EQ(marker(2), QString::fromUtf16(u"\u25B6"));
+}
+
+// An edit the user began with the navigator is kept until Post, as the platform does.
+TEST_F(DataControls, ACellEditedWhileTheNavigatorEditsWaitsForPost) {
+    open();
+    press(TNavigateBtn::nbEdit);
+    QAbstractItemModel* model = grid->View()->model();
+    EXPECT_EQ(marker(0), QStringLiteral("I"));
+    ASSERT_TRUE(model->setData(model->index(0, 1), QStringLiteral("pending")));
+    EXPECT_EQ(table->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("pending"));
+    press(TNavigateBtn::nbPost);
+    EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(table->FieldByName("LWTM")->AsString(), "pending");
+}
+
+TEST_F(DataControls, BothFollowTheDataSourceWhenItsDataSetChangesOrGoes) {
+    open();
+    QFile other(folder.filePath(QStringLiteral("other.dbf")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    const std::string bytes = makeDbf({{"ONLY", 4}}, 1, [](std::uint32_t) { return std::vector<std::string>{"x"}; });
+    other.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    other.close();
+    auto* second = new TTable(form.get());
+    second->SetTableName(QFile::encodeName(other.fileName()).toStdString());
+    second->Open();
+    source->SetDataSet(second);
+    QAbstractItemModel* model = grid->View()->model();
+    ASSERT_EQ(model->columnCount(), 1);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ONLY"));
+    // Freshly opened on its one record: Bof, while Eof waits for a move that meets the end.
+    EXPECT_EQ(enabledButtons(), kMoveDown | kBrowse);
+    press(TNavigateBtn::nbNext);  // meets the end: Eof, and the move cleared Bof
+    EXPECT_EQ(enabledButtons(), kMoveUp | kBrowse);
+    delete source;  // the controls are told and let go
+    source = nullptr;
+    EXPECT_EQ(grid->DataSource(), nullptr);
+    EXPECT_EQ(navigator->DataSource(), nullptr);
+    EXPECT_EQ(model->columnCount(), 0);
+    EXPECT_EQ(enabledButtons(), 0u);
 }
 
 TEST_F(DataControls, AFailedEditIsShownAndCancelled) {
