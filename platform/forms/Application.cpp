@@ -49,9 +49,14 @@ void TApplication::Initialize() {
         titleSet_ = true;
     }
     if (QApplication::instance() != nullptr) return;
-    // Positions and font heights are pixels at 96 pixels per inch, whatever the screen.
+    // Positions and font heights are pixels at 96 pixels per inch, whatever the screen and
+    // whatever scaling the desktop asks of Qt programs.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_FONT_DPI", "96");
+    for (const char* scaling : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY"}) {
+        qunsetenv(scaling);
+    }
     QApplication::setAttribute(Qt::AA_Use96Dpi);
     static std::string arg0 = QFile::encodeName(executablePath()).toStdString();
     static char* argv[] = {arg0.data(), nullptr};

@@ -4,7 +4,8 @@
 // any size opens and scrolls at once. A cell edited in place is written to the field of that
 // record and posted through the data set; a failure is shown in the error box and the cell
 // keeps its old value. Without a data source, or with a closed data set, the grid is empty.
-// Tab leaves the grid for the next control. UI thread only.
+// Up, Down, Page Up, Page Down, Ctrl+Home, Ctrl+End, the wheel and the scroll bar move the
+// current record; Tab leaves the grid for the next control. UI thread only.
 #pragma once
 
 #include "WinControl.h"

@@ -69,6 +69,17 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         return readCell(index.row(), index.column(), role == Qt::EditRole);
     }
+    if (role == Qt::TextAlignmentRole) {
+        switch (link_.DataSet()->Fields().Fields(index.column())->DataType()) {
+            case TFieldType::ftNumeric:
+            case TFieldType::ftFloat:
+            case TFieldType::ftInteger:
+            case TFieldType::ftCurrency:
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            default:
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        }
+    }
     return {};
 }
 

@@ -120,7 +120,7 @@ void TDBNavigator::updateButtons() {
         up, up, down, down,
         canModify,                                   // insert
         canModify && !dataSet->IsEmpty(),            // delete
-        canModify && !editing && !dataSet->IsEmpty(),  // edit
+        canModify && !editing,                       // edit (on no record: inserts)
         canModify && editing,                        // post
         canModify && editing,                        // cancel
         active && !editing};                         // refresh

@@ -2,8 +2,9 @@
 // DataSource: first, prior, next, last, insert, delete, edit, post, cancel, refresh, each
 // with a hint. The buttons follow the data set through a data link: all disabled without a
 // data source or an open data set; first and prior disabled on the first record (Bof), next
-// and last on the last (Eof); insert, delete, edit and refresh while browsing; post and
-// cancel only while editing or inserting. With ConfirmDelete (default true) delete first asks
+// and last on the last (Eof); on a data set that can be modified, insert always, delete
+// when there is a record, edit while browsing; post and cancel only while editing or
+// inserting; refresh while browsing. With ConfirmDelete (default true) delete first asks
 // "Delete record?". A failing operation is shown in the error box. Tab stops at the navigator
 // as one control; its buttons take no focus. UI thread only.
 #pragma once

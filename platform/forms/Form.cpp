@@ -22,11 +22,25 @@ protected:
     }
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
-        if (form_ != nullptr) form_->applyClientSize();
+        frameChanged();
+    }
+    // A window manager puts its frame around the window some time after it is shown.
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) frameChanged();
+        return handled;
     }
 
 private:
+    void frameChanged() {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (form_ == nullptr || !isVisible() || frame == lastFrame_) return;
+        lastFrame_ = frame;
+        form_->applyClientSize();
+    }
+
     TForm* form_;
+    QSize lastFrame_{-1, -1};
 };
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, new Window(this)) {

@@ -82,6 +82,8 @@ TLayoutClasses& LayoutClasses() {
 
 // ---- TLayoutContext ----
 
+void TLayoutContext::Fail(const AnsiString& what) const { throw Exception(Where() + " " + what); }
+
 void TLayoutContext::wrongKind(const TLayoutValue& value, TLayoutValue::Kind wanted) const {
     Fail(AnsiString("takes ") + TLayoutValue::KindName(wanted) + ", not " +
          TLayoutValue::KindName(value.kind) + ".");

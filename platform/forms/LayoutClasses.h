@@ -117,7 +117,7 @@ public:
     virtual ~TLayoutContext() = default;
 
     // Raises Exception "Layout of <class>: <object>.<property> <what>".
-    [[noreturn]] virtual void Fail(const AnsiString& what) const = 0;
+    [[noreturn]] void Fail(const AnsiString& what) const;
 
     // The value as the kind asked for; a value of another kind fails with
     // "<object>.<property> takes an integer, not a string.".
@@ -140,6 +140,8 @@ public:
     virtual void Later(std::function<void(TLayoutContext&)> action) = 0;
 
 protected:
+    // "Layout of <class>: <object>.<property>", the place that Fail names.
+    virtual AnsiString Where() const = 0;
     [[noreturn]] void wrongKind(const TLayoutValue& value, TLayoutValue::Kind wanted) const;
 };
 

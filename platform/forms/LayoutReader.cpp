@@ -34,9 +34,7 @@ public:
         bindFields();
     }
 
-    [[noreturn]] void Fail(const AnsiString& what) const override {
-        throw Exception(context_ + ": " + objectName_ + "." + propertyPath_ + " " + what);
-    }
+    AnsiString Where() const override { return context_ + ": " + objectName_ + "." + propertyPath_; }
 
     TNotifyEvent Handler(const AnsiString& name) const override {
         const TPublishedTable::HandlerEntry* handler = published_.FindHandler(name);

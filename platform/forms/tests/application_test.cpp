@@ -33,6 +33,16 @@ TEST_F(Application_, TitleDefaultsToTheExecutablesNameAndExeNameIsItsPath) {
     EXPECT_EQ(exe.substr(exe.rfind('/') + 1), "forms_tests");
 }
 
+// The test environment asks Qt for double scaling and 144 dpi fonts; the platform draws at
+// 96 pixels per inch all the same.
+TEST_F(Application_, DrawsAtNinetySixPixelsPerInch) {
+    EXPECT_EQ(form->Widget()->devicePixelRatio(), 1);
+    EXPECT_EQ(form->Widget()->logicalDpiY(), 96);
+    form->Font().SetSize(8);
+    EXPECT_EQ(form->Font().Height(), -11);
+    EXPECT_EQ(form->Widget()->font().pixelSize(), 11);
+}
+
 TEST_F(Application_, AnExceptionFromAHandlerShowsOneErrorBoxAndTheLoopGoesOn) {
     int calls = 0;
     button->SetOnClick([&](TObject*) {

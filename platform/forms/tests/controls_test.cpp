@@ -181,6 +181,22 @@ TEST_F(Controls, FontsFollowTheParentUntilTheirOwnIsSet) {
     EXPECT_TRUE(button->Widget()->font().bold());
 }
 
+// A negative height is the character height itself; a positive one the whole line.
+TEST(Font, HeightsInPixels) {
+    TFont font;
+    font.SetHeight(-24);
+    EXPECT_EQ(font.ToQFont().pixelSize(), 24);
+    for (int cell : {13, 16, 30}) {
+        font.SetHeight(cell);
+        const QFont q = font.ToQFont();
+        EXPECT_NEAR(QFontMetrics(q).height(), cell, 1) << cell;
+        EXPECT_LT(q.pixelSize(), cell);
+    }
+    font.SetSize(18);  // points at 96 pixels per inch
+    EXPECT_EQ(font.Height(), -24);
+    EXPECT_EQ(font.Size(), 18);
+}
+
 TEST_F(Controls, FormBoundsAreTheOuterWindowsAndTheCaptionIsShown) {
     form->SetBounds(192, 132, 696, 480);
     form->SetCaption(GetACP() == 936 ? "\xBC\xF2" : "\xC2\xB2");

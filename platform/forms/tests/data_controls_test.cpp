@@ -74,7 +74,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         path = QFile::encodeName(folder.filePath(QStringLiteral("paper.dbf"))).toStdString();
         writeTable(3, [](std::uint32_t r) {
-            return std::vector<std::string>{"N" + std::to_string(r + 1), "text " + std::to_string(r + 1)};
+            const std::string number = std::to_string(r + 1);
+            return std::vector<std::string>{std::string("N").append(number), std::string("text ").append(number)};
         });
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(0, 0, 696, 480);
