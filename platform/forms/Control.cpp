@@ -69,9 +69,13 @@ void TControl::FontChanged() {
     widget_->setFont(font_.ToQFont());
     QPalette palette = widget_->palette();
     const QColor text = ColorToQColor(font_.Color());
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::ButtonText, text);
+    // The font's colour is the text of an enabled control; a disabled one keeps the
+    // style's greyed text, so that the user sees which buttons work.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+    }
     widget_->setPalette(palette);
 }
 

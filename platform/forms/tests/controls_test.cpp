@@ -3,6 +3,7 @@
 #include "CodePageText.h"
 #include "Edit.h"
 #include "Form.h"
+#include "Graphics.h"
 #include "Label.h"
 #include "ModalAnswerer.h"
 #include "SysCodePage.h"
@@ -217,6 +218,17 @@ TEST_F(Controls, ButtonCaptionAndClick) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(sender, button);
     EXPECT_EQ(static_cast<QPushButton*>(button->Widget())->text(), QStringLiteral("Open DBF file"));
+}
+
+TEST_F(Controls, DisabledControlsDrawGreyedTextWhateverTheirFontColour) {
+    TButton* button = make<TButton>("Button1");
+    button->SetCaption("Post");
+    form->Show();
+    const QPalette palette = button->Widget()->palette();
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText),
+              ColorToQColor(button->Font().Color()));
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText),
+              palette.color(QPalette::Active, QPalette::ButtonText));
 }
 
 }  // namespace
