@@ -13,6 +13,7 @@
 // unless QT_QPA_PLATFORM says otherwise, in code page 950 unless the locale says otherwise.
 #include "Application.h"
 #include "DataSet.h"
+#include "DbfTestData.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -31,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -42,74 +42,32 @@ namespace {
 constexpr std::uint32_t kRecords = 1'000'000;
 constexpr std::uint32_t kFullRecord = 500'000;  // its LWTM fills the field with code pairs
 constexpr int kLwtm = 254;
-// Record: deletion flag, ID N(7,0), LWTM C(254), AUTHOR C(12), PUBDATE D.
-constexpr int kRecordLength = 1 + 7 + kLwtm + 12 + 8;
+const std::vector<dbftestdata::TFieldSpec> kFields = {
+    {"ID", 'N', 7}, {"LWTM", 'C', kLwtm}, {"AUTHOR", 'C', 12}, {"PUBDATE", 'D', 8}};
 
 using Clock = std::chrono::steady_clock;
 
-void put16(std::string& s, std::size_t at, std::uint16_t v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// Writes the dBASE III table: LWTM holds a few words of ASCII and 10 to 127 code pairs of the
-// GB2312 hanzi rows (B0..F7), blank-padded; record kFullRecord holds 127 pairs.
+// Writes the table: LWTM holds a few words of ASCII and 10 to 109 code pairs of the GB2312
+// hanzi rows (B0..F7), blank-padded; record kFullRecord holds 127 pairs and nothing else.
 void generate(const std::string& path) {
-    struct Field {
-        const char* name;
-        char type;
-        int width;
-    };
-    const Field fields[] = {{"ID", 'N', 7}, {"LWTM", 'C', kLwtm}, {"AUTHOR", 'C', 12}, {"PUBDATE", 'D', 8}};
-    const std::size_t headerLength = 32 + 32 * std::size(fields) + 1;
-    std::string header(headerLength, '\0');
-    header[0] = 0x03;
-    header[1] = 126;
-    header[2] = 1;
-    header[3] = 1;
-    put32(header, 4, kRecords);
-    put16(header, 8, static_cast<std::uint16_t>(headerLength));
-    put16(header, 10, kRecordLength);
-    std::size_t at = 32;
-    for (const Field& f : fields) {
-        std::memcpy(&header[at], f.name, std::strlen(f.name));
-        header[at + 11] = f.type;
-        header[at + 16] = static_cast<char>(f.width);
-        at += 32;
-    }
-    header[at] = 0x0D;
-
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
     std::mt19937 random(20240103);
-    std::string record(kRecordLength, ' ');
-    char number[16];
-    for (std::uint32_t n = 1; n <= kRecords; ++n) {
-        std::fill(record.begin(), record.end(), ' ');
-        std::snprintf(number, sizeof number, "%7u", n);
-        std::memcpy(&record[1], number, 7);
-        std::size_t p = 8;
+    const auto fill = [&](std::uint32_t index, dbftestdata::TRecord& record) {
+        const std::uint32_t n = index + 1;
+        record.SetRight(0, std::to_string(n));
+        std::string lwtm;
         int pairs = 127;
         if (n != kFullRecord) {
-            const int prefix = std::snprintf(number, sizeof number, "No.%u ", n);
-            std::memcpy(&record[p], number, static_cast<std::size_t>(prefix));
-            p += static_cast<std::size_t>(prefix);
+            lwtm = "No." + std::to_string(n) + " ";
             pairs = 10 + static_cast<int>(random() % 100);
         }
-        for (int i = 0; i < pairs && p + 2 <= 8 + kLwtm; ++i) {
-            record[p++] = static_cast<char>(0xB0 + random() % 0x48);
-            record[p++] = static_cast<char>(0xA1 + random() % 0x5E);
-        }
-        std::memcpy(&record[8 + kLwtm], "\xD5\xC5\xC8\xFD", 4);  // 张三
-        std::snprintf(number, sizeof number, "%04u%02u%02u", 1990 + n % 30, 1 + n % 12, 1 + n % 28);
-        std::memcpy(&record[8 + kLwtm + 12], number, 8);
-        out.write(record.data(), kRecordLength);
-    }
-    out.put('\x1A');
+        dbftestdata::AppendHanzi(lwtm, random, pairs, 0x48);
+        record.Set(1, lwtm);
+        record.Set(2, "\xD5\xC5\xC8\xFD");  // 张三
+        char date[16];
+        std::snprintf(date, sizeof date, "%04u%02u%02u", 1990 + n % 30, 1 + n % 12, 1 + n % 28);
+        record.Set(3, date);
+    };
+    dbftestdata::WriteTable(path, kFields, kRecords, fill);
 }
 
 struct Figures {
@@ -174,7 +132,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "million.dbf").string();
-    const std::uintmax_t size = 32 + 32 * 4 + 1 + std::uintmax_t{kRecords} * kRecordLength + 1;
+    const std::uintmax_t size = dbftestdata::TableFileSize(kFields, kRecords);
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != size) {
         const auto start = Clock::now();
         generate(path);

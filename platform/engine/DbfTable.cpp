@@ -407,28 +407,25 @@ void TDbfTable::WriteRecord(std::uint32_t i, const TDbfRecord& record)
     if (record.bytes.size() != recordLength_)
         throw Exception(Name() + ": a record of " + std::to_string(record.bytes.size()) + " bytes, not " +
                         std::to_string(recordLength_) + ".");
-    const bool held = HoldsLock(i);
-    LockRecord(i);
-    try {
+    WriteLocked(i, [&] {
         TDbfRecord stored = record;
         WriteMemos(stored);
         file_->WriteAt(RecordOffset(i), stored.bytes.data(), stored.bytes.size());
-    } catch (...) {
-        if (!held)
-            UnlockRecord(i);
-        throw;
-    }
-    if (!held)
-        UnlockRecord(i);
+    });
 }
 
 void TDbfTable::DeleteRecord(std::uint32_t i)
 {
     RequireWritable();
+    WriteLocked(i, [&] { file_->WriteAt(RecordOffset(i), "*", 1); });
+}
+
+void TDbfTable::WriteLocked(std::uint32_t i, const std::function<void()>& write)
+{
     const bool held = HoldsLock(i);
     LockRecord(i);
     try {
-        file_->WriteAt(RecordOffset(i), "*", 1);
+        write();
     } catch (...) {
         if (!held)
             UnlockRecord(i);

@@ -26,6 +26,7 @@
 #include "MemoFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -146,6 +147,8 @@ private:
     std::uint64_t RecordOffset(std::uint32_t i) const;
     void FillWindow(std::uint32_t i, bool backwards);
     void WriteMemos(TDbfRecord& record);
+    // Runs `write` with record `i` locked, then lets the lock go unless it was held before.
+    void WriteLocked(std::uint32_t i, const std::function<void()>& write);
 
     std::unique_ptr<TFileAccess> file_;
     std::unique_ptr<TMemoFile> memo_;

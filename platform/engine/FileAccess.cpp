@@ -15,6 +15,17 @@ AnsiString SystemError(const AnsiString& name, const char* what, int error)
     return name + ": " + what + ": " + std::strerror(error);
 }
 
+// An open-file-description lock request of `type` (F_WRLCK, F_UNLCK) on a byte range.
+struct flock LockRange(short type, std::uint64_t offset, std::uint64_t length)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    return fl;
+}
+
 // A file on disk, reached with pread/pwrite so that nothing is mapped or cached here.
 class TDiskFile : public TFileAccess {
 public:
@@ -72,11 +83,7 @@ public:
 
     bool TryLock(std::uint64_t offset, std::uint64_t length) override
     {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(offset);
-        fl.l_len = static_cast<off_t>(length);
+        struct flock fl = LockRange(F_WRLCK, offset, length);
         if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0)
             return true;
         if (errno == EAGAIN || errno == EACCES)
@@ -86,11 +93,7 @@ public:
 
     void Unlock(std::uint64_t offset, std::uint64_t length) override
     {
-        struct flock fl {};
-        fl.l_type = F_UNLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = static_cast<off_t>(offset);
-        fl.l_len = static_cast<off_t>(length);
+        struct flock fl = LockRange(F_UNLCK, offset, length);
         ::fcntl(fd_, F_OFD_SETLK, &fl);
     }
 

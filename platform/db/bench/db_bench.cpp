@@ -8,6 +8,7 @@
 //
 // The tables are written to a temporary folder (or DIR, reused when it holds them).
 #include "DataSource.h"
+#include "DbfTestData.h"
 #include "Table.h"
 
 #include <benchmark/benchmark.h>
@@ -28,8 +29,9 @@
 namespace {
 
 constexpr int kLwtmWidth = 180;
-// Record: deletion flag, LWTM C(180), ID N(8,0), DAY D, FLAG L.
-constexpr int kRecordLength = 1 + kLwtmWidth + 8 + 8 + 1;
+const std::vector<dbftestdata::TFieldSpec> kFields = {
+    {"LWTM", 'C', kLwtmWidth}, {"ID", 'N', 8}, {"DAY", 'D', 8}, {"FLAG", 'L', 1}};
+const int kRecordLength = dbftestdata::RecordLength(kFields);
 
 std::filesystem::path g_folder;
 
@@ -40,67 +42,20 @@ std::string tablePath(std::int64_t records) {
     return (g_folder / name).string();
 }
 
-void put16(std::string& s, std::size_t at, std::uint16_t v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& s, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// Writes a dBASE III table of `records` records, streaming, with LWTM holding 10 to 90
-// GB2312 characters (text of varying length, blank-padded) and every 50th record deleted.
+// LWTM holds 10 to 90 GB2312 characters (text of varying length, blank-padded); every 50th
+// record is deleted.
 void generate(const std::string& path, std::uint32_t records) {
-    struct FieldSpec {
-        const char* name;
-        char type;
-        int width;
-    };
-    const FieldSpec fields[] = {{"LWTM", 'C', kLwtmWidth}, {"ID", 'N', 8}, {"DAY", 'D', 8}, {"FLAG", 'L', 1}};
-    const std::size_t headerLength = 32 + 32 * std::size(fields) + 1;
-    std::string header(headerLength, '\0');
-    header[0] = 0x03;
-    header[1] = 124;
-    header[2] = 1;
-    header[3] = 1;
-    put32(header, 4, records);
-    put16(header, 8, static_cast<std::uint16_t>(headerLength));
-    put16(header, 10, kRecordLength);
-    std::size_t at = 32;
-    for (const FieldSpec& f : fields) {
-        std::memcpy(&header[at], f.name, std::strlen(f.name));
-        header[at + 11] = f.type;
-        header[at + 16] = static_cast<char>(f.width);
-        at += 32;
-    }
-    header[at] = 0x0D;
-
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
     std::mt19937 random(20240102);
-    std::string chunk;
-    chunk.reserve(kRecordLength * 4096);
-    char record[kRecordLength];
-    for (std::uint32_t i = 0; i < records; ++i) {
-        std::memset(record, ' ', sizeof record);
-        if (i % 50 == 49) record[0] = '*';
-        const int characters = 10 + static_cast<int>(random() % 81);
-        for (int c = 0; c < characters; ++c) {
-            record[1 + 2 * c] = static_cast<char>(0xB0 + random() % 40);  // levels B0..D7
-            record[2 + 2 * c] = static_cast<char>(0xA1 + random() % 94);
-        }
-        std::snprintf(record + 1 + kLwtmWidth, 9, "%8u", i % 100000000u);
-        std::memcpy(record + 1 + kLwtmWidth + 8, "20240102", 8);
-        record[kRecordLength - 1] = (i % 2) ? 'T' : 'F';
-        chunk.append(record, sizeof record);
-        if (chunk.size() >= kRecordLength * 4096u) {
-            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            chunk.clear();
-        }
-    }
-    chunk += '\x1A';
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto fill = [&](std::uint32_t i, dbftestdata::TRecord& record) {
+        record.SetDeleted(i % 50 == 49);
+        std::string lwtm;
+        dbftestdata::AppendHanzi(lwtm, random, 10 + static_cast<int>(random() % 81), 40);
+        record.Set(0, lwtm);
+        record.SetRight(1, std::to_string(i % 100000000u));
+        record.Set(2, "20240102");
+        record.Set(3, (i % 2) ? "T" : "F");
+    };
+    dbftestdata::WriteTable(path, kFields, records, fill, {.year = 2024});
 }
 
 long peakRssKiB() {

@@ -4,10 +4,25 @@
 #pragma once
 
 #include "AnsiString.h"
+#include "Exception.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The GB2312 bytes of 简转繁, the text of the fixture tables' first LWTM.
+inline const std::string kJianZhuanFan = "\xBC\xF2\xD7\xAA\xB7\xB1";
+
+// The message of the Exception that `action` raises, or "(no exception)".
+template <typename Action>
+std::string messageOf(Action action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no exception)";
+}
 
 // A fresh folder under the system's temporary folder, holding the fixture tables, removed
 // with everything in it when the object goes. Points DBENGINE_CONFIG at an alias file in

@@ -15,18 +15,7 @@
 
 namespace {
 
-const std::string kJianZhuanFan = "\xBC\xF2\xD7\xAA\xB7\xB1";  // 简转繁 in GB2312
-const std::string kXinZhi = "\xD0\xC2\xD6\xB5";               // 新值 in GB2312
-
-template <typename Action>
-std::string messageOf(Action action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+const std::string kXinZhi = "\xD0\xC2\xD6\xB5";  // 新值 in GB2312
 
 class EditTest : public ::testing::Test {
 protected:

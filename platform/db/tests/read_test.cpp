@@ -15,19 +15,6 @@
 
 namespace {
 
-const std::string kJianZhuanFan = "\xBC\xF2\xD7\xAA\xB7\xB1";  // the GB2312 bytes of 简转繁
-
-// The message of the Exception that `action` raises, or "(no exception)".
-template <typename Action>
-std::string messageOf(Action action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
-
 class ReadTest : public ::testing::Test {
 protected:
     ReadTest() {

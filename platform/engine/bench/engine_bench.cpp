@@ -6,13 +6,12 @@
 // Usage: engine_bench [--dir FOLDER] [--sizes N,N...] [--no-python]
 // The tables are generated into FOLDER (default: /tmp/engine-bench) once and reused.
 #include "DbfTable.h"
+#include "DbfTestData.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <sys/resource.h>
@@ -27,74 +26,28 @@ using Clock = std::chrono::steady_clock;
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct TField {
-    const char* name;
-    char type;
-    int width, decimals;
-};
-const TField kFields[] = {{"ID", 'N', 8, 0}, {"NAME", 'C', 12, 0}, {"LWTM", 'C', 180, 0}, {"AMT", 'N', 10, 2}, {"DAY", 'D', 8, 0}};
+using dbftestdata::TFieldSpec;
+const std::vector<TFieldSpec> kFields = {
+    {"ID", 'N', 8}, {"NAME", 'C', 12}, {"LWTM", 'C', 180}, {"AMT", 'N', 10, 2}, {"DAY", 'D', 8}};
 
-// Writes a dBASE III table of `records` records, streaming so that memory stays small.
-// LWTM holds 150 to 180 bytes of GB2312 hanzi (lead 0xB0-0xD7, trail 0xA1-0xFE).
+// The table of `records` records: every 97th record (from the 14th) deleted; LWTM holds 150
+// to 180 bytes of GB2312 hanzi (lead 0xB0-0xD7, trail 0xA1-0xFE).
 void Generate(const std::string& path, std::uint32_t records)
 {
-    int recordLength = 1;
-    for (const TField& f : kFields)
-        recordLength += f.width;
-    const int fieldCount = static_cast<int>(std::size(kFields));
-    const int headerLength = 32 + 32 * fieldCount + 1;
-    std::string header(32, '\0');
-    header[0] = 0x03;
-    header[1] = 124;
-    header[2] = 12;
-    header[3] = 22;
-    std::memcpy(&header[4], &records, 4);
-    header[8] = static_cast<char>(headerLength & 0xFF);
-    header[9] = static_cast<char>(headerLength >> 8);
-    header[10] = static_cast<char>(recordLength & 0xFF);
-    header[11] = static_cast<char>(recordLength >> 8);
-    header[29] = 0x4D;
-    for (const TField& f : kFields) {
-        std::string d(32, '\0');
-        std::memcpy(d.data(), f.name, std::strlen(f.name));
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.width);
-        d[17] = static_cast<char>(f.decimals);
-        header += d;
-    }
-    header += '\x0D';
-    const std::string temporary = path + ".part";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << header;
     std::mt19937 random(42);
-    std::string block;
     char number[32];
-    for (std::uint32_t i = 0; i < records; ++i) {
-        std::string r = i % 97 == 13 ? "*" : " ";
-        std::snprintf(number, sizeof number, "%8u", i);
-        r += number;
-        std::snprintf(number, sizeof number, "%-12s", ("name" + std::to_string(i % 1000)).c_str());
-        r += number;
-        const int pairs = 75 + static_cast<int>(random() % 16);
+    const auto fill = [&](std::uint32_t i, dbftestdata::TRecord& record) {
+        record.SetDeleted(i % 97 == 13);
+        record.SetRight(0, std::to_string(i));
+        record.Set(1, "name" + std::to_string(i % 1000));
         std::string lwtm;
-        for (int k = 0; k < pairs; ++k) {
-            lwtm += static_cast<char>(0xB0 + random() % 40);
-            lwtm += static_cast<char>(0xA1 + random() % 94);
-        }
-        lwtm.resize(180, ' ');
-        r += lwtm;
-        std::snprintf(number, sizeof number, "%10.2f", (i % 100000) / 100.0);
-        r += number;
-        r += "20241222";
-        block += r;
-        if (block.size() > (1 << 20)) {
-            out << block;
-            block.clear();
-        }
-    }
-    out << block << '\x1A';
-    out.close();
-    std::rename(temporary.c_str(), path.c_str());
+        dbftestdata::AppendHanzi(lwtm, random, 75 + static_cast<int>(random() % 16), 40);
+        record.Set(2, lwtm);
+        std::snprintf(number, sizeof number, "%.2f", (i % 100000) / 100.0);
+        record.SetRight(3, number);
+        record.Set(4, "20241222");
+    };
+    dbftestdata::WriteTable(path, kFields, records, fill, {.year = 2024, .month = 12, .day = 22, .languageDriver = 0x4D});
 }
 
 long PeakRssKb()

@@ -41,44 +41,19 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& values, bool deleted)
 {
-    std::string record(1, deleted ? '*' : ' ');
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::string v = i < values.size() ? values[i] : std::string();
-        v.resize(static_cast<std::size_t>(fields[i].width), ' ');
-        record += v;
-    }
-    return record;
+    dbftestdata::TRecord record(fields);
+    record.SetDeleted(deleted);
+    for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
+        record.Set(i, values[i]);
+    return record.Bytes();
 }
 
 std::string TableBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& records,
                        std::uint8_t version, std::uint8_t languageDriver)
 {
-    int recordLength = 1;
-    for (const auto& f : fields)
-        recordLength += f.width;
-    const int headerLength = 32 + 32 * static_cast<int>(fields.size()) + 1;
-    std::string out(32, '\0');
-    out[0] = static_cast<char>(version);
-    out[1] = 124;
-    out[2] = 1;
-    out[3] = 1;
-    const auto count = static_cast<std::uint32_t>(records.size());
-    for (int k = 0; k < 4; ++k)
-        out[4 + k] = static_cast<char>(count >> (8 * k));
-    out[8] = static_cast<char>(headerLength & 0xFF);
-    out[9] = static_cast<char>(headerLength >> 8);
-    out[10] = static_cast<char>(recordLength & 0xFF);
-    out[11] = static_cast<char>(recordLength >> 8);
-    out[29] = static_cast<char>(languageDriver);
-    for (const auto& f : fields) {
-        std::string d(32, '\0');
-        d.replace(0, std::min<std::size_t>(f.name.size(), 10), f.name.substr(0, 10));
-        d[11] = f.type;
-        d[16] = static_cast<char>(f.width & 0xFF);
-        d[17] = static_cast<char>(f.decimals);
-        out += d;
-    }
-    out += '\x0D';
+    const int recordLength = dbftestdata::RecordLength(fields);
+    std::string out = dbftestdata::HeaderBytes(fields, static_cast<std::uint32_t>(records.size()),
+                                               {.version = version, .year = 2024, .languageDriver = languageDriver});
     for (std::string r : records) {
         r.resize(static_cast<std::size_t>(recordLength), ' ');
         out += r;

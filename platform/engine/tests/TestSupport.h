@@ -2,6 +2,8 @@
 // from bytes, and running Debian's Python with its dBASE modules.
 #pragma once
 
+#include "DbfTestData.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,12 +28,7 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-struct TFieldLayout {
-    std::string name;
-    char type;
-    int width;
-    int decimals = 0;
-};
+using TFieldLayout = dbftestdata::TFieldSpec;
 
 // The bytes of a table: a header for `fields` (version byte `version`, language driver
 // `languageDriver`), then `records`, each a whole record with its deletion flag (padded

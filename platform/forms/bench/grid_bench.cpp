@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "DBGrid.h"
 #include "DataSource.h"
+#include "DbfTestData.h"
 #include "Form.h"
 #include "Table.h"
 
@@ -18,56 +19,25 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::uint32_t kRecords = 1000000;
-constexpr int kNameWidth = 8;
-constexpr int kTextWidth = 40;
-constexpr int kRecordLength = 1 + kNameWidth + kTextWidth;
+// NAME C(8) with the record's number, LWTM C(40) with GB2312 text.
+const std::vector<dbftestdata::TFieldSpec> kFields = {{"NAME", 'C', 8}, {"LWTM", 'C', 40}};
 
 std::string g_path;
 
-void put(std::string& s, std::size_t at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// NAME C(8) with the record's number, LWTM C(40) with GB2312 text.
 void generate(const std::string& path) {
-    const std::size_t headerLength = 32 + 32 * 2 + 1;
-    std::string header(headerLength, '\0');
-    header[0] = 0x03;
-    header[1] = 126;
-    header[2] = 1;
-    header[3] = 1;
-    put(header, 4, kRecords, 4);
-    put(header, 8, static_cast<std::uint32_t>(headerLength), 2);
-    put(header, 10, kRecordLength, 2);
-    const char* names[] = {"NAME", "LWTM"};
-    const int widths[] = {kNameWidth, kTextWidth};
-    for (int f = 0; f < 2; ++f) {
-        const std::size_t at = 32 + 32 * static_cast<std::size_t>(f);
-        std::string(names[f]).copy(&header[at], 4);
-        header[at + 11] = 'C';
-        header[at + 16] = static_cast<char>(widths[f]);
-    }
-    header[headerLength - 1] = 0x0D;
-    std::ofstream out(path, std::ios::binary);
-    out << header;
-    std::string record(kRecordLength, ' ');
     const std::string text = "\xBC\xF2\xD7\xAA\xB7\xB1\xB2\xE2\xCA\xD4";  // 简转繁测试
-    for (std::uint32_t r = 0; r < kRecords; ++r) {
-        std::string name = std::to_string(r + 1);
-        name.resize(kNameWidth, ' ');
-        record.replace(1, kNameWidth, name);
-        record.replace(1 + kNameWidth, text.size(), text);
-        out << record;
-    }
-    out << '\x1A';
+    dbftestdata::WriteTable(path, kFields, kRecords, [&](std::uint32_t r, dbftestdata::TRecord& record) {
+        record.Set(0, std::to_string(r + 1));
+        record.Set(1, text);
+    });
 }
 
 struct Window {
@@ -143,8 +113,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     g_path = folder.filePath(QStringLiteral("million.dbf")).toStdString();
     generate(g_path);
-    std::printf("table: %u records of %d bytes (%.0f MB)\n", kRecords, kRecordLength,
-                kRecords * double(kRecordLength) / 1e6);
+    std::printf("table: %u records of %d bytes (%.0f MB)\n", kRecords, dbftestdata::RecordLength(kFields),
+                static_cast<double>(dbftestdata::TableFileSize(kFields, kRecords)) / 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 #include "DBGrid.h"
 #include "DBNavigator.h"
 #include "DataSource.h"
+#include "DbfTestData.h"
 #include "Field.h"
 #include "Form.h"
 #include "ModalAnswerer.h"
@@ -18,54 +19,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct FieldDef {
-    std::string name;
-    int width;  // character fields only
-};
+using Row = std::function<std::vector<std::string>(std::uint32_t)>;
 
-void putLe(std::string& out, std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A dBASE III table of character fields, made from bytes; `row(i)` gives record i's values.
-std::string makeDbf(const std::vector<FieldDef>& fields, std::uint32_t records,
-                    const std::function<std::vector<std::string>(std::uint32_t)>& row) {
-    int recordLength = 1;
-    for (const FieldDef& f : fields) recordLength += f.width;
-    const int headerLength = 32 + 32 * static_cast<int>(fields.size()) + 1;
-    std::string out(static_cast<std::size_t>(headerLength), '\0');
-    out[0] = 0x03;
-    out[1] = 126;  // 2026
-    out[2] = 1;
-    out[3] = 1;
-    putLe(out, 4, records, 4);
-    putLe(out, 8, static_cast<std::uint32_t>(headerLength), 2);
-    putLe(out, 10, static_cast<std::uint32_t>(recordLength), 2);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::size_t at = 32 + 32 * i;
-        fields[i].name.copy(&out[at], std::min<std::size_t>(10, fields[i].name.size()));
-        out[at + 11] = 'C';
-        out[at + 16] = static_cast<char>(fields[i].width);
-    }
-    out[static_cast<std::size_t>(headerLength) - 1] = 0x0D;
-    out.reserve(out.size() + static_cast<std::size_t>(recordLength) * records + 1);
-    for (std::uint32_t r = 0; r < records; ++r) {
-        out += ' ';
+// A dBASE III table of `fields` at `path`; `row(i)` gives record i's values.
+void writeDbf(const std::string& path, const std::vector<dbftestdata::TFieldSpec>& fields, std::uint32_t records,
+              const Row& row) {
+    dbftestdata::WriteTable(path, fields, records, [&](std::uint32_t r, dbftestdata::TRecord& record) {
         const std::vector<std::string> values = row(r);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            std::string v = values.at(i).substr(0, static_cast<std::size_t>(fields[i].width));
-            v.resize(static_cast<std::size_t>(fields[i].width), ' ');
-            out += v;
-        }
-    }
-    out += '\x1A';
-    return out;
+        for (std::size_t i = 0; i < fields.size(); ++i) record.Set(i, values.at(i));
+    });
 }
 
 class DataControls : public testing::Test {
@@ -97,11 +66,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
     }
 
-    void writeTable(std::uint32_t records, const std::function<std::vector<std::string>(std::uint32_t)>& row) {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string bytes = makeDbf({{"NAME", 8}, {"LWTM", 12}}, records, row);
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    void writeTable(std::uint32_t records, const Row& row) {
+        writeDbf(path, {{"NAME", 'C', 8}, {"LWTM", 'C', 12}}, records, row);
     }
 
     void open() {
@@ -297,13 +263,10 @@ TEST_F(DataControls, ACellEditedWhileTheNavigatorEditsWaitsForPost) {
 
 TEST_F(DataControls, BothFollowTheDataSourceWhenItsDataSetChangesOrGoes) {
     open();
-    QFile other(folder.filePath(QStringLiteral("other.dbf")));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    const std::string bytes = makeDbf({{"ONLY", 4}}, 1, [](std::uint32_t) { return std::vector<std::string>{"x"}; });
-    other.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    other.close();
+    const std::string other = QFile::encodeName(folder.filePath(QStringLiteral("other.dbf"))).toStdString();
+    writeDbf(other, {{"ONLY", 'C', 4}}, 1, [](std::uint32_t) { return std::vector<std::string>{"x"}; });
     auto* second = new TTable(form.get());
-    second->SetTableName(QFile::encodeName(other.fileName()).toStdString());
+    second->SetTableName(other);
     second->Open();
     source->SetDataSet(second);
     QAbstractItemModel* model = grid->View()->model();

@@ -1,0 +1,148 @@
+#include "DbfTestData.h"
+
+#include "Exception.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace dbftestdata {
+
+namespace {
+
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Writes records in chunks of about a megabyte.
+constexpr std::size_t kChunk = 1 << 20;
+
+} // namespace
+
+int RecordLength(const std::vector<TFieldSpec>& fields)
+{
+    int length = 1;
+    for (const TFieldSpec& f : fields)
+        length += f.width;
+    return length;
+}
+
+std::string HeaderBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const THeaderInfo& info)
+{
+    const std::size_t headerLength = 32 + 32 * fields.size() + 1;
+    std::string header(headerLength, '\0');
+    header[0] = static_cast<char>(info.version);
+    header[1] = static_cast<char>(info.year - 1900);
+    header[2] = static_cast<char>(info.month);
+    header[3] = static_cast<char>(info.day);
+    PutLittleEndian(header, 4, records, 4);
+    PutLittleEndian(header, 8, static_cast<std::uint32_t>(headerLength), 2);
+    PutLittleEndian(header, 10, static_cast<std::uint32_t>(RecordLength(fields)), 2);
+    header[29] = static_cast<char>(info.languageDriver);
+    std::size_t at = 32;
+    for (const TFieldSpec& f : fields) {
+        f.name.copy(&header[at], 10);
+        header[at + 11] = f.type;
+        header[at + 16] = static_cast<char>(f.width & 0xFF);
+        header[at + 17] = static_cast<char>(f.decimals);
+        at += 32;
+    }
+    header[at] = 0x0D;
+    return header;
+}
+
+std::uint64_t TableFileSize(const std::vector<TFieldSpec>& fields, std::uint32_t records)
+{
+    return 32 + 32 * fields.size() + 1 + std::uint64_t{records} * static_cast<std::uint64_t>(RecordLength(fields)) + 1;
+}
+
+TRecord::TRecord(const std::vector<TFieldSpec>& fields) : bytes_(static_cast<std::size_t>(RecordLength(fields)), ' ')
+{
+    std::size_t at = 1;
+    for (const TFieldSpec& f : fields) {
+        offsets_.push_back(at);
+        widths_.push_back(static_cast<std::size_t>(f.width));
+        at += static_cast<std::size_t>(f.width);
+    }
+}
+
+void TRecord::Set(std::size_t index, std::string_view value)
+{
+    const std::size_t width = widths_.at(index);
+    const std::size_t n = std::min(value.size(), width);
+    bytes_.replace(offsets_[index], n, value.substr(0, n));
+    bytes_.replace(offsets_[index] + n, width - n, width - n, ' ');
+}
+
+void TRecord::SetRight(std::size_t index, std::string_view value)
+{
+    const std::size_t width = widths_.at(index);
+    const std::size_t n = std::min(value.size(), width);
+    bytes_.replace(offsets_[index], width - n, width - n, ' ');
+    bytes_.replace(offsets_[index] + width - n, n, value.substr(0, n));
+}
+
+void TRecord::Clear()
+{
+    bytes_.assign(bytes_.size(), ' ');
+}
+
+void WriteTable(const std::string& path, const std::vector<TFieldSpec>& fields, std::uint32_t records,
+                const TRecordFiller& fill, const THeaderInfo& info)
+{
+    const std::string partial = path + ".part";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    const auto failed = [&](const char* what) {
+        std::remove(partial.c_str());
+        return Exception(path + ": cannot " + what + " the table (written first as " + partial +
+                         "); is its folder there, with room?");
+    };
+    if (!out)
+        throw failed("create");
+    out << HeaderBytes(fields, records, info);
+    TRecord record(fields);
+    std::string chunk;
+    chunk.reserve(kChunk + record.Bytes().size());
+    for (std::uint32_t i = 0; i < records; ++i) {
+        record.Clear();
+        fill(i, record);
+        chunk += record.Bytes();
+        if (chunk.size() >= kChunk) {
+            out << chunk;
+            chunk.clear();
+        }
+    }
+    out << chunk << '\x1A';
+    out.close();
+    if (!out)
+        throw failed("write");
+    if (std::rename(partial.c_str(), path.c_str()) != 0)
+        throw failed("rename");
+}
+
+std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const TRecordFiller& fill,
+                       const THeaderInfo& info)
+{
+    std::string bytes = HeaderBytes(fields, records, info);
+    TRecord record(fields);
+    bytes.reserve(bytes.size() + record.Bytes().size() * records + 1);
+    for (std::uint32_t i = 0; i < records; ++i) {
+        record.Clear();
+        fill(i, record);
+        bytes += record.Bytes();
+    }
+    bytes += '\x1A';
+    return bytes;
+}
+
+void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows)
+{
+    for (int k = 0; k < pairs; ++k) {
+        text += static_cast<char>(0xB0 + random() % static_cast<unsigned>(rows));
+        text += static_cast<char>(0xA1 + random() % 94);
+    }
+}
+
+} // namespace dbftestdata

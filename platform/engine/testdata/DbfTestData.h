@@ -1,0 +1,83 @@
+// dBASE III tables for tests and benchmarks, described by their fields and a filler that
+// writes each record. WriteTable streams the records to the file, so a table of millions of
+// records never stands in memory; a table at the path is either whole or not there. The
+// bytes of a record are what the filler puts in (GB2312 text in our tables), never decoded.
+// Functions and types here keep no state between calls; use them from any thread.
+#pragma once
+
+#include "AnsiString.h"
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dbftestdata {
+
+// One field descriptor: name (at most 10 bytes are kept), dBASE type letter, width in bytes
+// (one byte in the header; the record length counts it whole), decimal places.
+struct TFieldSpec {
+    std::string name;
+    char type;
+    int width;
+    int decimals = 0;
+};
+
+// The header bytes other than the fields: version byte, date of last update, language driver.
+struct THeaderInfo {
+    std::uint8_t version = 0x03;
+    int year = 2026;
+    int month = 1;
+    int day = 1;
+    std::uint8_t languageDriver = 0;
+};
+
+// The record length: the deletion flag and every field's width.
+int RecordLength(const std::vector<TFieldSpec>& fields);
+
+// The header a table of `records` records of `fields` opens with, ending in its 0x0D.
+std::string HeaderBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const THeaderInfo& info = {});
+
+// The size in bytes of that table's file: header, records and the end-of-file mark 0x1A.
+std::uint64_t TableFileSize(const std::vector<TFieldSpec>& fields, std::uint32_t records);
+
+// The record a filler writes: all blanks and not deleted when the filler gets it.
+class TRecord {
+public:
+    explicit TRecord(const std::vector<TFieldSpec>& fields);
+
+    void SetDeleted(bool deleted) { bytes_[0] = deleted ? '*' : ' '; }
+    // Field `index` gets `value` from its first byte on, blank-padded, cut to the width.
+    void Set(std::size_t index, std::string_view value);
+    // The same, aligned to the right as dBASE keeps numbers.
+    void SetRight(std::size_t index, std::string_view value);
+    // The whole record: the deletion flag, then the fields.
+    const std::string& Bytes() const { return bytes_; }
+    void Clear();
+
+private:
+    std::vector<std::size_t> offsets_, widths_;
+    std::string bytes_;
+};
+
+// Fills record `index` (from 0) of the table.
+using TRecordFiller = std::function<void(std::uint32_t index, TRecord& record)>;
+
+// Writes a table of `records` records to `path`, replacing what is there: first into
+// `path`.part, renamed to `path` once whole. Throws Exception naming the file when it cannot
+// be written.
+void WriteTable(const std::string& path, const std::vector<TFieldSpec>& fields, std::uint32_t records,
+                const TRecordFiller& fill, const THeaderInfo& info = {});
+
+// The same table as bytes in memory, for small tables.
+std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const TRecordFiller& fill,
+                       const THeaderInfo& info = {});
+
+// Appends `pairs` random GB2312 hanzi code pairs to `text`: a lead byte from the first `rows`
+// hanzi rows (from B0: 40 rows are level 1, B0..D7; 72 reach F7), then a trail byte
+// A1..FE, each drawn from `random` in that order, so that a seed gives the same text.
+void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows);
+
+} // namespace dbftestdata

@@ -1,0 +1,144 @@
+// The test-data writer's tables, read back by the engine: header, fields, records, deleted
+// flags and file size; records filled by field; failure on a folder that is not there.
+#include "DbfTable.h"
+#include "DbfTestData.h"
+#include "Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace dbftestdata;
+
+const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}, {"DAY", 'D', 8}};
+
+void Fill(std::uint32_t i, TRecord& record)
+{
+    record.SetDeleted(i % 3 == 2);
+    record.SetRight(0, std::to_string(i + 1));
+    record.Set(1, "\xBC\xF2\xD7\xAA" + std::to_string(i));  // 简转 and the number
+    record.SetRight(2, "12.50");
+    record.Set(3, "20261222");
+}
+
+class DbfTestData : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("dbf-testdata-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string File(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites)
+{
+    const std::string path = File("t.dbf");
+    const THeaderInfo info{.year = 2024, .month = 12, .day = 22, .languageDriver = 0x4D};
+    WriteTable(path, kFields, 5, Fill, info);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(std::filesystem::file_size(path), TableFileSize(kFields, 5));
+    EXPECT_EQ(Contents(path), TableBytes(kFields, 5, Fill, info));
+
+    auto table = TDbfTable::Open(path);
+    EXPECT_EQ(table->Version(), 0x03);
+    EXPECT_EQ(table->LanguageDriver(), 0x4D);
+    EXPECT_EQ(table->RecordCount(), 5u);
+    EXPECT_EQ(table->RecordLength(), RecordLength(kFields));
+    ASSERT_EQ(table->Fields().size(), kFields.size());
+    for (std::size_t f = 0; f < kFields.size(); ++f) {
+        EXPECT_EQ(table->Fields()[f].name, kFields[f].name);
+        EXPECT_EQ(table->Fields()[f].type, kFields[f].type);
+        EXPECT_EQ(table->Fields()[f].width, kFields[f].width);
+        EXPECT_EQ(table->Fields()[f].decimals, kFields[f].decimals);
+    }
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const std::string_view record = table->Record(i);
+        EXPECT_EQ(table->IsDeleted(i), i % 3 == 2);
+        EXPECT_EQ(table->FieldBytes(record, 0), std::string(5, ' ') + std::to_string(i + 1));
+        EXPECT_EQ(table->FieldText(record, 1), "\xBC\xF2\xD7\xAA" + std::to_string(i));
+        EXPECT_EQ(table->FieldBytes(record, 2), "   12.50");
+        EXPECT_EQ(table->FieldText(record, 3), "20261222");
+    }
+    const std::string bytes = Contents(path);
+    EXPECT_EQ(bytes.substr(1, 3), "\x7C\x0C\x16");  // 2024-12-22
+    EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+TEST_F(DbfTestData, SetPadsOrCutsToTheFieldWidth)
+{
+    struct Case {
+        bool right;
+        std::string value, field;
+    };
+    const Case cases[] = {
+        {false, "ab", "ab  "}, {false, "abcdef", "abcd"}, {false, "", "    "},
+        {true, "12", "  12"},  {true, "123456", "1234"},  {true, "", "    "},
+    };
+    const std::vector<TFieldSpec> fields = {{"A", 'C', 4}, {"B", 'C', 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TRecord record(fields);
+        record.Set(1, "zz");
+        c.right ? record.SetRight(0, c.value) : record.Set(0, c.value);
+        EXPECT_EQ(record.Bytes(), " " + c.field + "zz");
+        record.SetDeleted(true);
+        EXPECT_EQ(record.Bytes()[0], '*');
+        record.Clear();
+        EXPECT_EQ(record.Bytes(), std::string(7, ' '));
+    }
+}
+
+TEST_F(DbfTestData, WriteTableNamesTheFileItCannotWrite)
+{
+    const std::string path = File("missing/t.dbf");
+    try {
+        WriteTable(path, kFields, 1, Fill);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find(path), std::string::npos) << e.Message();
+    }
+}
+
+TEST(AppendHanzi, GivesCodePairsOfTheRowsAskedForTheSameForASeed)
+{
+    for (const int rows : {40, 72}) {
+        std::mt19937 first(7), second(7);
+        AnsiString a = "No.1 ", b = "No.1 ";
+        AppendHanzi(a, first, 500, rows);
+        AppendHanzi(b, second, 500, rows);
+        EXPECT_EQ(a, b);
+        ASSERT_EQ(a.size(), 5u + 1000u);
+        unsigned char highestLead = 0;
+        for (std::size_t i = 5; i < a.size(); i += 2) {
+            const auto lead = static_cast<unsigned char>(a[i]), trail = static_cast<unsigned char>(a[i + 1]);
+            ASSERT_GE(lead, 0xB0);
+            ASSERT_LT(lead, 0xB0 + rows);
+            ASSERT_GE(trail, 0xA1);
+            ASSERT_LE(trail, 0xFE);
+            highestLead = std::max(highestLead, lead);
+        }
+        EXPECT_EQ(highestLead, 0xB0 + rows - 1);  // 500 draws reach the last row
+    }
+}
+
+} // namespace
