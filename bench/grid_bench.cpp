@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -52,7 +53,10 @@ struct Window {
         grid->SetBounds(20, 65, 397, 248);
         table->SetTableName(g_path);
         form->Show();
-        QTest::qWaitForWindowExposed(form->Widget());
+        if (!QTest::qWaitForWindowExposed(form->Widget())) {
+            std::fprintf(stderr, "forms_grid_bench: the window was never shown\n");
+            std::exit(1);
+        }
     }
     void open() {
         table->Open();
