@@ -32,8 +32,7 @@ const std::vector<TFieldSpec> kFields = {
 
 // The table of `records` records: every 97th record (from the 14th) deleted; LWTM holds 150
 // to 180 bytes of GB2312 hanzi (lead 0xB0-0xD7, trail 0xA1-0xFE).
-void Generate(const std::string& path, std::uint32_t records)
-{
+void Generate(const std::string& path, std::uint32_t records) {
     std::mt19937 random(42);
     char number[32];
     const auto fill = [&](std::uint32_t i, dbftestdata::TRecord& record) {
@@ -47,19 +46,18 @@ void Generate(const std::string& path, std::uint32_t records)
         record.SetRight(3, number);
         record.Set(4, "20241222");
     };
-    dbftestdata::WriteTable(path, kFields, records, fill, {.year = 2024, .month = 12, .day = 22, .languageDriver = 0x4D});
+    dbftestdata::WriteTable(path, kFields, records, fill,
+                            {.year = 2024, .month = 12, .day = 22, .languageDriver = 0x4D});
 }
 
-long PeakRssKb()
-{
+long PeakRssKb() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
 // Runs in a fresh process: measures one table and prints one line of figures.
-int Measure(const std::string& path)
-{
+int Measure(const std::string& path) {
     // Open: the median of 21 opens (header only, so the same for any size).
     std::vector<double> opens;
     for (int k = 0; k < 21; ++k) {
@@ -80,7 +78,8 @@ int Measure(const std::string& path)
         textBytes = live = 0;
         const auto start = Clock::now();
         for (std::int64_t i = table->NextLive(0); i != TDbfTable::kNoRecord; i = table->NextLive(i + 1)) {
-            const AnsiString text = table->FieldText(table->Record(static_cast<std::uint32_t>(i)), static_cast<std::size_t>(lwtm));
+            const AnsiString text = table->FieldText(table->Record(static_cast<std::uint32_t>(i)),
+                                                     static_cast<std::size_t>(lwtm));
             textBytes += text.size();
             ++live;
         }
@@ -92,25 +91,24 @@ int Measure(const std::string& path)
     (void)fresh->Record(static_cast<std::uint32_t>(fresh->NextLive(0)));
     const auto lastStart = Clock::now();
     const std::int64_t last = fresh->PriorLive(static_cast<std::int64_t>(fresh->RecordCount()) - 1);
-    const AnsiString lastText = fresh->FieldText(fresh->Record(static_cast<std::uint32_t>(last)), static_cast<std::size_t>(lwtm));
+    const AnsiString lastText =
+        fresh->FieldText(fresh->Record(static_cast<std::uint32_t>(last)), static_cast<std::size_t>(lwtm));
     const double lastMs = Millis(Clock::now() - lastStart);
 
     std::printf("%u %.4f %.4f %.3f %llu %llu %llu %.4f %ld\n", table->RecordCount(), opens[opens.size() / 2],
                 opens.front(), readMs, static_cast<unsigned long long>(tableBytes),
-                static_cast<unsigned long long>(textBytes), static_cast<unsigned long long>(live), lastMs, PeakRssKb());
+                static_cast<unsigned long long>(textBytes), static_cast<unsigned long long>(live), lastMs,
+                PeakRssKb());
     return lastText.empty() ? 1 : 0;
 }
 
-std::string Capture(const std::string& command)
-{
+std::string Capture(const std::string& command) {
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
+    if (pipe == nullptr) return out;
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     ::pclose(pipe);
     return out;
 }
@@ -124,17 +122,15 @@ const char* const kDbfread =
     "for r in t: n += len(r['LWTM'].rstrip(b' '))\n"
     "print(time.perf_counter() - start, n)\n";
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string dir = "/tmp/engine-bench";
     std::vector<std::uint32_t> sizes = {1000, 1000000};
     bool python = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--measure" && i + 1 < argc)
-            return Measure(argv[i + 1]);
+        if (arg == "--measure" && i + 1 < argc) return Measure(argv[i + 1]);
         if (arg == "--dir" && i + 1 < argc)
             dir = argv[++i];
         else if (arg == "--sizes" && i + 1 < argc) {
@@ -169,16 +165,16 @@ int main(int argc, char** argv)
     for (std::uint32_t n : sizes) {
         const std::string path = dir + "/bench" + std::to_string(n) + ".dbf";
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            Generate(path, n);
-        (void)Capture("cat '" + path + "' > /dev/null"); // warm the page cache: we measure the engine, not the disk
+        if (::stat(path.c_str(), &st) != 0) Generate(path, n);
+        (void)Capture("cat '" + path +
+                      "' > /dev/null");  // warm the page cache: we measure the engine, not the disk
         const std::string line = Capture("'" + exe + "' --measure '" + path + "'");
         unsigned count = 0;
         double openMs = 0, openMin = 0, readMs = 0, lastMs = 0;
         unsigned long long tableBytes = 0, textBytes = 0, live = 0;
         long rssKb = 0;
-        if (std::sscanf(line.c_str(), "%u %lf %lf %lf %llu %llu %llu %lf %ld", &count, &openMs, &openMin, &readMs,
-                        &tableBytes, &textBytes, &live, &lastMs, &rssKb) != 9) {
+        if (std::sscanf(line.c_str(), "%u %lf %lf %lf %llu %llu %llu %lf %ld", &count, &openMs, &openMin,
+                        &readMs, &tableBytes, &textBytes, &live, &lastMs, &rssKb) != 9) {
             std::printf("measuring %s failed: %s\n", path.c_str(), line.c_str());
             return 1;
         }
@@ -195,14 +191,16 @@ int main(int argc, char** argv)
                 std::snprintf(buffer, sizeof buffer, "%11.3f %8.0fx", seconds, seconds * 1e3 / readMs);
                 pythonColumns = buffer;
                 if (pythonText != textBytes)
-                    std::printf("note: dbfread read %llu LWTM bytes, the engine %llu\n", pythonText, textBytes);
+                    std::printf("note: dbfread read %llu LWTM bytes, the engine %llu\n", pythonText,
+                                textBytes);
             }
         }
-        std::printf("%10u %9.1f %9.4f %10.2f %9.0f %9.0f %10.4f %9.1f %s\n", count, tableBytes / 1e6, openMs, readMs,
-                    mbps, textMbps, lastMs, rssKb / 1024.0, pythonColumns.c_str());
+        std::printf("%10u %9.1f %9.4f %10.2f %9.0f %9.0f %10.4f %9.1f %s\n", count, tableBytes / 1e6, openMs,
+                    readMs, mbps, textMbps, lastMs, rssKb / 1024.0, pythonColumns.c_str());
     }
-    std::printf("open: median of 21; read: LWTM of every live record through FieldText, best of 3, MB/s of table\n"
-                "bytes and of LWTM text; Last: PriorLive from the end plus reading LWTM, on a table opened on its\n"
-                "first record; peak: the measuring process's maximum resident size; ratio: dbfread time / ours.\n");
+    std::printf(
+        "open: median of 21; read: LWTM of every live record through FieldText, best of 3, MB/s of table\n"
+        "bytes and of LWTM text; Last: PriorLive from the end plus reading LWTM, on a table opened on its\n"
+        "first record; peak: the measuring process's maximum resident size; ratio: dbfread time / ours.\n");
     return 0;
 }

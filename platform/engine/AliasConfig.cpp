@@ -13,53 +13,42 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
 }
 
-const char* NonEmptyEnv(const char* name)
-{
+const char* NonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-} // namespace
+}  // namespace
 
-AnsiString AliasConfigPath()
-{
-    if (const char* path = NonEmptyEnv("DBENGINE_CONFIG"))
-        return path;
-    if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME"))
-        return AnsiString(xdg) + "/dbengine/aliases.ini";
-    if (const char* home = NonEmptyEnv("HOME"))
-        return AnsiString(home) + "/.config/dbengine/aliases.ini";
-    throw Exception("Cannot find the alias configuration: none of DBENGINE_CONFIG, XDG_CONFIG_HOME and HOME is set.");
+AnsiString AliasConfigPath() {
+    if (const char* path = NonEmptyEnv("DBENGINE_CONFIG")) return path;
+    if (const char* xdg = NonEmptyEnv("XDG_CONFIG_HOME")) return AnsiString(xdg) + "/dbengine/aliases.ini";
+    if (const char* home = NonEmptyEnv("HOME")) return AnsiString(home) + "/.config/dbengine/aliases.ini";
+    throw Exception(
+        "Cannot find the alias configuration: none of DBENGINE_CONFIG, XDG_CONFIG_HOME and HOME is set.");
 }
 
-std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& fileName)
-{
+std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& fileName) {
     std::vector<TAlias> aliases;
     bool inSection = false;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
         std::string_view s = Trim(line);
-        if (number == 1 && s.substr(0, 3) == "\xEF\xBB\xBF") // a byte-order mark some editors add
+        if (number == 1 && s.substr(0, 3) == "\xEF\xBB\xBF")  // a byte-order mark some editors add
             s = Trim(s.substr(3));
-        if (s.empty() || s.front() == ';' || s.front() == '#')
-            continue;
+        if (s.empty() || s.front() == ';' || s.front() == '#') continue;
         const std::string where = fileName + ", line " + std::to_string(number);
         if (s.front() == '[') {
-            if (s.back() != ']')
-                throw Exception(where + ": a section header needs a closing ']'.");
+            if (s.back() != ']') throw Exception(where + ": a section header needs a closing ']'.");
             const std::string_view name = Trim(s.substr(1, s.size() - 2));
-            if (name.empty())
-                throw Exception(where + ": a section header needs an alias name.");
+            if (name.empty()) throw Exception(where + ": a section header needs an alias name.");
             aliases.push_back(TAlias{AnsiString(name), ""});
             inSection = true;
             continue;
@@ -67,20 +56,16 @@ std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& 
         const std::size_t equals = s.find('=');
         if (equals == std::string_view::npos)
             throw Exception(where + ": expected [alias name] or KEY=value, found '" + AnsiString(s) + "'.");
-        if (!SameTextAscii(Trim(s.substr(0, equals)), "PATH"))
-            continue;
-        if (!inSection)
-            throw Exception(where + ": PATH= stands before any [alias name] section.");
+        if (!SameTextAscii(Trim(s.substr(0, equals)), "PATH")) continue;
+        if (!inSection) throw Exception(where + ": PATH= stands before any [alias name] section.");
         AnsiString path(Trim(s.substr(equals + 1)));
-        if (!path.empty() && path.front() != '/')
-            path = ExtractFilePath(fileName) + path;
+        if (!path.empty() && path.front() != '/') path = ExtractFilePath(fileName) + path;
         aliases.back().path = path;
     }
     return aliases;
 }
 
-AnsiString AliasFolder(const AnsiString& alias)
-{
+AnsiString AliasFolder(const AnsiString& alias) {
     const AnsiString file = AliasConfigPath();
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -91,13 +76,12 @@ AnsiString AliasFolder(const AnsiString& alias)
     const TAlias* found = nullptr;
     for (const TAlias& a : aliases)
         if (SameTextAscii(a.name, alias))
-            found = &a; // a later section of the same name wins, as in most INI readers
-    if (found == nullptr)
-        throw Exception("Alias '" + alias + "' not found in " + file + ".");
-    if (found->path.empty())
-        throw Exception("Alias '" + alias + "' has no PATH= in " + file + ".");
+            found = &a;  // a later section of the same name wins, as in most INI readers
+    if (found == nullptr) throw Exception("Alias '" + alias + "' not found in " + file + ".");
+    if (found->path.empty()) throw Exception("Alias '" + alias + "' has no PATH= in " + file + ".");
     struct stat st {};
     if (::stat(found->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw Exception("Alias '" + alias + "': folder " + found->path + " does not exist (set in " + file + ").");
+        throw Exception("Alias '" + alias + "': folder " + found->path + " does not exist (set in " + file +
+                        ").");
     return found->path;
 }

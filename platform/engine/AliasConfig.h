@@ -32,7 +32,7 @@ AnsiString AliasConfigPath();
 
 struct TAlias {
     AnsiString name;
-    AnsiString path; // the folder, made absolute against the INI file's folder
+    AnsiString path;  // the folder, made absolute against the INI file's folder
 };
 
 // Parses the text of an alias file; `fileName` is used to resolve relative paths and in

@@ -13,8 +13,8 @@ struct TDbfField {
     char type = 'C';          // the type letter as stored: C N F L D M, or another type
     std::uint16_t width = 0;  // bytes in the record
     std::uint8_t decimals = 0;
-    std::uint32_t offset = 0; // from the record's first byte (byte 0 is the deletion flag)
-    bool visualFoxPro = false;// the table is a Visual FoxPro one (types B, I, ... are binary)
+    std::uint32_t offset = 0;   // from the record's first byte (byte 0 is the deletion flag)
+    bool visualFoxPro = false;  // the table is a Visual FoxPro one (types B, I, ... are binary)
 
     // True for C, N, F, L, D and M: the types the engine writes. Others are read-only.
     bool Writable() const;

@@ -38,7 +38,7 @@
 // and the memo texts set on it that are not yet written to the memo file.
 struct TDbfRecord {
     std::string bytes;
-    std::map<std::size_t, AnsiString> memos; // field index -> new memo text
+    std::map<std::size_t, AnsiString> memos;  // field index -> new memo text
 };
 
 class TDbfTable {
@@ -59,10 +59,10 @@ public:
     static std::unique_ptr<TDbfTable> Open(std::unique_ptr<TFileAccess> table,
                                            std::unique_ptr<TFileAccess> memo);
 
-    ~TDbfTable(); // releases every lock this object holds
+    ~TDbfTable();  // releases every lock this object holds
 
     // --- What the header says -------------------------------------------------------
-    const AnsiString& Name() const;           // the path (or name) it was opened by
+    const AnsiString& Name() const;  // the path (or name) it was opened by
     bool ReadOnly() const { return readOnly_; }
     std::uint8_t Version() const { return version_; }
     std::uint8_t LanguageDriver() const { return languageDriver_; }

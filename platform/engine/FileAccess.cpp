@@ -10,14 +10,12 @@
 
 namespace {
 
-AnsiString SystemError(const AnsiString& name, const char* what, int error)
-{
+AnsiString SystemError(const AnsiString& name, const char* what, int error) {
     return name + ": " + what + ": " + std::strerror(error);
 }
 
 // An open-file-description lock request of `type` (F_WRLCK, F_UNLCK) on a byte range.
-struct flock LockRange(short type, std::uint64_t offset, std::uint64_t length)
-{
+struct flock LockRange(short type, std::uint64_t offset, std::uint64_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
@@ -31,68 +29,55 @@ class TDiskFile : public TFileAccess {
 public:
     TDiskFile(AnsiString name, int fd, bool writable)
         : name_(std::move(name)), fd_(fd), writable_(writable) {}
-    ~TDiskFile() override { ::close(fd_); } // closing drops every OFD lock it holds
+    ~TDiskFile() override { ::close(fd_); }  // closing drops every OFD lock it holds
 
     const AnsiString& Name() const override { return name_; }
     bool Writable() const override { return writable_; }
 
-    std::uint64_t Size() override
-    {
+    std::uint64_t Size() override {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0)
-            throw Exception(SystemError(name_, "cannot read its size", errno));
+        if (::fstat(fd_, &st) != 0) throw Exception(SystemError(name_, "cannot read its size", errno));
         return static_cast<std::uint64_t>(st.st_size);
     }
 
-    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) override
-    {
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) override {
         std::size_t done = 0;
         while (done < n) {
             ssize_t got = ::pread(fd_, buffer + done, n - done, static_cast<off_t>(offset + done));
             if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 throw Exception(SystemError(name_, "cannot read", errno));
             }
-            if (got == 0)
-                break;
+            if (got == 0) break;
             done += static_cast<std::size_t>(got);
         }
         return done;
     }
 
-    void WriteAt(std::uint64_t offset, const char* data, std::size_t n) override
-    {
+    void WriteAt(std::uint64_t offset, const char* data, std::size_t n) override {
         std::size_t done = 0;
         while (done < n) {
             ssize_t put = ::pwrite(fd_, data + done, n - done, static_cast<off_t>(offset + done));
             if (put < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 throw Exception(SystemError(name_, "cannot write", errno));
             }
             done += static_cast<std::size_t>(put);
         }
     }
 
-    void Sync() override
-    {
-        if (::fdatasync(fd_) != 0)
-            throw Exception(SystemError(name_, "cannot flush to disk", errno));
+    void Sync() override {
+        if (::fdatasync(fd_) != 0) throw Exception(SystemError(name_, "cannot flush to disk", errno));
     }
 
-    bool TryLock(std::uint64_t offset, std::uint64_t length) override
-    {
+    bool TryLock(std::uint64_t offset, std::uint64_t length) override {
         struct flock fl = LockRange(F_WRLCK, offset, length);
-        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0)
-            return true;
-        if (errno == EAGAIN || errno == EACCES)
-            return false;
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EAGAIN || errno == EACCES) return false;
         throw Exception(SystemError(name_, "cannot lock", errno));
     }
 
-    void Unlock(std::uint64_t offset, std::uint64_t length) override
-    {
+    void Unlock(std::uint64_t offset, std::uint64_t length) override {
         struct flock fl = LockRange(F_UNLCK, offset, length);
         ::fcntl(fd_, F_OFD_SETLK, &fl);
     }
@@ -103,19 +88,16 @@ private:
     bool writable_;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable)
-{
-    if (path.empty())
-        throw EFileNotFound("No file name given.");
+std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable) {
+    if (path.empty()) throw EFileNotFound("No file name given.");
     if (path.find('\0') != AnsiString::npos)
         throw Exception(path.substr(0, path.find('\0')) + ": a file name cannot hold a zero byte.");
     int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
-        if (error == ENOENT)
-            throw EFileNotFound(path + ": file not found.");
+        if (error == ENOENT) throw EFileNotFound(path + ": file not found.");
         throw Exception(SystemError(path, writable ? "cannot open for writing" : "cannot open", error));
     }
     struct stat st {};
@@ -129,18 +111,14 @@ std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable)
 TMemoryFile::TMemoryFile(AnsiString name, std::string bytes, bool writable)
     : name_(std::move(name)), bytes_(std::move(bytes)), writable_(writable) {}
 
-std::size_t TMemoryFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t n)
-{
-    if (offset >= bytes_.size())
-        return 0;
+std::size_t TMemoryFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t n) {
+    if (offset >= bytes_.size()) return 0;
     std::size_t got = std::min<std::uint64_t>(n, bytes_.size() - offset);
     std::memcpy(buffer, bytes_.data() + offset, got);
     return got;
 }
 
-void TMemoryFile::WriteAt(std::uint64_t offset, const char* data, std::size_t n)
-{
-    if (offset + n > bytes_.size())
-        bytes_.resize(offset + n, '\0');
+void TMemoryFile::WriteAt(std::uint64_t offset, const char* data, std::size_t n) {
+    if (offset + n > bytes_.size()) bytes_.resize(offset + n, '\0');
     std::memcpy(bytes_.data() + offset, data, n);
 }

@@ -43,7 +43,6 @@ public:
 // "paper.dbf: cannot open for writing: Permission denied").
 std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable);
 
-
 // A file held in memory, for tests and the fuzzer. Locks are kept per object.
 class TMemoryFile : public TFileAccess {
 public:

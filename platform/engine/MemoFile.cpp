@@ -8,31 +8,24 @@
 namespace {
 
 constexpr std::uint32_t kHeaderSize = 512;
-constexpr std::uint64_t kMaxMemoBytes = std::uint64_t(1) << 31; // what one memo may hold
+constexpr std::uint64_t kMaxMemoBytes = std::uint64_t(1) << 31;  // what one memo may hold
 
-std::uint32_t LoadBig(const unsigned char* p)
-{
+std::uint32_t LoadBig(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
-std::uint32_t LoadLittle(const unsigned char* p)
-{
+std::uint32_t LoadLittle(const unsigned char* p) {
     return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
-void StoreBig(char* p, std::uint32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        p[k] = static_cast<char>(v >> (24 - 8 * k));
+void StoreBig(char* p, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(v >> (24 - 8 * k));
 }
-void StoreLittle(char* p, std::uint32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        p[k] = static_cast<char>(v >> (8 * k));
+void StoreLittle(char* p, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[k] = static_cast<char>(v >> (8 * k));
 }
 
-} // namespace
+}  // namespace
 
-TMemoFile::TMemoFile(std::unique_ptr<TFileAccess> file, TKind kind) : file_(std::move(file)), kind_(kind)
-{
+TMemoFile::TMemoFile(std::unique_ptr<TFileAccess> file, TKind kind) : file_(std::move(file)), kind_(kind) {
     unsigned char header[kHeaderSize] = {};
     std::size_t got = file_->ReadAt(0, reinterpret_cast<char*>(header), sizeof header);
     if (got < 24)
@@ -42,34 +35,30 @@ TMemoFile::TMemoFile(std::unique_ptr<TFileAccess> file, TKind kind) : file_(std:
     else if (kind_ == TKind::DBase4)
         blockSize_ = std::uint32_t(header[20]) | std::uint32_t(header[21]) << 8;
     else
-        blockSize_ = 512; // dBASE III memo files do not record their block size
+        blockSize_ = 512;  // dBASE III memo files do not record their block size
     if (kind_ == TKind::DBase4 && blockSize_ == 0)
-        blockSize_ = 512; // a dBASE IV file that leaves it out uses the dBASE III size
+        blockSize_ = 512;  // a dBASE IV file that leaves it out uses the dBASE III size
     if (blockSize_ == 0 || blockSize_ > 65535)
         throw Exception(Name() + ": memo block size " + std::to_string(blockSize_) + " is not valid.");
 }
 
-AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName)
-{
-    if (block == 0)
-        return "";
+AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName) {
+    if (block == 0) return "";
     const std::uint64_t size = file_->Size();
     const std::uint64_t start = std::uint64_t(block) * blockSize_;
     auto bad = [&](const std::string& what) {
-        return Exception(Name() + ": memo of field " + fieldName + " at block " + std::to_string(block) + " " + what);
+        return Exception(Name() + ": memo of field " + fieldName + " at block " + std::to_string(block) +
+                         " " + what);
     };
-    if (start < kHeaderSize)
-        throw bad("lies inside the memo file's header.");
-    if (start >= size)
-        throw bad("is past the end of the memo file (" + std::to_string(size) + " bytes).");
+    if (start < kHeaderSize) throw bad("lies inside the memo file's header.");
+    if (start >= size) throw bad("is past the end of the memo file (" + std::to_string(size) + " bytes).");
 
     unsigned char head[8] = {};
     std::size_t got = file_->ReadAt(start, reinterpret_cast<char*>(head), sizeof head);
     std::uint64_t dataStart = start;
     std::uint64_t length = 0;
     if (kind_ == TKind::FoxPro) {
-        if (got < 8)
-            throw bad("is cut short.");
+        if (got < 8) throw bad("is cut short.");
         dataStart = start + 8;
         length = LoadBig(head + 4);
     } else if (got >= 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
@@ -85,12 +74,10 @@ AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName)
         char chunk[4096];
         for (std::uint64_t at = start; at < size && text.size() < kMaxMemoBytes;) {
             std::size_t n = file_->ReadAt(at, chunk, sizeof chunk);
-            if (n == 0)
-                break;
+            if (n == 0) break;
             const char* end = std::find(chunk, chunk + n, '\x1A');
             text.append(chunk, static_cast<std::size_t>(end - chunk));
-            if (end != chunk + n)
-                break;
+            if (end != chunk + n) break;
             at += n;
         }
         return text;
@@ -99,28 +86,23 @@ AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName)
         throw bad("claims " + std::to_string(length) + " bytes, past the end of the memo file (" +
                   std::to_string(size) + " bytes).");
     std::string text(length, '\0');
-    if (file_->ReadAt(dataStart, text.data(), text.size()) != text.size())
-        throw bad("is cut short.");
+    if (file_->ReadAt(dataStart, text.data(), text.size()) != text.size()) throw bad("is cut short.");
     return text;
 }
 
-std::uint32_t TMemoFile::NextFreeBlock()
-{
+std::uint32_t TMemoFile::NextFreeBlock() {
     // New memos go at the end of the file, whatever the header's next-free pointer says:
     // that never overwrites data, even when the pointer was left behind by a writer killed
     // after its data, or points far past the end in a damaged file.
-    const std::uint64_t used = (std::max<std::uint64_t>(file_->Size(), kHeaderSize) + blockSize_ - 1) / blockSize_;
-    if (used > 0xFFFFFFFFu / 2)
-        throw Exception(Name() + ": memo file is full.");
+    const std::uint64_t used =
+        (std::max<std::uint64_t>(file_->Size(), kHeaderSize) + blockSize_ - 1) / blockSize_;
+    if (used > 0xFFFFFFFFu / 2) throw Exception(Name() + ": memo file is full.");
     return static_cast<std::uint32_t>(used);
 }
 
-std::uint32_t TMemoFile::Write(const AnsiString& text)
-{
-    if (text.empty())
-        return 0;
-    if (!file_->Writable())
-        throw Exception(Name() + ": the memo file is read-only.");
+std::uint32_t TMemoFile::Write(const AnsiString& text) {
+    if (text.empty()) return 0;
+    if (!file_->Writable()) throw Exception(Name() + ": the memo file is read-only.");
     if (text.size() > kMaxMemoBytes - 8)
         throw Exception(Name() + ": a memo of " + std::to_string(text.size()) + " bytes is too long.");
     if (kind_ == TKind::DBase3 && text.find('\x1A') != AnsiString::npos)
@@ -129,7 +111,7 @@ std::uint32_t TMemoFile::Write(const AnsiString& text)
     std::string data;
     if (kind_ == TKind::FoxPro) {
         data.resize(8);
-        StoreBig(data.data(), 1); // type 1: text
+        StoreBig(data.data(), 1);  // type 1: text
         StoreBig(data.data() + 4, static_cast<std::uint32_t>(text.size()));
         data += text;
     } else if (kind_ == TKind::DBase4) {

@@ -13,8 +13,7 @@
 
 namespace {
 
-void ReadEverything(TDbfTable& table)
-{
+void ReadEverything(TDbfTable& table) {
     const std::size_t fields = table.Fields().size();
     int visited = 0;
     for (std::int64_t i = table.NextLive(0); i != TDbfTable::kNoRecord && visited < 5000;
@@ -25,16 +24,15 @@ void ReadEverything(TDbfTable& table)
                 (void)table.FieldText(record, f);
             } catch (const Exception&) {
             }
-            record = table.Record(static_cast<std::uint32_t>(i)); // a memo read may not move the window, but be safe
+            record = table.Record(
+                static_cast<std::uint32_t>(i));  // a memo read may not move the window, but be safe
         }
     }
     (void)table.PriorLive(static_cast<std::int64_t>(table.RecordCount()) - 1);
 }
 
-void WriteSomething(TDbfTable& table)
-{
-    if (table.ReadOnly())
-        return;
+void WriteSomething(TDbfTable& table) {
+    if (table.ReadOnly()) return;
     TDbfRecord record = table.NewRecord();
     for (std::size_t f = 0; f < table.Fields().size(); ++f) {
         try {
@@ -48,10 +46,9 @@ void WriteSomething(TDbfTable& table)
     ReadEverything(table);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     try {
         (void)ParseSelectTable(input);
@@ -61,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ParseAliasConfig(input, "fuzz.ini");
     } catch (const Exception&) {
     }
-    if (size < 4)
-        return 0;
+    if (size < 4) return 0;
     std::uint32_t tableLength = 0;
     std::memcpy(&tableLength, data, 4);
     tableLength = static_cast<std::uint32_t>(std::min<std::size_t>(tableLength, size - 4));

@@ -10,8 +10,7 @@ namespace dbftestdata {
 
 namespace {
 
-void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int size)
-{
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i)
         bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -19,18 +18,16 @@ void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, in
 // Writes records in chunks of about a megabyte.
 constexpr std::size_t kChunk = 1 << 20;
 
-} // namespace
+}  // namespace
 
-int RecordLength(const std::vector<TFieldSpec>& fields)
-{
+int RecordLength(const std::vector<TFieldSpec>& fields) {
     int length = 1;
-    for (const TFieldSpec& f : fields)
-        length += f.width;
+    for (const TFieldSpec& f : fields) length += f.width;
     return length;
 }
 
-std::string HeaderBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const THeaderInfo& info)
-{
+std::string HeaderBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records,
+                        const THeaderInfo& info) {
     const std::size_t headerLength = 32 + 32 * fields.size() + 1;
     std::string header(headerLength, '\0');
     header[0] = static_cast<char>(info.version);
@@ -53,13 +50,13 @@ std::string HeaderBytes(const std::vector<TFieldSpec>& fields, std::uint32_t rec
     return header;
 }
 
-std::uint64_t TableFileSize(const std::vector<TFieldSpec>& fields, std::uint32_t records)
-{
-    return 32 + 32 * fields.size() + 1 + std::uint64_t{records} * static_cast<std::uint64_t>(RecordLength(fields)) + 1;
+std::uint64_t TableFileSize(const std::vector<TFieldSpec>& fields, std::uint32_t records) {
+    return 32 + 32 * fields.size() + 1 +
+           std::uint64_t{records} * static_cast<std::uint64_t>(RecordLength(fields)) + 1;
 }
 
-TRecord::TRecord(const std::vector<TFieldSpec>& fields) : bytes_(static_cast<std::size_t>(RecordLength(fields)), ' ')
-{
+TRecord::TRecord(const std::vector<TFieldSpec>& fields)
+    : bytes_(static_cast<std::size_t>(RecordLength(fields)), ' ') {
     std::size_t at = 1;
     for (const TFieldSpec& f : fields) {
         offsets_.push_back(at);
@@ -68,30 +65,24 @@ TRecord::TRecord(const std::vector<TFieldSpec>& fields) : bytes_(static_cast<std
     }
 }
 
-void TRecord::Set(std::size_t index, std::string_view value)
-{
+void TRecord::Set(std::size_t index, std::string_view value) {
     const std::size_t width = widths_.at(index);
     const std::size_t n = std::min(value.size(), width);
     bytes_.replace(offsets_[index], n, value.substr(0, n));
     bytes_.replace(offsets_[index] + n, width - n, width - n, ' ');
 }
 
-void TRecord::SetRight(std::size_t index, std::string_view value)
-{
+void TRecord::SetRight(std::size_t index, std::string_view value) {
     const std::size_t width = widths_.at(index);
     const std::size_t n = std::min(value.size(), width);
     bytes_.replace(offsets_[index], width - n, width - n, ' ');
     bytes_.replace(offsets_[index] + width - n, n, value.substr(0, n));
 }
 
-void TRecord::Clear()
-{
-    bytes_.assign(bytes_.size(), ' ');
-}
+void TRecord::Clear() { bytes_.assign(bytes_.size(), ' '); }
 
 void WriteTable(const std::string& path, const std::vector<TFieldSpec>& fields, std::uint32_t records,
-                const TRecordFiller& fill, const THeaderInfo& info)
-{
+                const TRecordFiller& fill, const THeaderInfo& info) {
     const std::string partial = path + ".part";
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     const auto failed = [&](const char* what) {
@@ -99,8 +90,7 @@ void WriteTable(const std::string& path, const std::vector<TFieldSpec>& fields, 
         return Exception(path + ": cannot " + what + " the table (written first as " + partial +
                          "); is its folder there, with room?");
     };
-    if (!out)
-        throw failed("create");
+    if (!out) throw failed("create");
     out << HeaderBytes(fields, records, info);
     TRecord record(fields);
     std::string chunk;
@@ -116,15 +106,12 @@ void WriteTable(const std::string& path, const std::vector<TFieldSpec>& fields, 
     }
     out << chunk << '\x1A';
     out.close();
-    if (!out)
-        throw failed("write");
-    if (std::rename(partial.c_str(), path.c_str()) != 0)
-        throw failed("rename");
+    if (!out) throw failed("write");
+    if (std::rename(partial.c_str(), path.c_str()) != 0) throw failed("rename");
 }
 
-std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const TRecordFiller& fill,
-                       const THeaderInfo& info)
-{
+std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records,
+                       const TRecordFiller& fill, const THeaderInfo& info) {
     std::string bytes = HeaderBytes(fields, records, info);
     TRecord record(fields);
     bytes.reserve(bytes.size() + record.Bytes().size() * records + 1);
@@ -137,12 +124,11 @@ std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t reco
     return bytes;
 }
 
-void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows)
-{
+void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows) {
     for (int k = 0; k < pairs; ++k) {
         text += static_cast<char>(0xB0 + random() % static_cast<unsigned>(rows));
         text += static_cast<char>(0xA1 + random() % 94);
     }
 }
 
-} // namespace dbftestdata
+}  // namespace dbftestdata

@@ -38,7 +38,8 @@ struct THeaderInfo {
 int RecordLength(const std::vector<TFieldSpec>& fields);
 
 // The header a table of `records` records of `fields` opens with, ending in its 0x0D.
-std::string HeaderBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const THeaderInfo& info = {});
+std::string HeaderBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records,
+                        const THeaderInfo& info = {});
 
 // The size in bytes of that table's file: header, records and the end-of-file mark 0x1A.
 std::uint64_t TableFileSize(const std::vector<TFieldSpec>& fields, std::uint32_t records);
@@ -72,12 +73,12 @@ void WriteTable(const std::string& path, const std::vector<TFieldSpec>& fields, 
                 const TRecordFiller& fill, const THeaderInfo& info = {});
 
 // The same table as bytes in memory, for small tables.
-std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records, const TRecordFiller& fill,
-                       const THeaderInfo& info = {});
+std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records,
+                       const TRecordFiller& fill, const THeaderInfo& info = {});
 
 // Appends `pairs` random GB2312 hanzi code pairs to `text`: a lead byte from the first `rows`
 // hanzi rows (from B0: 40 rows are level 1, B0..D7; 72 reach F7), then a trail byte
 // A1..FE, each drawn from `random` in that order, so that a seed gives the same text.
 void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows);
 
-} // namespace dbftestdata
+}  // namespace dbftestdata

@@ -54,4 +54,4 @@ struct TCommandResult {
 };
 TCommandResult RunCommand(const std::string& command);
 
-} // namespace enginetest
+}  // namespace enginetest

@@ -17,8 +17,7 @@ namespace {
 // Sets (or unsets) environment variables for one test and puts them back after.
 class TEnvironment {
 public:
-    void Set(const char* name, std::optional<std::string> value)
-    {
+    void Set(const char* name, std::optional<std::string> value) {
         if (const char* old = std::getenv(name))
             saved_.push_back({name, std::string(old)});
         else
@@ -28,8 +27,7 @@ public:
         else
             ::unsetenv(name);
     }
-    ~TEnvironment()
-    {
+    ~TEnvironment() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
                 ::setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -42,8 +40,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST(AliasConfig, FileIsFoundFromTheEnvironmentInOrder)
-{
+TEST(AliasConfig, FileIsFoundFromTheEnvironmentInOrder) {
     TEnvironment env;
     env.Set("DBENGINE_CONFIG", "/etc/x.ini");
     env.Set("XDG_CONFIG_HOME", "/xdg");
@@ -57,17 +54,17 @@ TEST(AliasConfig, FileIsFoundFromTheEnvironmentInOrder)
     EXPECT_THROW(AliasConfigPath(), Exception);
 }
 
-TEST(AliasConfig, ParsesSectionsPathsCommentsAndRelativeFolders)
-{
-    const std::vector<TAlias> aliases = ParseAliasConfig("\xEF\xBB\xBF; tables\r\n"
-                                                         "# another comment\n"
-                                                         "\n"
-                                                         "[ dBASE Files ]\n"
-                                                         "  path = /data/my tables  \r\n"
-                                                         "DRIVER=DBASE\n"
-                                                         "[Archive]\n"
-                                                         "PATH=old\n",
-                                                         "/etc/dbengine/aliases.ini");
+TEST(AliasConfig, ParsesSectionsPathsCommentsAndRelativeFolders) {
+    const std::vector<TAlias> aliases = ParseAliasConfig(
+        "\xEF\xBB\xBF; tables\r\n"
+        "# another comment\n"
+        "\n"
+        "[ dBASE Files ]\n"
+        "  path = /data/my tables  \r\n"
+        "DRIVER=DBASE\n"
+        "[Archive]\n"
+        "PATH=old\n",
+        "/etc/dbengine/aliases.ini");
     ASSERT_EQ(aliases.size(), 2u);
     EXPECT_EQ(aliases[0].name, "dBASE Files");
     EXPECT_EQ(aliases[0].path, "/data/my tables");
@@ -75,8 +72,7 @@ TEST(AliasConfig, ParsesSectionsPathsCommentsAndRelativeFolders)
     EXPECT_EQ(aliases[1].path, "/etc/dbengine/old");
 }
 
-TEST(AliasConfig, RefusesLinesItCannotReadNamingFileAndLine)
-{
+TEST(AliasConfig, RefusesLinesItCannotReadNamingFileAndLine) {
     struct Case {
         std::string text, message;
     } cases[] = {
@@ -95,8 +91,7 @@ TEST(AliasConfig, RefusesLinesItCannotReadNamingFileAndLine)
     }
 }
 
-TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure)
-{
+TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure) {
     TTempDir dir;
     TEnvironment env;
     const std::string ini = dir.File("aliases.ini");
@@ -128,4 +123,4 @@ TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure)
     }
 }
 
-} // namespace
+}  // namespace

@@ -15,17 +15,19 @@ using namespace enginetest;
 
 namespace {
 
-const std::vector<TFieldLayout> kFields = {{"ID", 'N', 8}, {"VERSION", 'N', 6}, {"LWTM", 'C', 200}, {"NOTES", 'M', 10}};
+const std::vector<TFieldLayout> kFields = {
+    {"ID", 'N', 8}, {"VERSION", 'N', 6}, {"LWTM", 'C', 200}, {"NOTES", 'M', 10}};
 
-std::string Text(int id, int version)
-{
+std::string Text(int id, int version) {
     // GB2312 bytes and digits, different for every id and version.
     std::string s;
     for (int k = 0; k < 20 + (id * 7 + version) % 70; ++k)
         s += k % 2 ? "\xD6\xD0" : std::to_string((id + version + k) % 10);
     return s;
 }
-std::string Memo(int id, int version) { return std::string(300 + id % 900, 'a' + (id + version) % 26) + Text(id, version); }
+std::string Memo(int id, int version) {
+    return std::string(300 + id % 900, 'a' + (id + version) % 26) + Text(id, version);
+}
 
 struct TPosted {
     int id, version;
@@ -33,8 +35,7 @@ struct TPosted {
 
 // The child: appends records and edits earlier ones, reporting each on `report` only
 // after the write returned; it runs until it is killed.
-[[noreturn]] void Writer(const std::string& path, int report, unsigned seed)
-{
+[[noreturn]] void Writer(const std::string& path, int report, unsigned seed) {
     auto table = TDbfTable::Open(path);
     std::mt19937 random(seed);
     int next = 0;
@@ -48,26 +49,22 @@ struct TPosted {
             table->SetFieldText(r, 3, Memo(id, version));
             table->WriteRecord(static_cast<std::uint32_t>(id), r);
             TPosted p{id, version};
-            if (::write(report, &p, sizeof p) != sizeof p)
-                ::_exit(2);
+            if (::write(report, &p, sizeof p) != sizeof p) ::_exit(2);
         } else {
             TDbfRecord r = table->NewRecord();
             table->SetFieldText(r, 0, std::to_string(next));
             table->SetFieldText(r, 1, "0");
             table->SetFieldText(r, 2, Text(next, 0));
             table->SetFieldText(r, 3, Memo(next, 0));
-            if (table->AppendRecord(r) != static_cast<std::uint32_t>(next))
-                ::_exit(3);
+            if (table->AppendRecord(r) != static_cast<std::uint32_t>(next)) ::_exit(3);
             TPosted p{next, 0};
             ++next;
-            if (::write(report, &p, sizeof p) != sizeof p)
-                ::_exit(2);
+            if (::write(report, &p, sizeof p) != sizeof p) ::_exit(2);
         }
     }
 }
 
-TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact)
-{
+TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
     std::mt19937 random(20240131);
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -93,10 +90,9 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
         // What the writer reported as posted before it died.
-        std::map<int, int> posted; // id -> last posted version
+        std::map<int, int> posted;  // id -> last posted version
         TPosted p{};
-        while (::read(pipeFds[0], &p, sizeof p) == sizeof p)
-            posted[p.id] = p.version;
+        while (::read(pipeFds[0], &p, sizeof p) == sizeof p) posted[p.id] = p.version;
         ::close(pipeFds[0]);
         ASSERT_FALSE(posted.empty());
         RecordProperty("posted" + std::to_string(round), static_cast<int>(posted.size()));
@@ -115,4 +111,4 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact)
     }
 }
 
-} // namespace
+}  // namespace

@@ -16,22 +16,19 @@ namespace {
 const std::vector<TFieldLayout> kFields = {{"NAME", 'C', 10}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}};
 
 std::unique_ptr<TDbfTable> FromBytes(const std::string& bytes, TMemoryFile** keep = nullptr,
-                                     std::unique_ptr<TFileAccess> memo = nullptr)
-{
+                                     std::unique_ptr<TFileAccess> memo = nullptr) {
     auto file = std::make_unique<TMemoryFile>("paper.dbf", bytes, true);
-    if (keep != nullptr)
-        *keep = file.get();
+    if (keep != nullptr) *keep = file.get();
     return TDbfTable::Open(std::move(file), std::move(memo));
 }
 
-TEST(DbfTable, ReadsHeaderFieldsAndRecordsAsStored)
-{
-    const std::string gb = "\xD6\xD0\xCE\xC4\xD7\xD6"; // GB2312 bytes, delivered untranslated
-    auto table = FromBytes(TableBytes(kFields,
-                                      {RecordBytes(kFields, {"one", gb, "    1.50"}),
-                                       RecordBytes(kFields, {"two", "x", ""}, true),
-                                       RecordBytes(kFields, {"three", "", "   -2.00"})},
-                                      0x03, 0x4D));
+TEST(DbfTable, ReadsHeaderFieldsAndRecordsAsStored) {
+    const std::string gb = "\xD6\xD0\xCE\xC4\xD7\xD6";  // GB2312 bytes, delivered untranslated
+    auto table = FromBytes(TableBytes(
+        kFields,
+        {RecordBytes(kFields, {"one", gb, "    1.50"}), RecordBytes(kFields, {"two", "x", ""}, true),
+         RecordBytes(kFields, {"three", "", "   -2.00"})},
+        0x03, 0x4D));
     EXPECT_EQ(table->Version(), 0x03);
     EXPECT_EQ(table->LanguageDriver(), 0x4D);
     EXPECT_EQ(table->RecordCount(), 3u);
@@ -55,32 +52,29 @@ TEST(DbfTable, ReadsHeaderFieldsAndRecordsAsStored)
     EXPECT_EQ(table->CountLive(), 2u);
 }
 
-TEST(DbfTable, ReadsAnyRecordInAnyOrderAcrossReadWindows)
-{
+TEST(DbfTable, ReadsAnyRecordInAnyOrderAcrossReadWindows) {
     const std::vector<TFieldLayout> fields = {{"ID", 'N', 7}, {"LWTM", 'C', 250}};
     std::vector<std::string> records;
     for (int i = 0; i < 2000; ++i)
-        records.push_back(RecordBytes(fields, {std::to_string(i), std::string(i % 250, 'a' + i % 26)}, i % 7 == 3));
+        records.push_back(
+            RecordBytes(fields, {std::to_string(i), std::string(i % 250, 'a' + i % 26)}, i % 7 == 3));
     auto table = FromBytes(TableBytes(fields, records));
     std::mt19937 random(7);
     std::vector<std::uint32_t> order(2000);
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::vector<std::uint32_t> backwards(order.rbegin(), order.rend());
     std::vector<std::uint32_t> shuffled = order;
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     for (const auto* sequence : {&order, &backwards, &shuffled})
-        for (std::uint32_t i : *sequence)
-            ASSERT_EQ(table->Record(i), records[i]) << "record " << i;
+        for (std::uint32_t i : *sequence) ASSERT_EQ(table->Record(i), records[i]) << "record " << i;
     EXPECT_EQ(table->PriorLive(1999), 1999);
     EXPECT_EQ(table->NextLive(3), 4);
 }
 
-TEST(DbfTable, OpensAFileLongerThanItsHeaderSaysOrWithoutEndMark)
-{
+TEST(DbfTable, OpensAFileLongerThanItsHeaderSaysOrWithoutEndMark) {
     std::string bytes = TableBytes(kFields, {RecordBytes(kFields, {"a"}), RecordBytes(kFields, {"b"})});
     std::string noMark = bytes.substr(0, bytes.size() - 1);
-    std::string extra = bytes + RecordBytes(kFields, {"half"}).substr(0, 17); // an append cut short
+    std::string extra = bytes + RecordBytes(kFields, {"half"}).substr(0, 17);  // an append cut short
     for (const std::string& b : {noMark, extra}) {
         auto table = FromBytes(b);
         EXPECT_EQ(table->RecordCount(), 2u);
@@ -88,10 +82,10 @@ TEST(DbfTable, OpensAFileLongerThanItsHeaderSaysOrWithoutEndMark)
     }
 }
 
-TEST(DbfTable, EditAppendAndDeleteLandInTheBytesInOrder)
-{
+TEST(DbfTable, EditAppendAndDeleteLandInTheBytesInOrder) {
     TMemoryFile* file = nullptr;
-    auto table = FromBytes(TableBytes(kFields, {RecordBytes(kFields, {"a", "x", "1"})}, 0x03, 0x4D) + "junk", &file);
+    auto table =
+        FromBytes(TableBytes(kFields, {RecordBytes(kFields, {"a", "x", "1"})}, 0x03, 0x4D) + "junk", &file);
 
     TDbfRecord edit = table->LoadRecord(0);
     table->SetFieldText(edit, 1, "\xBC\xF2\xCC\xE5");
@@ -119,8 +113,7 @@ TEST(DbfTable, EditAppendAndDeleteLandInTheBytesInOrder)
     EXPECT_EQ(again->NextLive(0), 1);
 }
 
-TEST(DbfTable, ARefusedValueLeavesTheRecordUnchanged)
-{
+TEST(DbfTable, ARefusedValueLeavesTheRecordUnchanged) {
     auto table = FromBytes(TableBytes(kFields, {RecordBytes(kFields, {"a", "x", "1"})}));
     TDbfRecord edit = table->LoadRecord(0);
     const std::string before = edit.bytes;
@@ -129,8 +122,7 @@ TEST(DbfTable, ARefusedValueLeavesTheRecordUnchanged)
     EXPECT_EQ(edit.bytes, before);
 }
 
-std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize)
-{
+std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize) {
     std::string h(512, '\0');
     if (kind == TMemoFile::TKind::FoxPro) {
         h[3] = static_cast<char>(512 / blockSize);
@@ -146,8 +138,7 @@ std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize)
     return h;
 }
 
-TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat)
-{
+TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat) {
     const std::vector<TFieldLayout> fields = {{"NAME", 'C', 4}, {"NOTES", 'M', 10}};
     struct Case {
         std::uint8_t version;
@@ -173,35 +164,37 @@ TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat)
         table->AppendRecord(second);
         TDbfRecord blank = table->LoadRecord(0);
         table->SetFieldText(blank, 0, "abc");
-        table->WriteRecord(0, blank); // memo untouched: its pointer stays
+        table->WriteRecord(0, blank);  // memo untouched: its pointer stays
 
-        auto again = FromBytes(file->Bytes(), nullptr, std::make_unique<TMemoryFile>("m", memo->Bytes(), false));
+        auto again =
+            FromBytes(file->Bytes(), nullptr, std::make_unique<TMemoryFile>("m", memo->Bytes(), false));
         EXPECT_EQ(again->FieldText(again->Record(0), 1), longText);
         EXPECT_EQ(again->FieldText(again->Record(1), 1), "short");
         EXPECT_EQ(memo->Bytes().size() % c.blockSize, 0u);
     }
 }
 
-TEST(DbfTable, ReadsADBaseIVMemoBlock)
-{
+TEST(DbfTable, ReadsADBaseIVMemoBlock) {
     // dBASE IV blocks open with FF FF 08 00 and the length including those 8 bytes.
     std::string memo = MemoHeader(TMemoFile::TKind::DBase4, 512);
-    memo += std::string("\xFF\xFF\x08\x00\x0F\x00\x00\x00", 8) + "\xB1\xB8\xD7\xA2" "abc";
+    memo += std::string("\xFF\xFF\x08\x00\x0F\x00\x00\x00", 8) +
+            "\xB1\xB8\xD7\xA2"
+            "abc";
     memo.resize(1024, '\0');
     auto table = FromBytes(TableBytes({{"NOTES", 'M', 10}}, {"          1"}, 0x8B), nullptr,
                            std::make_unique<TMemoryFile>("paper.dbt", memo, false));
-    EXPECT_EQ(table->FieldText(table->Record(0), 0), "\xB1\xB8\xD7\xA2" "abc");
+    EXPECT_EQ(table->FieldText(table->Record(0), 0),
+              "\xB1\xB8\xD7\xA2"
+              "abc");
 }
 
-TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays)
-{
+TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays) {
     // A pointer far past the end (a damaged header) must not make a huge sparse file; one
     // left behind (a writer killed before updating it) must not overwrite the data after it.
     const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
     for (std::uint32_t next : {0x7FFFFFF0u, 1u}) {
         std::string header = MemoHeader(TMemoFile::TKind::DBase3, 512);
-        for (int k = 0; k < 4; ++k)
-            header[k] = static_cast<char>(next >> (8 * k));
+        for (int k = 0; k < 4; ++k) header[k] = static_cast<char>(next >> (8 * k));
         const std::string existing = header + std::string(512, 'e');
         auto memoFile = std::make_unique<TMemoryFile>("paper.dbt", existing, true);
         TMemoryFile* memo = memoFile.get();
@@ -215,12 +208,13 @@ TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays)
     }
 }
 
-TEST(DbfTable, ABadMemoPointerIsAClearErrorNamingFieldAndBlock)
-{
+TEST(DbfTable, ABadMemoPointerIsAClearErrorNamingFieldAndBlock) {
     const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
-    for (const std::string& pointer : {std::string("        99"), std::string("      12x4"), std::string("         0")}) {
-        auto table = FromBytes(TableBytes(fields, {" " + pointer}, 0x83), nullptr,
-                               std::make_unique<TMemoryFile>("paper.dbt", MemoHeader(TMemoFile::TKind::DBase3, 512), false));
+    for (const std::string& pointer :
+         {std::string("        99"), std::string("      12x4"), std::string("         0")}) {
+        auto table = FromBytes(
+            TableBytes(fields, {" " + pointer}, 0x83), nullptr,
+            std::make_unique<TMemoryFile>("paper.dbt", MemoHeader(TMemoFile::TKind::DBase3, 512), false));
         if (pointer.back() == '0') {
             EXPECT_EQ(table->FieldText(table->Record(0), 0), "") << "block 0 is no memo";
             continue;
@@ -229,17 +223,21 @@ TEST(DbfTable, ABadMemoPointerIsAClearErrorNamingFieldAndBlock)
             table->FieldText(table->Record(0), 0);
             ADD_FAILURE() << "accepted pointer " << pointer;
         } catch (const Exception& e) {
-            const std::string expected = pointer.back() == '9'
-                ? "paper.dbt: memo of field NOTES at block 99 is past the end of the memo file (512 bytes)."
-                : "paper.dbf: field NOTES holds a bad memo pointer '      12x4'.";
+            const std::string expected =
+                pointer.back() == '9' ? "paper.dbt: memo of field NOTES at block 99 is past the end of the "
+                                        "memo file (512 bytes)."
+                                      : "paper.dbf: field NOTES holds a bad memo pointer '      12x4'.";
             EXPECT_EQ(e.Message(), expected);
         }
     }
 }
 
-TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow)
-{
-    std::string bytes = TableBytes({{"N", 'I', 4}, {"C", 'C', 3}}, {std::string(" \x05\x00\x00\x00" "abc", 8)}, 0x30);
+TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow) {
+    std::string bytes = TableBytes({{"N", 'I', 4}, {"C", 'C', 3}},
+                                   {std::string(" \x05\x00\x00\x00"
+                                                "abc",
+                                                8)},
+                                   0x30);
     // Visual FoxPro keeps a 263-byte back-link after the field list.
     const std::size_t headerLength = 32 + 64 + 1 + 263;
     bytes.insert(32 + 64 + 1, std::string(263, '\0'));
@@ -254,10 +252,10 @@ TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow)
 
 // Damaged or foreign files on disk: each refused with a message naming the file and the
 // fault, and left byte for byte as it was.
-TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten)
-{
+TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten) {
     const std::vector<TFieldLayout> fields = {{"ID", 'N', 4}, {"LWTM", 'C', 250}};
-    const std::string good = TableBytes(fields, {RecordBytes(fields, {"1", "a"}), RecordBytes(fields, {"2", "b"})});
+    const std::string good =
+        TableBytes(fields, {RecordBytes(fields, {"1", "a"}), RecordBytes(fields, {"2", "b"})});
     auto patched = [&](std::size_t at, std::string bytes) {
         std::string b = good;
         b.replace(at, bytes.size(), bytes);
@@ -279,7 +277,8 @@ TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten)
          "field 2 runs past the header length 80."},
         {"no end of fields", patched(96, "X"), "field 3 runs past the header length 97."},
         {"count too big", patched(4, std::string("\xFF\xFF\xFF\x7F", 4)),
-         "the header counts 2147483647 records, but the file holds only 2 (it is 608 bytes, 547608330082 needed)."},
+         "the header counts 2147483647 records, but the file holds only 2 (it is 608 bytes, 547608330082 "
+         "needed)."},
         {"unknown type", patched(32 + 11, std::string(1, '\0')), "field 1 ID has the unknown type 0x00."},
         {"zero width", patched(32 + 16, std::string(1, '\0')), "field 1 ID has width 0."},
         {"nameless field", patched(32, std::string(11, '\0')), "field 1 has no name."},
@@ -299,8 +298,7 @@ TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten)
     }
 }
 
-TEST(DbfTable, RefreshSeesRecordsAnotherOpenAppendedAndKeepsTheFields)
-{
+TEST(DbfTable, RefreshSeesRecordsAnotherOpenAppendedAndKeepsTheFields) {
     TTempDir dir;
     const std::string path = dir.File("paper.dbf");
     WriteFile(path, TableBytes(kFields, {RecordBytes(kFields, {"a"})}));
@@ -318,8 +316,7 @@ TEST(DbfTable, RefreshSeesRecordsAnotherOpenAppendedAndKeepsTheFields)
     EXPECT_EQ(&reader->Fields()[1], lwtm);
 }
 
-TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne)
-{
+TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne) {
     TTempDir dir;
     EXPECT_THROW(TDbfTable::Open(dir.File("none.dbf")), EFileNotFound);
     EXPECT_THROW(TDbfTable::Open(""), EFileNotFound);
@@ -342,4 +339,4 @@ TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne)
     EXPECT_NO_THROW(TDbfTable::Open(dir.File("memo.dbf"))) << "the memo file is found whatever its case";
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,7 @@
 
 namespace {
 
-TDbfField Field(char type, int width, int decimals = 0, bool vfp = false)
-{
+TDbfField Field(char type, int width, int decimals = 0, bool vfp = false) {
     TDbfField f;
     f.name = "VALUE";
     f.type = type;
@@ -22,12 +21,11 @@ TDbfField Field(char type, int width, int decimals = 0, bool vfp = false)
 
 std::string Binary(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
 
-TEST(DecodeFieldText, GivesEachTypeAsText)
-{
+TEST(DecodeFieldText, GivesEachTypeAsText) {
     const std::int32_t i = -123456;
-    const std::int64_t money = -12345678; // -1234.5678
+    const std::int64_t money = -12345678;  // -1234.5678
     const double d = 2.5;
-    const std::int32_t stamp[2] = {2460341, (13 * 3600 + 5 * 60 + 9) * 1000}; // 2024-01-31 13:05:09
+    const std::int32_t stamp[2] = {2460341, (13 * 3600 + 5 * 60 + 9) * 1000};  // 2024-01-31 13:05:09
     struct Case {
         TDbfField field;
         std::string raw, text;
@@ -52,11 +50,11 @@ TEST(DecodeFieldText, GivesEachTypeAsText)
         {Field('G', 10), "        12", "        12"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DecodeFieldText(c.field, c.raw), c.text) << "type " << c.field.type << " raw '" << c.raw << "'";
+        EXPECT_EQ(DecodeFieldText(c.field, c.raw), c.text)
+            << "type " << c.field.type << " raw '" << c.raw << "'";
 }
 
-TEST(EncodeFieldText, StoresValidValuesPadded)
-{
+TEST(EncodeFieldText, StoresValidValuesPadded) {
     struct Case {
         TDbfField field;
         std::string text, stored;
@@ -78,17 +76,18 @@ TEST(EncodeFieldText, StoresValidValuesPadded)
         {Field('D', 8), "", "        "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(EncodeFieldText(c.field, c.text), c.stored) << "type " << c.field.type << " text '" << c.text << "'";
+        EXPECT_EQ(EncodeFieldText(c.field, c.text), c.stored)
+            << "type " << c.field.type << " text '" << c.text << "'";
 }
 
-TEST(EncodeFieldText, RefusesWhatTheFieldCannotHoldNamingIt)
-{
+TEST(EncodeFieldText, RefusesWhatTheFieldCannotHoldNamingIt) {
     struct Case {
         TDbfField field;
         std::string text, message;
     } cases[] = {
         {Field('C', 4), "abcde", "Field 'VALUE': the value is 5 bytes, the field holds 4."},
-        {Field('C', 4), std::string("a\0b", 3), "Field 'VALUE': the value holds a zero byte, which the field cannot keep."},
+        {Field('C', 4), std::string("a\0b", 3),
+         "Field 'VALUE': the value holds a zero byte, which the field cannot keep."},
         {Field('N', 8, 2), "12x", "Field 'VALUE': '12x' is not a number."},
         {Field('N', 8, 2), "1.234", "Field 'VALUE': '1.234' has more than 2 decimals."},
         {Field('N', 4, 0), "12345", "Field 'VALUE': '12345' does not fit in 4 characters."},
@@ -111,4 +110,4 @@ TEST(EncodeFieldText, RefusesWhatTheFieldCannotHoldNamingIt)
     }
 }
 
-} // namespace
+}  // namespace

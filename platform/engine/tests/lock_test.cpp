@@ -18,8 +18,7 @@ namespace {
 
 const std::vector<TFieldLayout> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}};
 
-std::string MakeTable(const TTempDir& dir, int records)
-{
+std::string MakeTable(const TTempDir& dir, int records) {
     std::vector<std::string> rows;
     for (int i = 0; i < records; ++i)
         rows.push_back(RecordBytes(kFields, {std::to_string(i), "row " + std::to_string(i)}));
@@ -30,8 +29,7 @@ std::string MakeTable(const TTempDir& dir, int records)
 
 // A child process that runs `body` and exits with 0 when it returns true, 1 otherwise.
 template <typename Body>
-pid_t Spawn(Body body)
-{
+pid_t Spawn(Body body) {
     pid_t pid = ::fork();
     if (pid == 0) {
         bool ok = false;
@@ -44,22 +42,19 @@ pid_t Spawn(Body body)
     return pid;
 }
 
-int Wait(pid_t pid)
-{
+int Wait(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void Send(int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); }
-bool Receive(int fd)
-{
+bool Receive(int fd) {
     char c;
     return ::read(fd, &c, 1) == 1;
 }
 
-TEST(Locks, ARecordEditedInAnotherProcessIsRefusedAndNothingIsLost)
-{
+TEST(Locks, ARecordEditedInAnotherProcessIsRefusedAndNothingIsLost) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 3);
     int toParent[2], toChild[2];
@@ -71,7 +66,7 @@ TEST(Locks, ARecordEditedInAnotherProcessIsRefusedAndNothingIsLost)
         TDbfRecord edit = table->LoadRecord(1);
         table->SetFieldText(edit, 1, "child's edit");
         Send(toParent[1]);
-        Receive(toChild[0]); // the parent has tried and failed
+        Receive(toChild[0]);  // the parent has tried and failed
         table->WriteRecord(1, edit);
         table->UnlockRecord(1);
         return true;
@@ -91,18 +86,17 @@ TEST(Locks, ARecordEditedInAnotherProcessIsRefusedAndNothingIsLost)
     EXPECT_THROW(table->DeleteRecord(1), ERecordLocked);
     TDbfRecord other = table->LoadRecord(0);
     table->SetFieldText(other, 1, "parent's other edit");
-    table->WriteRecord(0, other); // a record nobody else holds
+    table->WriteRecord(0, other);  // a record nobody else holds
 
     Send(toChild[1]);
     EXPECT_EQ(Wait(child), 0);
-    table->LockRecord(1); // free now; reads afresh
+    table->LockRecord(1);  // free now; reads afresh
     EXPECT_EQ(table->FieldText(table->Record(1), 1), "child's edit");
     EXPECT_EQ(table->FieldText(table->Record(0), 1), "parent's other edit");
     EXPECT_FALSE(table->IsDeleted(1));
 }
 
-TEST(Locks, TwoOpensInOneProcessExcludeEachOther)
-{
+TEST(Locks, TwoOpensInOneProcessExcludeEachOther) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 2);
     auto first = TDbfTable::Open(path);
@@ -115,8 +109,7 @@ TEST(Locks, TwoOpensInOneProcessExcludeEachOther)
     EXPECT_NO_THROW(second->LockRecord(0));
 }
 
-TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother)
-{
+TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 1);
     int ready[2];
@@ -127,11 +120,10 @@ TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother)
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         fl.l_len = 32;
-        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0)
-            return false;
+        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;
         Send(ready[1]);
         ::usleep(300 * 1000);
-        return true; // exiting releases the lock
+        return true;  // exiting releases the lock
     });
     ASSERT_TRUE(Receive(ready[0]));
     auto table = TDbfTable::Open(path);
@@ -141,8 +133,7 @@ TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother)
     EXPECT_EQ(Wait(child), 0);
 }
 
-TEST(Locks, TwoProcessesAppendingAtOnceLoseNoRecord)
-{
+TEST(Locks, TwoProcessesAppendingAtOnceLoseNoRecord) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 0);
     constexpr int kEach = 150;
@@ -170,16 +161,14 @@ TEST(Locks, TwoProcessesAppendingAtOnceLoseNoRecord)
 
 // A file this process may not write: opened read-only, it browses and refuses edits.
 // Root may write anything, so the check runs in a child that gives up root.
-TEST(ReadOnly, ATableThatCannotBeWrittenStillBrowses)
-{
+TEST(ReadOnly, ATableThatCannotBeWrittenStillBrowses) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 3);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     const std::string before = ReadFile(path);
     pid_t child = Spawn([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return false;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
         auto table = TDbfTable::Open(path);
         bool browses = table->ReadOnly() && table->RecordCount() == 3 &&
                        table->FieldText(table->Record(2), 1) == "row 2" && table->PriorLive(99) == 2;
@@ -201,4 +190,4 @@ TEST(ReadOnly, ATableThatCannotBeWrittenStillBrowses)
     EXPECT_EQ(ReadFile(path), before);
 }
 
-} // namespace
+}  // namespace

@@ -13,9 +13,9 @@ using namespace enginetest;
 namespace {
 
 // Text in code page 936 (GB2312) as python-dbf stores it, and the same bytes here.
-const std::string kZhongWenZi = "\xD6\xD0\xCE\xC4\xD7\xD6"; // 中文字
-const std::string kJianTi = "\xBC\xF2\xCC\xE5";             // 简体
-const std::string kBeiZhu = "\xB1\xB8\xD7\xA2";             // 备注
+const std::string kZhongWenZi = "\xD6\xD0\xCE\xC4\xD7\xD6";  // 中文字
+const std::string kJianTi = "\xBC\xF2\xCC\xE5";              // 简体
+const std::string kBeiZhu = "\xB1\xB8\xD7\xA2";              // 备注
 
 // Writes three records (the second deleted) in each kind of table python-dbf makes.
 const char* const kMakeFixtures = R"(
@@ -42,8 +42,7 @@ for r in t:
 print('deleted', len(t.deleted))
 )";
 
-std::string Hex(const std::string& bytes)
-{
+std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
@@ -55,8 +54,7 @@ std::string Hex(const std::string& bytes)
 
 class PythonInterop : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!PythonHas("dbf") || !PythonHas("dbfread"))
             GTEST_SKIP() << "python3-dbf and python3-dbfread are needed (tools/install-deps installs them)";
         RunPython(kMakeFixtures, {dir.Path()});
@@ -64,16 +62,16 @@ protected:
     TTempDir dir;
 };
 
-TEST_F(PythonInterop, ReadsDBaseIIIFoxProAndVisualFoxProTablesWithMemos)
-{
+TEST_F(PythonInterop, ReadsDBaseIIIFoxProAndVisualFoxProTablesWithMemos) {
     for (const char* kind : {"db3", "fp", "vfp"}) {
         SCOPED_TRACE(kind);
         auto table = TDbfTable::Open(dir.File(std::string(kind) + ".dbf"));
         EXPECT_EQ(table->ReadOnly(), std::string(kind) == "vfp");
         EXPECT_EQ(table->LanguageDriver(), 0x4D) << "python-dbf's byte for code page 936";
         ASSERT_EQ(table->RecordCount(), 3u);
-        const int name = table->FieldIndex("NAME"), lwtm = table->FieldIndex("LWTM"), amt = table->FieldIndex("AMT"),
-                  ok = table->FieldIndex("OK"), day = table->FieldIndex("DAY"), notes = table->FieldIndex("NOTES");
+        const int name = table->FieldIndex("NAME"), lwtm = table->FieldIndex("LWTM"),
+                  amt = table->FieldIndex("AMT"), ok = table->FieldIndex("OK"),
+                  day = table->FieldIndex("DAY"), notes = table->FieldIndex("NOTES");
         ASSERT_GE(std::min({name, lwtm, amt, ok, day, notes}), 0);
         EXPECT_EQ(table->NextLive(0), 0);
         EXPECT_EQ(table->NextLive(1), 2) << "the deleted second record is skipped";
@@ -90,8 +88,7 @@ TEST_F(PythonInterop, ReadsDBaseIIIFoxProAndVisualFoxProTablesWithMemos)
     }
 }
 
-TEST_F(PythonInterop, WhatWeWriteReadsBackInDbfreadAndDbfdump)
-{
+TEST_F(PythonInterop, WhatWeWriteReadsBackInDbfreadAndDbfdump) {
     for (const char* kind : {"db3", "fp"}) {
         SCOPED_TRACE(kind);
         const std::string path = dir.File(std::string(kind) + ".dbf");
@@ -132,4 +129,4 @@ TEST_F(PythonInterop, WhatWeWriteReadsBackInDbfreadAndDbfdump)
     }
 }
 
-} // namespace
+}  // namespace

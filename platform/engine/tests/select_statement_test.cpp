@@ -12,8 +12,7 @@ using namespace enginetest;
 
 namespace {
 
-TEST(SelectStatement, AcceptsRegularAndDelimitedNamesInAnyCase)
-{
+TEST(SelectStatement, AcceptsRegularAndDelimitedNamesInAnyCase) {
     struct Case {
         std::string statement, table;
     } cases[] = {
@@ -30,36 +29,41 @@ TEST(SelectStatement, AcceptsRegularAndDelimitedNamesInAnyCase)
         {"SELECT * FROM \xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
         {"SELECT * FROM \"\xB1\xED \\ x\"", "\xB1\xED \\ x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseSelectTable(c.statement), c.table) << c.statement;
+    for (const Case& c : cases) EXPECT_EQ(ParseSelectTable(c.statement), c.table) << c.statement;
 }
 
-TEST(SelectStatement, RefusesEverythingElseSayingWhatWasExpected)
-{
+TEST(SelectStatement, RefusesEverythingElseSayingWhatWasExpected) {
     struct Case {
         std::string statement, message;
     } cases[] = {
         {"", "Invalid query: expected SELECT * FROM <table>, found the end."},
-        {"UPDATE paper SET a=1", "Invalid query: expected SELECT * FROM <table>, found 'UPDATE' at position 1."},
+        {"UPDATE paper SET a=1",
+         "Invalid query: expected SELECT * FROM <table>, found 'UPDATE' at position 1."},
         {"SELECT a FROM paper", "Invalid query: expected SELECT * FROM <table>, found 'a' at position 8."},
         {"SELECT * FROM", "Invalid query: expected a table name after FROM, found the end."},
         {"SELECT * FROM a.b",
          "Invalid query: expected the end of the statement after the table name, found '.' at position 16."},
         {"SELECT * FROM my paper",
-         "Invalid query: expected the end of the statement after the table name, found 'paper' at position 18."},
+         "Invalid query: expected the end of the statement after the table name, found 'paper' at position "
+         "18."},
         {"SELECT * FROM paper WHERE 1=1",
-         "Invalid query: expected the end of the statement after the table name, found 'WHERE' at position 21."},
+         "Invalid query: expected the end of the statement after the table name, found 'WHERE' at position "
+         "21."},
         {"SELECT * FROM paper; DROP TABLE paper",
-         "Invalid query: expected the end of the statement after the table name, found 'DROP' at position 22."},
-        {"SELECT * FROM paper;;", "Invalid query: expected the end of the statement after the table name, found ';' at position 21."},
+         "Invalid query: expected the end of the statement after the table name, found 'DROP' at position "
+         "22."},
+        {"SELECT * FROM paper;;",
+         "Invalid query: expected the end of the statement after the table name, found ';' at position 21."},
         {"SELECT * FROM \"open", "Invalid query: a quoted table name needs its closing '\"', found the end."},
         {"SELECT * FROM \"\"", "Invalid query: the table name \"\" is empty."},
         {"SELECT * FROM 9lives",
          "Invalid query: expected a table name after FROM (write it between double quotes if it holds other "
          "characters), found '9lives' at position 15."},
-        {"SELECT * FROM \"../etc/passwd\"", "Invalid table name '../etc/passwd': a table name cannot hold '/'."},
+        {"SELECT * FROM \"../etc/passwd\"",
+         "Invalid table name '../etc/passwd': a table name cannot hold '/'."},
         {std::string("SELECT * FROM \"a\0b\"", 19), "Invalid table name: it holds a zero byte."},
-        {"SELECT * FROM paper --", "Invalid query: expected the end of the statement after the table name, found '-' at position 21."},
+        {"SELECT * FROM paper --",
+         "Invalid query: expected the end of the statement after the table name, found '-' at position 21."},
     };
     for (const Case& c : cases) {
         try {
@@ -71,21 +75,21 @@ TEST(SelectStatement, RefusesEverythingElseSayingWhatWasExpected)
     }
 }
 
-TEST(ResolveTableFile, FindsTheExactNameElseTheOneThatDiffersInCaseOnly)
-{
+TEST(ResolveTableFile, FindsTheExactNameElseTheOneThatDiffersInCaseOnly) {
     TTempDir dir;
-    for (const char* name : {"paper.dbf", "Mixed.DBF", "a.b.dbf", "my paper.dbf", "twin.dbf", "TWIN.dbf", "select.dbf"})
+    for (const char* name :
+         {"paper.dbf", "Mixed.DBF", "a.b.dbf", "my paper.dbf", "twin.dbf", "TWIN.dbf", "select.dbf"})
         WriteFile(dir.File(name), "");
     ::mkdir(dir.File("sub").c_str(), 0755);
     WriteFile(dir.File("sub/inner.dbf"), "");
     struct Case {
         std::string name, file;
     } cases[] = {
-        {"paper", "paper.dbf"}, {"PAPER", "paper.dbf"}, {"mixed", "Mixed.DBF"}, {"a.b", "a.b.dbf"},
-        {"my paper", "my paper.dbf"}, {"twin", "twin.dbf"}, {"TWIN", "TWIN.dbf"}, {"select", "select.dbf"},
+        {"paper", "paper.dbf"}, {"PAPER", "paper.dbf"},       {"mixed", "Mixed.DBF"},
+        {"a.b", "a.b.dbf"},     {"my paper", "my paper.dbf"}, {"twin", "twin.dbf"},
+        {"TWIN", "TWIN.dbf"},   {"select", "select.dbf"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ResolveTableFile(dir.Path(), c.name), dir.File(c.file)) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(ResolveTableFile(dir.Path(), c.name), dir.File(c.file)) << c.name;
 
     struct Failure {
         std::string name, message;
@@ -107,4 +111,4 @@ TEST(ResolveTableFile, FindsTheExactNameElseTheOneThatDiffersInCaseOnly)
     }
 }
 
-} // namespace
+}  // namespace
