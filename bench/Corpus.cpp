@@ -39,7 +39,8 @@ AnsiString MixedGBText(std::size_t size, std::uint32_t seed) {
     // Level 1 is ordered by reading, not by frequency: give the ranks to a shuffled order.
     std::shuffle(level1.begin(), level1.end(), rng);
     std::vector<double> weights(level1.size());
-    for (std::size_t r = 0; r < weights.size(); ++r) weights[r] = 1.0 / std::pow(static_cast<double>(r) + 2.0, 1.05);
+    for (std::size_t r = 0; r < weights.size(); ++r)
+        weights[r] = 1.0 / std::pow(static_cast<double>(r) + 2.0, 1.05);
     std::discrete_distribution<std::size_t> rank(weights.begin(), weights.end());
     std::uniform_int_distribution<std::size_t> rare(0, level2.size() - 1);
     std::uniform_int_distribution<int> percent(0, 99);

@@ -167,12 +167,16 @@ int main(int argc, char** argv) {
 
     Figures last, first;
     for (int run = 0; run < 10; ++run) {
-        last.add(timed(*form, [&] { QTest::mouseClick(form->DBNavigator1->Button(TNavigateBtn::nbLast), Qt::LeftButton); }));
+        last.add(timed(*form, [&] {
+            QTest::mouseClick(form->DBNavigator1->Button(TNavigateBtn::nbLast), Qt::LeftButton);
+        }));
         if (form->TableMain->RecNo() != static_cast<int>(kRecords)) {
             std::fprintf(stderr, "commands_bench: \"Last\" did not reach the last record\n");
             return 1;
         }
-        first.add(timed(*form, [&] { QTest::mouseClick(form->DBNavigator1->Button(TNavigateBtn::nbFirst), Qt::LeftButton); }));
+        first.add(timed(*form, [&] {
+            QTest::mouseClick(form->DBNavigator1->Button(TNavigateBtn::nbFirst), Qt::LeftButton);
+        }));
     }
     report("\"Last\" (navigator), grid repainted", last);
     report("\"First\" (navigator), grid repainted", first);

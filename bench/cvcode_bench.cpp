@@ -55,7 +55,8 @@ void CheckFastPathAgainstReference(const char* name, Direction d, const AnsiStri
     if (fast != reference) {
         std::size_t at = 0;
         while (fast[at] == reference[at]) ++at;
-        std::fprintf(stderr, "cvcode_bench: %s: the fast path differs from the reference at byte %zu\n", name, at);
+        std::fprintf(stderr, "cvcode_bench: %s: the fast path differs from the reference at byte %zu\n", name,
+                     at);
         std::exit(1);
     }
 }
@@ -64,8 +65,9 @@ void CheckFastPathAgainstReference(const char* name, Direction d, const AnsiStri
 // bytes_per_second.
 void SetRate(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["rate"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsIterationInvariantRate,
-                                                benchmark::Counter::OneK::kIs1000);
+    state.counters["rate"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsIterationInvariantRate,
+                           benchmark::Counter::OneK::kIs1000);
 }
 
 // The bytes copied into a buffer made once, the baseline of the in-place scans below.
@@ -146,7 +148,8 @@ void Register(const std::string& corpus, const AnsiString* input, Direction d) {
     benchmark::RegisterBenchmark(("new_string_copy/" + corpus).c_str(), CopyString, input);
     benchmark::RegisterBenchmark(("TCvCode::" + op + "/" + corpus).c_str(), Component, input, d);
     benchmark::RegisterBenchmark(("new_string_copy_1MiB_calls/" + corpus).c_str(), CopyStringPieces, input);
-    benchmark::RegisterBenchmark(("TCvCode::" + op + "_1MiB_calls/" + corpus).c_str(), ComponentPieces, input, d);
+    benchmark::RegisterBenchmark(("TCvCode::" + op + "_1MiB_calls/" + corpus).c_str(), ComponentPieces, input,
+                                 d);
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ void BM_ReadLwtm(benchmark::State& state) {
     // Throughput over the table's record bytes, as a reader of the file sees it.
     state.SetBytesProcessed(state.iterations() * state.range(0) * kRecordLength);
     state.counters["records"] = static_cast<double>(records);
-    state.counters["LWTM_MB/s"] = benchmark::Counter(static_cast<double>(text) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["LWTM_MB/s"] = benchmark::Counter(
+        static_cast<double>(text) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_LastFromFirst(benchmark::State& state) {
@@ -191,9 +191,10 @@ void reportMemoryAndBaseline() {
     const double theirs = dbfreadSeconds(tablePath(1000000));
     const double megabytes = 1e6 * kRecordLength / 1e6;
     if (theirs > 0) {
-        std::printf("read LWTM of 1,000,000 records: AsString %.3f s (%.0f MB/s), python3-dbfread %.2f s "
-                    "(%.0f MB/s, raw=True): %.0fx\n",
-                    ours, megabytes / ours, theirs, megabytes / theirs, theirs / ours);
+        std::printf(
+            "read LWTM of 1,000,000 records: AsString %.3f s (%.0f MB/s), python3-dbfread %.2f s "
+            "(%.0f MB/s, raw=True): %.0fx\n",
+            ours, megabytes / ours, theirs, megabytes / theirs, theirs / ours);
     } else {
         std::printf("python3-dbfread baseline not run (is /usr/bin/python3 with dbfread there?)\n");
     }

@@ -69,7 +69,7 @@ Output::Output() : name_("standard output"), fd_(STDOUT_FILENO) {}
 Output::Output(const AnsiString& name) : name_(name) {
     // A symbolic link stays a link: the file it leads to is the one replaced.
     AnsiString path = name;
-    struct stat st{};
+    struct stat st {};
     if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char* resolved = realpath(name.c_str(), nullptr);
         if (resolved != nullptr) {

@@ -32,7 +32,7 @@ private:
 // name that exists and is no regular file (a device, a pipe) is written directly.
 class Output {
 public:
-    Output();                                // standard output
+    Output();                                 // standard output
     explicit Output(const AnsiString& name);  // a file
     ~Output();
     Output(const Output&) = delete;
@@ -44,9 +44,9 @@ public:
     void Commit();
 
 private:
-    AnsiString name_;     // for messages: the path, or "standard output"
-    AnsiString path_;     // the file to replace; empty when writing directly
-    AnsiString temp_;     // the temporary file while it exists
+    AnsiString name_;  // for messages: the path, or "standard output"
+    AnsiString path_;  // the file to replace; empty when writing directly
+    AnsiString temp_;  // the temporary file while it exists
     int fd_ = -1;
     bool ownsFd_ = false;
 };

@@ -50,7 +50,8 @@ struct BIG5Code {
     static __m128i IndexLanes(__m128i lead, __m128i trail) {
         const __m128i rows = _mm_mullo_epi16(lead, _mm_set1_epi16(157));
         const __m128i gap = _mm_and_si128(_mm_cmpgt_epi16(trail, _mm_set1_epi16(0xA0)), _mm_set1_epi16(0x22));
-        return _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(rows, trail), gap), _mm_set1_epi16(0xA1 * 157 + 0x40));
+        return _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(rows, trail), gap),
+                             _mm_set1_epi16(0xA1 * 157 + 0x40));
     }
 #endif
 };

@@ -5,8 +5,8 @@
 #include "Unit1.h"
 
 void TForm1::Button3Click(TObject* /*Sender*/) {
-    TDataSet* const dataSet = Label2->Caption() == "Query" ? static_cast<TDataSet*>(QueryPaper)
-                                                           : static_cast<TDataSet*>(TableMain);
+    TDataSet* const dataSet =
+        Label2->Caption() == "Query" ? static_cast<TDataSet*>(QueryPaper) : static_cast<TDataSet*>(TableMain);
     const AnsiString text = dataSet->FieldByName("LWTM")->AsString();
     Label1->SetCaption(text);
     Edit1->SetText(CvCode1->GBtoBIG5(text));

@@ -9,9 +9,7 @@
 
 namespace {
 
-void setProgramIcon() {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/gbbig5/gbbig5.xpm")));
-}
+void setProgramIcon() { QApplication::setWindowIcon(QIcon(QStringLiteral(":/gbbig5/gbbig5.xpm"))); }
 
 }  // namespace
 

@@ -94,8 +94,7 @@ private:
         QDir().mkpath(QFileInfo(path_).absolutePath());
         const QPixmap shot = window->screen()->grabWindow(window->winId());
         if (shot.isNull() || !shot.save(path_, "PNG")) {
-            std::fprintf(stderr, "gbbig5: could not save the screenshot to %s\n",
-                         qPrintable(path_));
+            std::fprintf(stderr, "gbbig5: could not save the screenshot to %s\n", qPrintable(path_));
         }
         window->close();
     }

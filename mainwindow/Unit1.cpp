@@ -22,8 +22,9 @@ const std::string& storedLayout() {
         LayoutClasses().Register<TCvCode>("TCvCode");
         QFile file(QStringLiteral(":/mainwindow/Unit1.layout"));
         if (!file.open(QIODevice::ReadOnly)) {
-            throw Exception("TForm1: the stored layout :/mainwindow/Unit1.layout is missing "
-                            "from the program.");
+            throw Exception(
+                "TForm1: the stored layout :/mainwindow/Unit1.layout is missing "
+                "from the program.");
         }
         return file.readAll().toStdString();
     }();
@@ -34,31 +35,29 @@ const std::string& storedLayout() {
 
 const TPublishedTable& TForm1Published() {
     static const TPublishedTable table = TPublished<TForm1>("TForm1")
-        .Field("DataMain", &TForm1::DataMain)
-        .Field("TableMain", &TForm1::TableMain)
-        .Field("QueryPaper", &TForm1::QueryPaper)
-        .Field("OpenDialog1", &TForm1::OpenDialog1)
-        .Field("Button1", &TForm1::Button1)
-        .Field("DBGrid1", &TForm1::DBGrid1)
-        .Field("Button2", &TForm1::Button2)
-        .Field("DBNavigator1", &TForm1::DBNavigator1)
-        .Field("Database1", &TForm1::Database1)
-        .Field("CvCode1", &TForm1::CvCode1)
-        .Field("Label1", &TForm1::Label1)
-        .Field("Button3", &TForm1::Button3)
-        .Field("Edit1", &TForm1::Edit1)
-        .Field("Button4", &TForm1::Button4)
-        .Field("Label2", &TForm1::Label2)
-        .Handler("Button1Click", &TForm1::Button1Click)
-        .Handler("Button2Click", &TForm1::Button2Click)
-        .Handler("Button3Click", &TForm1::Button3Click)
-        .Handler("Button4Click", &TForm1::Button4Click);
+                                             .Field("DataMain", &TForm1::DataMain)
+                                             .Field("TableMain", &TForm1::TableMain)
+                                             .Field("QueryPaper", &TForm1::QueryPaper)
+                                             .Field("OpenDialog1", &TForm1::OpenDialog1)
+                                             .Field("Button1", &TForm1::Button1)
+                                             .Field("DBGrid1", &TForm1::DBGrid1)
+                                             .Field("Button2", &TForm1::Button2)
+                                             .Field("DBNavigator1", &TForm1::DBNavigator1)
+                                             .Field("Database1", &TForm1::Database1)
+                                             .Field("CvCode1", &TForm1::CvCode1)
+                                             .Field("Label1", &TForm1::Label1)
+                                             .Field("Button3", &TForm1::Button3)
+                                             .Field("Edit1", &TForm1::Edit1)
+                                             .Field("Button4", &TForm1::Button4)
+                                             .Field("Label2", &TForm1::Label2)
+                                             .Handler("Button1Click", &TForm1::Button1Click)
+                                             .Handler("Button2Click", &TForm1::Button2Click)
+                                             .Handler("Button3Click", &TForm1::Button3Click)
+                                             .Handler("Button4Click", &TForm1::Button4Click);
     return table;
 }
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
-    ReadLayout(*this, storedLayout(), TForm1Published());
-}
+TForm1::TForm1(TComponent* Owner) : TForm(Owner) { ReadLayout(*this, storedLayout(), TForm1Published()); }
 
 TForm1::~TForm1() = default;
 

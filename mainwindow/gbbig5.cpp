@@ -2,6 +2,4 @@
 #include "StartUp.h"
 #include "Unit1.h"
 
-int main() {
-    return StartUp(Form1);
-}
+int main() { return StartUp(Form1); }

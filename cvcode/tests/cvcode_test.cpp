@@ -62,16 +62,17 @@ AnsiString InPieces(Direction d, const AnsiString& s, const std::vector<std::siz
 }
 
 // On a mismatch: where the two differ, and the bytes around it.
-::testing::AssertionResult SameBytes(const AnsiString& input, const AnsiString& expected, const AnsiString& actual,
-                                     const std::string& context) {
+::testing::AssertionResult SameBytes(const AnsiString& input, const AnsiString& expected,
+                                     const AnsiString& actual, const std::string& context) {
     if (expected == actual) return ::testing::AssertionSuccess();
     std::size_t at = 0;
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
     const std::size_t from = at < 8 ? 0 : at - 8;
-    return ::testing::AssertionFailure() << context << ": first difference at offset " << at << " of "
-                                         << input.size() << "\n  input    [" << from << "..]: " << Hex(input, from, 24)
-                                         << "\n  expected [" << from << "..]: " << Hex(expected, from, 24)
-                                         << "\n  actual   [" << from << "..]: " << Hex(actual, from, 24);
+    return ::testing::AssertionFailure()
+           << context << ": first difference at offset " << at << " of " << input.size() << "\n  input    ["
+           << from << "..]: " << Hex(input, from, 24) << "\n  expected [" << from
+           << "..]: " << Hex(expected, from, 24) << "\n  actual   [" << from
+           << "..]: " << Hex(actual, from, 24);
 }
 
 struct Case {
@@ -86,22 +87,22 @@ TEST(CvCode, GBtoBIG5Cases) {
         {Bytes({0xD6, 0xD0}), Bytes({0xA4, 0xA4})},
         {Bytes({0xB9, 0xFA}), Bytes({0xB0, 0xEA})},
         {Bytes({0xB0, 0xA1}), Bytes({0xB0, 0xDA})},
-        {Bytes({0xBA, 0xBA}), Bytes({0xBA, 0x7E})},                      // trail byte in the ASCII range
+        {Bytes({0xBA, 0xBA}), Bytes({0xBA, 0x7E})},  // trail byte in the ASCII range
         {Bytes({0x41, 0xD6, 0xD0, 0xCE, 0xC4, 0x31}), Bytes({0x41, 0xA4, 0xA4, 0xA4, 0xE5, 0x31})},
-        {Bytes({0xA1, 0xA1}), Bytes({0x20, 0x20})},                      // no counterpart: two spaces
+        {Bytes({0xA1, 0xA1}), Bytes({0x20, 0x20})},  // no counterpart: two spaces
         {Bytes({0xA7, 0xA1}), Bytes({0x20, 0x20})},
         {Bytes({0xF7, 0xFE}), Bytes({0x20, 0x20})},
-        {Bytes({0xB0, 0x41}), Bytes({0xB0, 0x41})},                      // lead byte before ASCII
-        {Bytes({0x41, 0xD6}), Bytes({0x41, 0xD6})},                      // lone lead byte at the end
+        {Bytes({0xB0, 0x41}), Bytes({0xB0, 0x41})},  // lead byte before ASCII
+        {Bytes({0x41, 0xD6}), Bytes({0x41, 0xD6})},  // lone lead byte at the end
         {Bytes({0xD6, 0xD0, 0xCE}), Bytes({0xA4, 0xA4, 0xCE})},
-        {Bytes({0xF8, 0xA1}), Bytes({0xF8, 0xA1})},                      // outside the GB2312 ranges
+        {Bytes({0xF8, 0xA1}), Bytes({0xF8, 0xA1})},  // outside the GB2312 ranges
         {Bytes({0xA0, 0xA1}), Bytes({0xA0, 0xA1})},
         {Bytes({0xB0, 0xFF}), Bytes({0xB0, 0xFF})},
-        {Bytes({0x80, 0xB0, 0xA1}), Bytes({0x80, 0xB0, 0xDA})},          // a pair right after a stray byte
-        {Bytes({0xD6, 0x00, 0xD0}), Bytes({0xD6, 0x00, 0xD0})},          // zero byte inside
+        {Bytes({0x80, 0xB0, 0xA1}), Bytes({0x80, 0xB0, 0xDA})},  // a pair right after a stray byte
+        {Bytes({0xD6, 0x00, 0xD0}), Bytes({0xD6, 0x00, 0xD0})},  // zero byte inside
         {Bytes({0xBC, 0xF2, 0xD7, 0xAA, 0xB7, 0xB1}), Bytes({0xC2, 0xB2, 0xC2, 0xE0, 0xC1, 0x63})},
         {Bytes({0xBA, 0xF3}), Bytes({0xAB, 0xE1})},
-        {Bytes({0xA1, 0xA1, 0xA1}), Bytes({0x20, 0x20, 0xA1})},          // greedy: the first two are the pair
+        {Bytes({0xA1, 0xA1, 0xA1}), Bytes({0x20, 0x20, 0xA1})},  // greedy: the first two are the pair
     };
     TCvCode cv(nullptr);
     for (const Case& c : cases) {
@@ -199,8 +200,11 @@ TEST(CvCode, EveryPairReadsItsTableWord) {
             if (a >= 0xA1 && a <= 0xF7 && b >= 0xA1 && b <= 0xFE)
                 gb = cv.WordToString(GBOrder[(a - 0xA1) * 94 + (b - 0xA1)]);
             AnsiString big5 = s;
-            const int column = b >= 0x40 && b <= 0x7E ? b - 0x40 : b >= 0xA1 && b <= 0xFE ? b - 0xA1 + 63 : -1;
-            if (a >= 0xA1 && a <= 0xFE && column >= 0) big5 = cv.WordToString(BIG5Order[(a - 0xA1) * 157 + column]);
+            const int column = b >= 0x40 && b <= 0x7E   ? b - 0x40
+                               : b >= 0xA1 && b <= 0xFE ? b - 0xA1 + 63
+                                                        : -1;
+            if (a >= 0xA1 && a <= 0xFE && column >= 0)
+                big5 = cv.WordToString(BIG5Order[(a - 0xA1) * 157 + column]);
             ASSERT_EQ(Hex(cv.GBtoBIG5(s)), Hex(gb)) << Hex(s);
             ASSERT_EQ(Hex(cv.BIG5toGB(s)), Hex(big5)) << Hex(s);
         }
@@ -247,7 +251,8 @@ TEST(CvCode, FastPathMatchesReferenceOnShortProbesAtEveryOffset) {
                     if (std::memcmp(expected, actual, kLength) != 0) {
                         AnsiString input = filler;
                         input.replace(at, probe.size(), probe);
-                        ASSERT_TRUE(SameBytes(input, AnsiString(expected, kLength), AnsiString(actual, kLength),
+                        ASSERT_TRUE(SameBytes(input, AnsiString(expected, kLength),
+                                              AnsiString(actual, kLength),
                                               std::string(Name(d)) + " probe " + Hex(probe) + " at " +
                                                   std::to_string(at) + " in filler " + std::to_string(kind)));
                     }
@@ -304,8 +309,8 @@ TEST(CvCode, FastPathMatchesReferenceOnRandomText) {
                 const AnsiString actual = Fast(d, s);
                 if (expected != actual) {
                     ASSERT_TRUE(SameBytes(s, expected, actual,
-                                          std::string(Name(d)) + " seed " + std::to_string(seed) + " length " +
-                                              std::to_string(n)));
+                                          std::string(Name(d)) + " seed " + std::to_string(seed) +
+                                              " length " + std::to_string(n)));
                 }
             }
         }

@@ -72,16 +72,15 @@ const std::vector<std::pair<std::uint16_t, std::uint16_t>> kGBUnassigned = {
 };
 
 bool GBAssigned(std::uint16_t pair) {
-    if (Lead(pair) < 0xA1 || Lead(pair) > 0xF7 || Trail(pair) < 0xA1 || Trail(pair) > 0xFE)
-        return false;
+    if (Lead(pair) < 0xA1 || Lead(pair) > 0xF7 || Trail(pair) < 0xA1 || Trail(pair) > 0xFE) return false;
     for (const auto& [first, last] : kGBUnassigned)
         if (GBIndex(first) <= GBIndex(pair) && GBIndex(pair) <= GBIndex(last)) return false;
     return true;
 }
 
 int CountNone(const std::vector<std::uint16_t>& pairs, std::uint16_t (*table)(std::uint16_t)) {
-    return static_cast<int>(std::count_if(pairs.begin(), pairs.end(),
-                                          [&](std::uint16_t p) { return table(p) == kNone; }));
+    return static_cast<int>(
+        std::count_if(pairs.begin(), pairs.end(), [&](std::uint16_t p) { return table(p) == kNone; }));
 }
 
 // --- Layout ---------------------------------------------------------------------------
@@ -245,12 +244,10 @@ TEST(TablesValues, GBOrderValuesAreBig5PairsOutsideTheUserRows) {
     for (std::uint16_t w : GBOrder) {
         if (w == kNone) continue;
         EXPECT_TRUE(Lead(w) >= 0xA1 && Lead(w) <= 0xF9) << Hex(w);
-        EXPECT_TRUE((Trail(w) >= 0x40 && Trail(w) <= 0x7E) ||
-                    (Trail(w) >= 0xA1 && Trail(w) <= 0xFE))
+        EXPECT_TRUE((Trail(w) >= 0x40 && Trail(w) <= 0x7E) || (Trail(w) >= 0xA1 && Trail(w) <= 0xFE))
             << Hex(w);
         EXPECT_FALSE(w >= 0xA3C0 && w <= 0xA3FE) << Hex(w) << " is a reserved Big5 cell";
-        if (BIG5Index(0xC6A1) <= BIG5Index(w) && BIG5Index(w) <= BIG5Index(0xC8FE))
-            extension.insert(w);
+        if (BIG5Index(0xC6A1) <= BIG5Index(w) && BIG5Index(w) <= BIG5Index(0xC8FE)) extension.insert(w);
     }
     // Of the extension area, exactly the 169 kana cells C6E7..C7F2 occur.
     const auto kana = BIG5Range(0xC6E7, 0xC7F2);

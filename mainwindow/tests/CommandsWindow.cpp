@@ -167,17 +167,20 @@ void CommandsWindow::ChooseInList(const std::string& folder, const std::string& 
         const QString wanted = Native(name);
         QModelIndex item;
         // The dialog lists a folder's files in the background.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const QModelIndex root = list->rootIndex();
-            for (int row = 0; row < list->model()->rowCount(root); ++row) {
-                const QModelIndex index = list->model()->index(row, 0, root);
-                if (index.data().toString() == wanted) {
-                    item = index;
-                    return true;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                    const QModelIndex index = list->model()->index(row, 0, root);
+                    if (index.data().toString() == wanted) {
+                        item = index;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, 5000)) << "the dialog does not list " << name;
+                return false;
+            },
+            5000))
+            << "the dialog does not list " << name;
         list->scrollTo(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -189,15 +192,14 @@ void CommandsWindow::ChooseInList(const std::string& folder, const std::string& 
 }
 
 void CommandsWindow::CancelDialog() {
-    WithDialog([](QFileDialog* dialog) {
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
+    WithDialog([](QFileDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
 }
 
 std::vector<std::string> CommandsWindow::TakeBoxes() {
     std::vector<std::string> texts;
     const auto& boxes = boxes_->Answered();
-    for (; errorsTaken_ < boxes.size(); ++errorsTaken_) texts.push_back(boxes[errorsTaken_].text.toStdString());
+    for (; errorsTaken_ < boxes.size(); ++errorsTaken_)
+        texts.push_back(boxes[errorsTaken_].text.toStdString());
     return texts;
 }
 
@@ -237,12 +239,15 @@ void CommandsWindow::TypeIntoGrid(const std::string& field, const QString& text)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
     QLineEdit* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (auto* e : view->viewport()->findChildren<QLineEdit*>()) {
-            if (e->isVisible()) editor = e;
-        }
-        return editor != nullptr;
-    }, 1000)) << "no cell editor opened in the grid";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* e : view->viewport()->findChildren<QLineEdit*>()) {
+                if (e->isVisible()) editor = e;
+            }
+            return editor != nullptr;
+        },
+        1000))
+        << "no cell editor opened in the grid";
     editor->setFocus();
     editor->selectAll();
     bool ascii = true;

@@ -37,8 +37,8 @@ public:
 
     explicit TBrokenForm(TComponent* owner) : TForm(owner) {
         static const TPublishedTable table = TPublished<TBrokenForm>("TBrokenForm")
-            .Field("Button1", &TBrokenForm::Button1)
-            .Handler("Button1Click", &TBrokenForm::Button1Click);
+                                                 .Field("Button1", &TBrokenForm::Button1)
+                                                 .Handler("Button1Click", &TBrokenForm::Button1Click);
         ReadLayout(*this, R"(
             TBrokenForm BrokenForm {
                 Caption = "Broken"

@@ -27,8 +27,8 @@
 namespace {
 
 // The Big5 bytes of the texts in the layout that are not ASCII.
-const AnsiString kConvertCaption = "\xC2\xB2\xC2\xE0\xC1\x63";            // 簡轉繁
-const AnsiString kMingFontName = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";     // 新細明體
+const AnsiString kConvertCaption = "\xC2\xB2\xC2\xE0\xC1\x63";        // 簡轉繁
+const AnsiString kMingFontName = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";  // 新細明體
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -99,10 +99,9 @@ TEST_F(MainWindow, StartsInItsInitialState) {
 TEST_F(MainWindow, TabMovesThroughTheControlsInTheirOrderSkippingTheLabels) {
     showAndActivate();
     const std::vector<std::pair<const char*, TWinControl*>> order = {
-        {"Button1", form->Button1}, {"DBGrid1", form->DBGrid1},
-        {"Button2", form->Button2}, {"DBNavigator1", form->DBNavigator1},
-        {"Button3", form->Button3}, {"Edit1", form->Edit1},
-        {"Button4", form->Button4}, {"Button1", form->Button1}};
+        {"Button1", form->Button1},           {"DBGrid1", form->DBGrid1}, {"Button2", form->Button2},
+        {"DBNavigator1", form->DBNavigator1}, {"Button3", form->Button3}, {"Edit1", form->Edit1},
+        {"Button4", form->Button4},           {"Button1", form->Button1}};
     form->Button1->SetFocus();
     ASSERT_TRUE(form->Button1->Focused());
     for (std::size_t i = 1; i < order.size(); ++i) {
@@ -146,16 +145,14 @@ TEST_F(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
         const QString caption = ToUnicode(label->Caption());
         EXPECT_EQ(w->width(), metrics.horizontalAdvance(caption)) << label->Name();
         EXPECT_EQ(w->height(), metrics.height()) << label->Name();
-        EXPECT_EQ(QRect(label->Left(), label->Top(), label->Width(), label->Height()),
-                  w->geometry())
+        EXPECT_EQ(QRect(label->Left(), label->Top(), label->Width(), label->Height()), w->geometry())
             << label->Name();
     }
     EXPECT_EQ(form->Label1->Widget()->pos(), QPoint(464, 168));
     EXPECT_EQ(form->Label2->Widget()->pos(), QPoint(168, 392));
 
     // The form: the outer window, frame included.
-    EXPECT_EQ(QRect(form->Left(), form->Top(), form->Width(), form->Height()),
-              QRect(192, 132, 696, 480));
+    EXPECT_EQ(QRect(form->Left(), form->Top(), form->Width(), form->Height()), QRect(192, 132, 696, 480));
     EXPECT_EQ(form->Widget()->frameGeometry(), QRect(192, 132, 696, 480));
 }
 
@@ -176,9 +173,8 @@ TEST_F(MainWindow, TextsAreCodePageBytesDrawnAsChinese) {
 TEST_F(MainWindow, FontsAreTheLayoutsDrawnWithDebianFonts) {
     showAndActivate();
     // The form's font, which every control without its own uses.
-    const std::vector<TControl*> plain = {form.get(),    form->Button1, form->Button2,
-                                          form->Button3, form->Button4, form->Edit1,
-                                          form->Label1,  form->DBGrid1};
+    const std::vector<TControl*> plain = {form.get(),    form->Button1, form->Button2, form->Button3,
+                                          form->Button4, form->Edit1,   form->Label1,  form->DBGrid1};
     for (TControl* control : plain) {
         const TFont& font = control->Font();
         EXPECT_EQ(font.Name(), "MS Sans Serif") << control->Name();
@@ -223,9 +219,9 @@ TEST_F(MainWindow, FontsAreTheLayoutsDrawnWithDebianFonts) {
 
 TEST_F(MainWindow, OwnsEveryComponentWithItsStoredSettings) {
     const std::vector<TComponent*> fields = {
-        form->DataMain, form->TableMain, form->QueryPaper, form->OpenDialog1, form->Button1,
-        form->DBGrid1, form->Button2, form->DBNavigator1, form->Database1, form->CvCode1,
-        form->Label1, form->Button3, form->Edit1, form->Button4, form->Label2};
+        form->DataMain, form->TableMain, form->QueryPaper,   form->OpenDialog1, form->Button1,
+        form->DBGrid1,  form->Button2,   form->DBNavigator1, form->Database1,   form->CvCode1,
+        form->Label1,   form->Button3,   form->Edit1,        form->Button4,     form->Label2};
     const auto& published = TForm1Published().Fields();
     ASSERT_EQ(published.size(), fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -241,7 +241,8 @@ TEST_F(BrowseCommands, QueryWithoutTheAliasFailsAndKeepsTheTableShown) {
     MakeTable(InAlias("paper.dbf"), kFour);
     Choose(InAlias("paper.dbf"));
     Press(form->Button4);
-    qputenv("DBENGINE_CONFIG", QFile::encodeName(QFileInfo(QString::fromStdString(Outside("none.ini"))).filePath()));
+    qputenv("DBENGINE_CONFIG",
+            QFile::encodeName(QFileInfo(QString::fromStdString(Outside("none.ini"))).filePath()));
     Press(form->Button2);
     const std::vector<std::string> errors = TakeBoxes();
     ASSERT_EQ(errors.size(), 1u);

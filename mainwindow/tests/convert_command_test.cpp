@@ -53,7 +53,7 @@ TEST_F(ConvertCommand, ShowsEachRecordAsReadAndConverted) {
 }
 
 TEST_F(ConvertCommand, AFullFieldIsReadAndConvertedWhole) {
-    AnsiString full;      // 127 code pairs: 254 bytes, the field's whole width
+    AnsiString full;  // 127 code pairs: 254 bytes, the field's whole width
     AnsiString expected;
     while (full.size() < 254) {
         full += kGb;

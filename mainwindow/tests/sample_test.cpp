@@ -88,7 +88,8 @@ TEST(SampleAlias, KeepsTheUsersAliasAndOtherwiseAddsItToTheUsersOthers) {
     Write(others, "[Archive]\nPATH = old tables\n");
     EXPECT_EQ(SampleAlias(others, output), output.toStdString());
     qputenv("DBENGINE_CONFIG", QFile::encodeName(output));
-    EXPECT_EQ(QDir(QString::fromStdString(AliasFolder("dBASE Files"))), QDir(QString::fromStdString(kSamples)));
+    EXPECT_EQ(QDir(QString::fromStdString(AliasFolder("dBASE Files"))),
+              QDir(QString::fromStdString(kSamples)));
     EXPECT_EQ(QDir(QString::fromStdString(AliasFolder("Archive"))), QDir(home.filePath("cfg/old tables")));
     qunsetenv("DBENGINE_CONFIG");
 }

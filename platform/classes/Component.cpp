@@ -25,8 +25,7 @@ void eraseOne(std::vector<TComponent*>& list, TComponent* item) {
 }  // namespace
 
 bool SameText(const AnsiString& a, const AnsiString& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });

@@ -23,9 +23,7 @@ void TDataLink::SetDataSource(TDataSource* dataSource) {
     syncState();
 }
 
-TDataSet* TDataLink::DataSet() const {
-    return dataSource_ == nullptr ? nullptr : dataSource_->DataSet();
-}
+TDataSet* TDataLink::DataSet() const { return dataSource_ == nullptr ? nullptr : dataSource_->DataSet(); }
 
 bool TDataLink::Active() const {
     const TDataSet* dataSet = DataSet();
@@ -34,8 +32,8 @@ bool TDataLink::Active() const {
 
 bool TDataLink::Editing() const {
     const TDataSet* dataSet = DataSet();
-    return dataSet != nullptr && (dataSet->State() == TDataSetState::dsEdit ||
-                                  dataSet->State() == TDataSetState::dsInsert);
+    return dataSet != nullptr &&
+           (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
 }
 
 void TDataLink::syncState() {
@@ -58,13 +56,9 @@ void TDataLink::SetBufferCount(int count) {
     if (TDataSet* dataSet = DataSet()) dataSet->linksChanged();
 }
 
-int TDataLink::RecordCount() const {
-    return Active() ? DataSet()->WindowRecordCount() : 0;
-}
+int TDataLink::RecordCount() const { return Active() ? DataSet()->WindowRecordCount() : 0; }
 
-int TDataLink::ActiveRecord() const {
-    return Active() ? DataSet()->ActiveRecord() : 0;
-}
+int TDataLink::ActiveRecord() const { return Active() ? DataSet()->ActiveRecord() : 0; }
 
 void TDataLink::SetActiveRecord(int row) {
     if (!Active()) throw Exception("The data link has no open data set.");
@@ -76,9 +70,7 @@ bool TDataLink::Edit() {
     return Editing();
 }
 
-int TDataLink::MoveBy(int distance) {
-    return Active() ? DataSet()->MoveBy(distance) : 0;
-}
+int TDataLink::MoveBy(int distance) { return Active() ? DataSet()->MoveBy(distance) : 0; }
 
 void TDataLink::DataSetScrolled(int distance) {
     (void)distance;

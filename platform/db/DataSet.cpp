@@ -354,8 +354,8 @@ void TDataSet::SetRecNo(int recNo) {
     checkActive();
     CheckBrowseMode();
     if (recNo < 1 || recNo > RecordCount()) {
-        throw Exception(MessagePrefix(*this) + "Record number " + std::to_string(recNo) +
-                        " is outside 1.." + std::to_string(RecordCount()) + ".");
+        throw Exception(MessagePrefix(*this) + "Record number " + std::to_string(recNo) + " is outside 1.." +
+                        std::to_string(RecordCount()) + ".");
     }
     resync(nearestLive(recNo - 1), active_);
     setFlags(window_.empty(), window_.empty());
@@ -552,11 +552,21 @@ void TDataSet::notify(DataEvent event, int distance, TField* field) {
                 continue;
             }
             switch (event) {
-            case DataEvent::StateChanged: link->syncState(); break;
-            case DataEvent::DataSetChanged: link->DataSetChanged(); break;
-            case DataEvent::Scrolled: link->DataSetScrolled(distance); break;
-            case DataEvent::RecordChanged: link->RecordChanged(field); break;
-            case DataEvent::UpdateData: link->UpdateData(); break;
+                case DataEvent::StateChanged:
+                    link->syncState();
+                    break;
+                case DataEvent::DataSetChanged:
+                    link->DataSetChanged();
+                    break;
+                case DataEvent::Scrolled:
+                    link->DataSetScrolled(distance);
+                    break;
+                case DataEvent::RecordChanged:
+                    link->RecordChanged(field);
+                    break;
+                case DataEvent::UpdateData:
+                    link->UpdateData();
+                    break;
             }
         }
     }

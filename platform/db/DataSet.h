@@ -121,9 +121,9 @@ public:
     // Like Insert, but the new record is shown after the last one.
     void Append();
     // Writes the record being edited or inserted to the table file, releases its lock and
-    // returns to dsBrowse on that record, with the rows around it re-read. Data links are asked for their pending values
-    // first (UpdateData). On failure raises Exception and stays in edit with the change
-    // kept. Raises when not in dsEdit or dsInsert.
+    // returns to dsBrowse on that record, with the rows around it re-read. Data links are asked for their
+    // pending values first (UpdateData). On failure raises Exception and stays in edit with the change kept.
+    // Raises when not in dsEdit or dsInsert.
     void Post();
     // Drops the change: the record being edited is re-read and unlocked, a record being
     // inserted disappears and the record that was current before comes back. No effect

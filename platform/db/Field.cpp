@@ -11,21 +11,34 @@ namespace {
 
 TFieldType typeOf(const TDbfField& desc) {
     switch (desc.type) {
-    case 'C': return TFieldType::ftString;
-    case 'N': return TFieldType::ftNumeric;
-    case 'F': return TFieldType::ftFloat;
-    case 'B': return desc.IsMemo() ? TFieldType::ftBlob : TFieldType::ftFloat;
-    case 'O': return TFieldType::ftFloat;
-    case 'I': return TFieldType::ftInteger;
-    case 'Y': return TFieldType::ftCurrency;
-    case 'L': return TFieldType::ftBoolean;
-    case 'D': return TFieldType::ftDate;
-    case 'T':
-    case '@': return TFieldType::ftDateTime;
-    case 'M': return TFieldType::ftMemo;
-    case 'G':
-    case 'P': return TFieldType::ftBlob;
-    default: return TFieldType::ftUnknown;
+        case 'C':
+            return TFieldType::ftString;
+        case 'N':
+            return TFieldType::ftNumeric;
+        case 'F':
+            return TFieldType::ftFloat;
+        case 'B':
+            return desc.IsMemo() ? TFieldType::ftBlob : TFieldType::ftFloat;
+        case 'O':
+            return TFieldType::ftFloat;
+        case 'I':
+            return TFieldType::ftInteger;
+        case 'Y':
+            return TFieldType::ftCurrency;
+        case 'L':
+            return TFieldType::ftBoolean;
+        case 'D':
+            return TFieldType::ftDate;
+        case 'T':
+        case '@':
+            return TFieldType::ftDateTime;
+        case 'M':
+            return TFieldType::ftMemo;
+        case 'G':
+        case 'P':
+            return TFieldType::ftBlob;
+        default:
+            return TFieldType::ftUnknown;
     }
 }
 
@@ -63,14 +76,27 @@ TField::~TField() = default;
 int TField::DisplayWidth() const {
     int width = size_;
     switch (dataType_) {
-    case TFieldType::ftBoolean: width = 5; break;
-    case TFieldType::ftDate: width = 10; break;
-    case TFieldType::ftDateTime: width = 19; break;
-    case TFieldType::ftMemo:
-    case TFieldType::ftBlob: width = 6; break;
-    case TFieldType::ftInteger: width = 11; break;
-    case TFieldType::ftCurrency: width = 20; break;
-    default: break;
+        case TFieldType::ftBoolean:
+            width = 5;
+            break;
+        case TFieldType::ftDate:
+            width = 10;
+            break;
+        case TFieldType::ftDateTime:
+            width = 19;
+            break;
+        case TFieldType::ftMemo:
+        case TFieldType::ftBlob:
+            width = 6;
+            break;
+        case TFieldType::ftInteger:
+            width = 11;
+            break;
+        case TFieldType::ftCurrency:
+            width = 20;
+            break;
+        default:
+            break;
     }
     return std::max(width, static_cast<int>(fieldName_.size()));
 }
@@ -97,16 +123,17 @@ AnsiString TField::AsString() const {
     }
     AnsiString text = DecodeFieldText(desc_, table.FieldBytes(record, index));
     switch (dataType_) {
-    case TFieldType::ftBoolean:
-        if (text == "T") return "True";
-        if (text == "F") return "False";
-        return text;
-    case TFieldType::ftDate:
-        if (text.size() == 8 && allDigits(text)) {
-            return text.substr(0, 4) + '-' + text.substr(4, 2) + '-' + text.substr(6, 2);
-        }
-        return text;
-    default: return text;
+        case TFieldType::ftBoolean:
+            if (text == "T") return "True";
+            if (text == "F") return "False";
+            return text;
+        case TFieldType::ftDate:
+            if (text.size() == 8 && allDigits(text)) {
+                return text.substr(0, 4) + '-' + text.substr(4, 2) + '-' + text.substr(6, 2);
+            }
+            return text;
+        default:
+            return text;
     }
 }
 
@@ -135,8 +162,8 @@ void TField::SetAsString(const AnsiString& value) {
 
 TField* TFields::Fields(int index) const {
     if (index < 0 || index >= Count()) {
-        throw Exception("Field index " + std::to_string(index) + " out of range (" +
-                        std::to_string(Count()) + " fields).");
+        throw Exception("Field index " + std::to_string(index) + " out of range (" + std::to_string(Count()) +
+                        " fields).");
     }
     return fields_[static_cast<std::size_t>(index)];
 }

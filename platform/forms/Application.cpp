@@ -116,8 +116,7 @@ void TApplication::showMessage(const AnsiString& message) {
         mainForm_->Widget()->isVisible()) {
         parent = mainForm_->Widget();
     }
-    QMessageBox box(QMessageBox::Critical, ToUnicode(title_), ToUnicode(message), QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Critical, ToUnicode(title_), ToUnicode(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -182,8 +181,8 @@ AnsiString TApplication::ExeName() const {
     const QString path = executablePath();
     if (std::optional<AnsiString> bytes = TryFromUnicode(path, GetACP())) return *bytes;
     throw Exception("The path of the program's executable holds " +
-                    CodePointName(FirstUnencodable(path, GetACP()).value_or(0xFFFD)) +
-                    ", which code page " + std::to_string(GetACP()) + " cannot hold.");
+                    CodePointName(FirstUnencodable(path, GetACP()).value_or(0xFFFD)) + ", which code page " +
+                    std::to_string(GetACP()) + " cannot hold.");
 }
 
 void TApplication::SetIcon(const QIcon& icon) {

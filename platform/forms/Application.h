@@ -66,7 +66,10 @@ public:
 
     // By default the executable's file name without its extension. System code page.
     const AnsiString& Title() const { return title_; }
-    void SetTitle(const AnsiString& v) { title_ = v; titleSet_ = true; }
+    void SetTitle(const AnsiString& v) {
+        title_ = v;
+        titleSet_ = true;
+    }
     // The full path of the running executable in the system code page. Raises Exception
     // when the path cannot be written in it.
     AnsiString ExeName() const;

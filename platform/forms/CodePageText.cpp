@@ -23,16 +23,18 @@ Converter openConverter(const char* name) {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open(name, &status));
     if (U_FAILURE(status)) {
-        throw Exception(AnsiString("The ICU converter ") + name + " is not available: " +
-                        u_errorName(status) + ".");
+        throw Exception(AnsiString("The ICU converter ") + name +
+                        " is not available: " + u_errorName(status) + ".");
     }
     return c;
 }
 
 const char* converterName(unsigned codePage) {
     switch (codePage) {
-        case 936: return "windows-936";
-        case 950: return "windows-950";
+        case 936:
+            return "windows-936";
+        case 950:
+            return "windows-950";
         default:
             throw Exception("Code page " + std::to_string(codePage) +
                             " is not supported; only 936 and 950 are.");
@@ -118,15 +120,16 @@ std::optional<AnsiString> TryFromUnicode(const QString& text, unsigned codePage)
         const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         if (text[i] == QChar(0xFFFD)) return std::nullopt;
         std::optional<std::string> bytes = encodeRun(main.get(), units + i, width);
-        if (codePage == 950 && (!bytes || (bytes->size() == 2 &&
-                                           inExtensionArea(static_cast<unsigned char>((*bytes)[0]),
-                                                           static_cast<unsigned char>((*bytes)[1]))))) {
+        if (codePage == 950 &&
+            (!bytes || (bytes->size() == 2 && inExtensionArea(static_cast<unsigned char>((*bytes)[0]),
+                                                              static_cast<unsigned char>((*bytes)[1]))))) {
             // Not in windows-950, or mapped into the extension area as private use: take the
             // extension area's own character if Big5-HKSCS puts it there.
             if (!hkscs) hkscs = openConverter("Big5-HKSCS");
             std::optional<std::string> ext = encodeRun(hkscs.get(), units + i, width);
             if (ext && ext->size() == 2 &&
-                inExtensionArea(static_cast<unsigned char>((*ext)[0]), static_cast<unsigned char>((*ext)[1]))) {
+                inExtensionArea(static_cast<unsigned char>((*ext)[0]),
+                                static_cast<unsigned char>((*ext)[1]))) {
                 bytes = ext;
             } else if (bytes) {
                 bytes.reset();  // a private-use character standing for an extension cell
@@ -153,8 +156,7 @@ std::optional<char32_t> FirstUnencodable(const QString& text, unsigned codePage)
 AnsiString FromUnicode(const QString& text, unsigned codePage) {
     if (std::optional<AnsiString> bytes = TryFromUnicode(text, codePage)) return *bytes;
     const char32_t bad = FirstUnencodable(text, codePage).value_or(0xFFFD);
-    throw Exception(CodePointName(bad) + " cannot be written in code page " +
-                    std::to_string(codePage) + ".");
+    throw Exception(CodePointName(bad) + " cannot be written in code page " + std::to_string(codePage) + ".");
 }
 
 AnsiString FromUnicode(const QString& text) { return FromUnicode(text, GetACP()); }

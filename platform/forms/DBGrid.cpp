@@ -29,17 +29,32 @@ protected:
         const int page = std::max(1, model() != nullptr ? model()->rowCount() : 1);
         if (state() != EditingState) {
             switch (event->key()) {
-                case Qt::Key_Up: moveBy(-1); return;
-                case Qt::Key_Down: moveBy(1); return;
-                case Qt::Key_PageUp: moveBy(-page); return;
-                case Qt::Key_PageDown: moveBy(page); return;
+                case Qt::Key_Up:
+                    moveBy(-1);
+                    return;
+                case Qt::Key_Down:
+                    moveBy(1);
+                    return;
+                case Qt::Key_PageUp:
+                    moveBy(-page);
+                    return;
+                case Qt::Key_PageDown:
+                    moveBy(page);
+                    return;
                 case Qt::Key_Home:
-                    if (ctrl) { toEnd(false); return; }
+                    if (ctrl) {
+                        toEnd(false);
+                        return;
+                    }
                     break;
                 case Qt::Key_End:
-                    if (ctrl) { toEnd(true); return; }
+                    if (ctrl) {
+                        toEnd(true);
+                        return;
+                    }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         QTableView::keyPressEvent(event);
@@ -86,9 +101,7 @@ TDBGrid::TDBGrid(TComponent* owner)
     const auto guarded = [this](auto action) {
         Application->DispatchEvent([&](TObject*) { action(); }, this);
     };
-    view->moveBy = [this, guarded](int distance) {
-        guarded([&] { model_->Link().MoveBy(distance); });
-    };
+    view->moveBy = [this, guarded](int distance) { guarded([&] { model_->Link().MoveBy(distance); }); };
     view->toEnd = [this, guarded](bool last) {
         guarded([&] {
             if (TDataSet* dataSet = model_->Link().Active() ? model_->DataSet() : nullptr) {
@@ -116,16 +129,30 @@ TDBGrid::TDBGrid(TComponent* owner)
             if (!link.Active()) return;
             TDataSet* dataSet = link.DataSet();
             switch (action) {
-                case QAbstractSlider::SliderSingleStepAdd: link.MoveBy(1); break;
-                case QAbstractSlider::SliderSingleStepSub: link.MoveBy(-1); break;
-                case QAbstractSlider::SliderPageStepAdd: link.MoveBy(std::max(1, link.RecordCount())); break;
-                case QAbstractSlider::SliderPageStepSub: link.MoveBy(-std::max(1, link.RecordCount())); break;
-                case QAbstractSlider::SliderToMinimum: dataSet->First(); break;
-                case QAbstractSlider::SliderToMaximum: dataSet->Last(); break;
-                case QAbstractSlider::SliderMove:
-                    if (dataSet->RecordCount() > 0) dataSet->SetRecNo(std::max(1, scroll->sliderPosition() + 1));
+                case QAbstractSlider::SliderSingleStepAdd:
+                    link.MoveBy(1);
                     break;
-                default: break;
+                case QAbstractSlider::SliderSingleStepSub:
+                    link.MoveBy(-1);
+                    break;
+                case QAbstractSlider::SliderPageStepAdd:
+                    link.MoveBy(std::max(1, link.RecordCount()));
+                    break;
+                case QAbstractSlider::SliderPageStepSub:
+                    link.MoveBy(-std::max(1, link.RecordCount()));
+                    break;
+                case QAbstractSlider::SliderToMinimum:
+                    dataSet->First();
+                    break;
+                case QAbstractSlider::SliderToMaximum:
+                    dataSet->Last();
+                    break;
+                case QAbstractSlider::SliderMove:
+                    if (dataSet->RecordCount() > 0)
+                        dataSet->SetRecNo(std::max(1, scroll->sliderPosition() + 1));
+                    break;
+                default:
+                    break;
             }
         });
         syncView();
@@ -203,7 +230,8 @@ void TDBGrid::syncView() {
         scroll->setEnabled(true);
         if (model_->rowCount() > 0 && model_->columnCount() > 0) {
             const int column = std::max(0, view->currentIndex().column());
-            const QModelIndex current = model_->index(link.ActiveRecord(), std::min(column, model_->columnCount() - 1));
+            const QModelIndex current =
+                model_->index(link.ActiveRecord(), std::min(column, model_->columnCount() - 1));
             if (view->currentIndex() != current) {
                 const QSignalBlocker blockSelection(view->selectionModel());
                 view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
@@ -216,7 +244,8 @@ void TDBGrid::syncView() {
             const QFontMetrics metrics(view->font());
             for (int c = 0; c < columnsShown_; ++c) {
                 const TField* field = dataSet->Fields().Fields(c);
-                const int chars = std::max(field->DisplayWidth(), static_cast<int>(field->FieldName().size()));
+                const int chars =
+                    std::max(field->DisplayWidth(), static_cast<int>(field->FieldName().size()));
                 view->setColumnWidth(c, std::min(40, chars) * metrics.averageCharWidth() + 8);
             }
         }

@@ -93,9 +93,12 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
     // The indicator column: the current record is marked, with its state.
     if (section >= rows_ || section != link_.ActiveRecord()) return QString();
     switch (dataSet->State()) {
-        case TDataSetState::dsEdit: return QStringLiteral("I");
-        case TDataSetState::dsInsert: return QStringLiteral("*");
-        default: return QStringLiteral("\u25B6");
+        case TDataSetState::dsEdit:
+            return QStringLiteral("I");
+        case TDataSetState::dsInsert:
+            return QStringLiteral("*");
+        default:
+            return QStringLiteral("\u25B6");
     }
 }
 

@@ -16,9 +16,9 @@ struct ButtonLook {
 
 // In the order of TNavigateBtn.
 constexpr ButtonLook kLooks[kNavigateButtonCount] = {
-    {u"|\u25C0", "First record"}, {u"\u25C0", "Prior record"},  {u"\u25B6", "Next record"},
-    {u"\u25B6|", "Last record"},  {u"+", "Insert record"},      {u"\u2212", "Delete record"},
-    {u"\u25B2", "Edit record"},   {u"\u2714", "Post edit"},     {u"\u2716", "Cancel edit"},
+    {u"|\u25C0", "First record"}, {u"\u25C0", "Prior record"}, {u"\u25B6", "Next record"},
+    {u"\u25B6|", "Last record"},  {u"+", "Insert record"},     {u"\u2212", "Delete record"},
+    {u"\u25B2", "Edit record"},   {u"\u2714", "Post edit"},    {u"\u2716", "Cancel edit"},
     {u"\u21BB", "Refresh data"}};
 
 }  // namespace
@@ -116,14 +116,16 @@ void TDBNavigator::updateButtons() {
     const bool canModify = active && dataSet->CanModify();
     const bool up = active && !dataSet->Bof();
     const bool down = active && !dataSet->Eof();
-    const bool enabled[kNavigateButtonCount] = {
-        up, up, down, down,
-        canModify,                                   // insert
-        canModify && !dataSet->IsEmpty(),            // delete
-        canModify && !editing,                       // edit (on no record: inserts)
-        canModify && editing,                        // post
-        canModify && editing,                        // cancel
-        active && !editing};                         // refresh
+    const bool enabled[kNavigateButtonCount] = {up,
+                                                up,
+                                                down,
+                                                down,
+                                                canModify,                         // insert
+                                                canModify && !dataSet->IsEmpty(),  // delete
+                                                canModify && !editing,  // edit (on no record: inserts)
+                                                canModify && editing,   // post
+                                                canModify && editing,   // cancel
+                                                active && !editing};    // refresh
     for (int i = 0; i < kNavigateButtonCount; ++i) {
         if (buttons_[i] != nullptr) buttons_[i]->setEnabled(enabled[i]);
     }
@@ -133,11 +135,21 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
     if (!link_->Active()) return;
     TDataSet* dataSet = link_->DataSet();
     switch (button) {
-        case TNavigateBtn::nbFirst: dataSet->First(); break;
-        case TNavigateBtn::nbPrior: dataSet->Prior(); break;
-        case TNavigateBtn::nbNext: dataSet->Next(); break;
-        case TNavigateBtn::nbLast: dataSet->Last(); break;
-        case TNavigateBtn::nbInsert: dataSet->Insert(); break;
+        case TNavigateBtn::nbFirst:
+            dataSet->First();
+            break;
+        case TNavigateBtn::nbPrior:
+            dataSet->Prior();
+            break;
+        case TNavigateBtn::nbNext:
+            dataSet->Next();
+            break;
+        case TNavigateBtn::nbLast:
+            dataSet->Last();
+            break;
+        case TNavigateBtn::nbInsert:
+            dataSet->Insert();
+            break;
         case TNavigateBtn::nbDelete: {
             if (confirmDelete_) {
                 QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
@@ -150,10 +162,18 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
             dataSet->Delete();
             break;
         }
-        case TNavigateBtn::nbEdit: dataSet->Edit(); break;
-        case TNavigateBtn::nbPost: dataSet->Post(); break;
-        case TNavigateBtn::nbCancel: dataSet->Cancel(); break;
-        case TNavigateBtn::nbRefresh: dataSet->Refresh(); break;
+        case TNavigateBtn::nbEdit:
+            dataSet->Edit();
+            break;
+        case TNavigateBtn::nbPost:
+            dataSet->Post();
+            break;
+        case TNavigateBtn::nbCancel:
+            dataSet->Cancel();
+            break;
+        case TNavigateBtn::nbRefresh:
+            dataSet->Refresh();
+            break;
     }
     updateButtons();
 }

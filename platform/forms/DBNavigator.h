@@ -18,7 +18,16 @@ class TDataSource;
 class QToolButton;
 
 enum class TNavigateBtn : std::uint8_t {
-    nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh
+    nbFirst,
+    nbPrior,
+    nbNext,
+    nbLast,
+    nbInsert,
+    nbDelete,
+    nbEdit,
+    nbPost,
+    nbCancel,
+    nbRefresh
 };
 inline constexpr int kNavigateButtonCount = 10;
 // A set of buttons, bit (1 << button).

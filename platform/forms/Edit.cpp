@@ -16,9 +16,9 @@ public:
     State validate(QString& input, int&) const override {
         const std::optional<char32_t> bad = FirstUnencodable(input, GetACP());
         if (!bad) return Acceptable;
-        Application->QueueException(Exception(
-            edit_->Name() + ": " + CodePointName(*bad) + " cannot be written in code page " +
-            std::to_string(GetACP()) + "; the input was not taken."));
+        Application->QueueException(Exception(edit_->Name() + ": " + CodePointName(*bad) +
+                                              " cannot be written in code page " + std::to_string(GetACP()) +
+                                              "; the input was not taken."));
         return Invalid;
     }
 

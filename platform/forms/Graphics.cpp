@@ -16,13 +16,19 @@ QColor ColorToQColor(TColor color) {
     }
     const QPalette palette = QApplication::palette();
     switch (color) {
-        case clWindow: return palette.color(QPalette::Base);
-        case clWindowText: return palette.color(QPalette::WindowText);
-        case clBtnText: return palette.color(QPalette::ButtonText);
-        case clHighlight: return palette.color(QPalette::Highlight);
-        case clHighlightText: return palette.color(QPalette::HighlightedText);
+        case clWindow:
+            return palette.color(QPalette::Base);
+        case clWindowText:
+            return palette.color(QPalette::WindowText);
+        case clBtnText:
+            return palette.color(QPalette::ButtonText);
+        case clHighlight:
+            return palette.color(QPalette::Highlight);
+        case clHighlightText:
+            return palette.color(QPalette::HighlightedText);
         case clBtnFace:
-        default: return palette.color(QPalette::Window);
+        default:
+            return palette.color(QPalette::Window);
     }
 }
 
@@ -46,11 +52,26 @@ TFont& TFont::operator=(const TFont& other) {
     return *this;
 }
 
-void TFont::SetCharset(TFontCharset v) { charset_ = v; changed(); }
-void TFont::SetColor(TColor v) { color_ = v; changed(); }
-void TFont::SetHeight(int v) { height_ = v; changed(); }
-void TFont::SetName(const AnsiString& v) { name_ = v; changed(); }
-void TFont::SetStyle(TFontStyles v) { style_ = v; changed(); }
+void TFont::SetCharset(TFontCharset v) {
+    charset_ = v;
+    changed();
+}
+void TFont::SetColor(TColor v) {
+    color_ = v;
+    changed();
+}
+void TFont::SetHeight(int v) {
+    height_ = v;
+    changed();
+}
+void TFont::SetName(const AnsiString& v) {
+    name_ = v;
+    changed();
+}
+void TFont::SetStyle(TFontStyles v) {
+    style_ = v;
+    changed();
+}
 
 int TFont::Size() const { return static_cast<int>(std::lround(-height_ * 72.0 / 96.0)); }
 void TFont::SetSize(int points) { SetHeight(-static_cast<int>(std::lround(points * 96.0 / 72.0))); }

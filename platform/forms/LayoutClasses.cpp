@@ -10,8 +10,7 @@
 
 void RegisterPlatformClasses(TLayoutClasses& classes);  // StandardClasses.cpp
 
-TLayoutClass::TLayoutClass(AnsiString name, std::type_index type, Factory factory,
-                           const TLayoutClass* base)
+TLayoutClass::TLayoutClass(AnsiString name, std::type_index type, Factory factory, const TLayoutClass* base)
     : name_(std::move(name)), type_(type), factory_(std::move(factory)), base_(base) {}
 
 const TPropertySetter* TLayoutClass::FindProperty(const AnsiString& path) const {
@@ -40,8 +39,8 @@ TLayoutClass& TLayoutClasses::add(const AnsiString& className, std::type_index t
     if (!baseClassName.empty()) {
         base = Find(baseClassName);
         if (base == nullptr) {
-            throw Exception("The layout class " + className + " names the base class " +
-                            baseClassName + ", which is not registered.");
+            throw Exception("The layout class " + className + " names the base class " + baseClassName +
+                            ", which is not registered.");
         }
     }
     auto entry = std::make_unique<TLayoutClass>(className, type, std::move(factory), base);
@@ -119,6 +118,6 @@ AnsiString TLayoutContext::AsText(const TLayoutValue& value) const {
     if (value.kind != TLayoutValue::Kind::String) wrongKind(value, TLayoutValue::Kind::String);
     const QString text = QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
     if (std::optional<AnsiString> bytes = TryFromUnicode(text, GetACP())) return *bytes;
-    Fail("holds " + CodePointName(FirstUnencodable(text, GetACP()).value_or(0xFFFD)) +
-         ", which code page " + std::to_string(GetACP()) + " cannot hold.");
+    Fail("holds " + CodePointName(FirstUnencodable(text, GetACP()).value_or(0xFFFD)) + ", which code page " +
+         std::to_string(GetACP()) + " cannot hold.");
 }

@@ -62,8 +62,7 @@ public:
                              std::vector<std::pair<AnsiString, E>> names);
     // A set of identifiers out of `names`, passed on as the bitwise or of their values.
     template <class T, class E, class A>
-    TLayoutClass& Set(const AnsiString& path, void (T::*set)(A),
-                      std::vector<std::pair<AnsiString, E>> names);
+    TLayoutClass& Set(const AnsiString& path, void (T::*set)(A), std::vector<std::pair<AnsiString, E>> names);
     // An event: the identifier names a handler that the form publishes.
     template <class T>
     TLayoutClass& Event(const AnsiString& path, void (T::*set)(TNotifyEvent));
@@ -87,8 +86,9 @@ public:
     // replaces the earlier class. Raises Exception when the base is not registered.
     template <class T>
     TLayoutClass& Register(const AnsiString& className, const AnsiString& baseClassName = "") {
-        return add(className, std::type_index(typeid(T)),
-                   [](TComponent* owner) -> TComponent* { return new T(owner); }, baseClassName);
+        return add(
+            className, std::type_index(typeid(T)),
+            [](TComponent* owner) -> TComponent* { return new T(owner); }, baseClassName);
     }
     // For classes that the layout never creates (the form class itself, abstract bases).
     template <class T>
@@ -102,8 +102,8 @@ public:
     const TLayoutClass* FindByType(std::type_index type) const;
 
 private:
-    TLayoutClass& add(const AnsiString& className, std::type_index type,
-                      TLayoutClass::Factory factory, const AnsiString& baseClassName);
+    TLayoutClass& add(const AnsiString& className, std::type_index type, TLayoutClass::Factory factory,
+                      const AnsiString& baseClassName);
 
     std::vector<std::unique_ptr<TLayoutClass>> classes_;
 };
@@ -192,33 +192,32 @@ TLayoutClass& TLayoutClass::Boolean(const AnsiString& path, void (T::*set)(bool)
 template <class T, class E, class A>
 TLayoutClass& TLayoutClass::Identifier(const AnsiString& path, void (T::*set)(A),
                                        std::vector<std::pair<AnsiString, E>> names) {
-    return Property(path, [set, names = std::move(names)](TComponent& c, const TLayoutValue& v,
-                                                          TLayoutContext& ctx) {
-        const std::string& name = ctx.AsIdentifier(v);
-        const auto* entry = layout_detail::findName(names, name);
-        if (entry == nullptr) {
-            ctx.Fail("takes one of " + layout_detail::nameList(names) + ", not " + name + ".");
-        }
-        (layout_detail::as<T>(c).*set)(entry->second);
-    });
+    return Property(
+        path, [set, names = std::move(names)](TComponent& c, const TLayoutValue& v, TLayoutContext& ctx) {
+            const std::string& name = ctx.AsIdentifier(v);
+            const auto* entry = layout_detail::findName(names, name);
+            if (entry == nullptr) {
+                ctx.Fail("takes one of " + layout_detail::nameList(names) + ", not " + name + ".");
+            }
+            (layout_detail::as<T>(c).*set)(entry->second);
+        });
 }
 
 template <class T, class E, class A>
 TLayoutClass& TLayoutClass::Set(const AnsiString& path, void (T::*set)(A),
                                 std::vector<std::pair<AnsiString, E>> names) {
-    return Property(path, [set, names = std::move(names)](TComponent& c, const TLayoutValue& v,
-                                                          TLayoutContext& ctx) {
-        std::uint64_t bits = 0;
-        for (const AnsiString& member : ctx.AsSet(v)) {
-            const auto* entry = layout_detail::findName(names, member);
-            if (entry == nullptr) {
-                ctx.Fail("takes a set of " + layout_detail::nameList(names) + ", not " + member +
-                         ".");
+    return Property(
+        path, [set, names = std::move(names)](TComponent& c, const TLayoutValue& v, TLayoutContext& ctx) {
+            std::uint64_t bits = 0;
+            for (const AnsiString& member : ctx.AsSet(v)) {
+                const auto* entry = layout_detail::findName(names, member);
+                if (entry == nullptr) {
+                    ctx.Fail("takes a set of " + layout_detail::nameList(names) + ", not " + member + ".");
+                }
+                bits |= static_cast<std::uint64_t>(entry->second);
             }
-            bits |= static_cast<std::uint64_t>(entry->second);
-        }
-        (layout_detail::as<T>(c).*set)(static_cast<std::decay_t<A>>(bits));
-    });
+            (layout_detail::as<T>(c).*set)(static_cast<std::decay_t<A>>(bits));
+        });
 }
 
 template <class T>
@@ -238,9 +237,10 @@ TLayoutClass& TLayoutClass::Reference(const AnsiString& path, void (T::*set)(C*)
             C* typed = dynamic_cast<C*>(found);
             if (typed == nullptr) {
                 const TLayoutClass* wanted = LayoutClasses().FindByType(typeid(C));
-                later.Fail("names " + name + ", which is not a " +
-                           (wanted != nullptr ? wanted->ClassName() : AnsiString("component of the right class")) +
-                           ".");
+                later.Fail(
+                    "names " + name + ", which is not a " +
+                    (wanted != nullptr ? wanted->ClassName() : AnsiString("component of the right class")) +
+                    ".");
             }
             (layout_detail::as<T>(*target).*set)(typed);
         });

@@ -9,11 +9,16 @@
 
 const char* TLayoutValue::KindName(Kind kind) {
     switch (kind) {
-        case Kind::Integer: return "an integer";
-        case Kind::String: return "a string";
-        case Kind::Boolean: return "a boolean";
-        case Kind::Identifier: return "an identifier";
-        case Kind::Set: return "a set";
+        case Kind::Integer:
+            return "an integer";
+        case Kind::String:
+            return "a string";
+        case Kind::Boolean:
+            return "a boolean";
+        case Kind::Identifier:
+            return "an identifier";
+        case Kind::Set:
+            return "a set";
     }
     return "a value";
 }
@@ -131,7 +136,8 @@ private:
 
     TLayoutValue parseValue(const std::string& path) {
         // The value starts on the line of its property.
-        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) ++pos_;
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r'))
+            ++pos_;
         TLayoutValue value;
         if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '#') {
             fail("expected a value after " + path + " =");
@@ -213,13 +219,26 @@ private:
             if (pos_ >= text_.size()) fail("the string is not closed on its line");
             const char e = text_[pos_++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'u': out += unicodeEscape(); break;
-                default: fail(std::string("unknown escape \\") + e + " in a string");
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'u':
+                    out += unicodeEscape();
+                    break;
+                default:
+                    fail(std::string("unknown escape \\") + e + " in a string");
             }
         }
         const QByteArray bytes(out.data(), static_cast<qsizetype>(out.size()));

@@ -39,8 +39,7 @@ public:
     TNotifyEvent Handler(const AnsiString& name) const override {
         const TPublishedTable::HandlerEntry* handler = published_.FindHandler(name);
         if (handler == nullptr) {
-            Fail("names the handler " + name + ", which " + published_.ClassName() +
-                 " does not publish.");
+            Fail("names the handler " + name + ", which " + published_.ClassName() + " does not publish.");
         }
         return handler->bind(form_);
     }
@@ -120,10 +119,11 @@ private:
             if (!field.assign(form_, component)) {
                 const TLayoutClass* actual = LayoutClasses().FindByType(typeid(*component));
                 const TLayoutClass* wanted = LayoutClasses().FindByType(field.type);
-                throw Exception(context_ + ": " + field.name + " is a " +
-                                (actual != nullptr ? actual->ClassName() : AnsiString("component of another class")) +
-                                ", but " + published_.ClassName() + " publishes it as a " +
-                                (wanted != nullptr ? wanted->ClassName() : AnsiString(field.type.name())) + ".");
+                throw Exception(
+                    context_ + ": " + field.name + " is a " +
+                    (actual != nullptr ? actual->ClassName() : AnsiString("component of another class")) +
+                    ", but " + published_.ClassName() + " publishes it as a " +
+                    (wanted != nullptr ? wanted->ClassName() : AnsiString(field.type.name())) + ".");
             }
         }
     }

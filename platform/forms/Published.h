@@ -57,13 +57,13 @@ public:
 
     template <class C>
     TPublished& Field(AnsiString name, C* Form::*member) {
-        fields_.push_back({std::move(name), std::type_index(typeid(C)),
-                           [member](TForm& form, TComponent* component) {
-                               C* typed = dynamic_cast<C*>(component);
-                               if (typed == nullptr) return false;
-                               static_cast<Form&>(form).*member = typed;
-                               return true;
-                           }});
+        fields_.push_back(
+            {std::move(name), std::type_index(typeid(C)), [member](TForm& form, TComponent* component) {
+                 C* typed = dynamic_cast<C*>(component);
+                 if (typed == nullptr) return false;
+                 static_cast<Form&>(form).*member = typed;
+                 return true;
+             }});
         return *this;
     }
 

@@ -16,15 +16,21 @@
 namespace {
 
 const std::vector<std::pair<AnsiString, TColor>>& colorNames() {
-    static const std::vector<std::pair<AnsiString, TColor>> names{
-        {"clBlack", clBlack},         {"clMaroon", clMaroon},
-        {"clGreen", clGreen},         {"clNavy", clNavy},
-        {"clGray", clGray},           {"clSilver", clSilver},
-        {"clRed", clRed},             {"clBlue", clBlue},
-        {"clWhite", clWhite},         {"clWindow", clWindow},
-        {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace},
-        {"clBtnText", clBtnText},     {"clHighlight", clHighlight},
-        {"clHighlightText", clHighlightText}};
+    static const std::vector<std::pair<AnsiString, TColor>> names{{"clBlack", clBlack},
+                                                                  {"clMaroon", clMaroon},
+                                                                  {"clGreen", clGreen},
+                                                                  {"clNavy", clNavy},
+                                                                  {"clGray", clGray},
+                                                                  {"clSilver", clSilver},
+                                                                  {"clRed", clRed},
+                                                                  {"clBlue", clBlue},
+                                                                  {"clWhite", clWhite},
+                                                                  {"clWindow", clWindow},
+                                                                  {"clWindowText", clWindowText},
+                                                                  {"clBtnFace", clBtnFace},
+                                                                  {"clBtnText", clBtnText},
+                                                                  {"clHighlight", clHighlight},
+                                                                  {"clHighlightText", clHighlightText}};
     return names;
 }
 
@@ -40,8 +46,8 @@ void addColor(TLayoutClass& cls, const AnsiString& path, std::function<void(T&, 
         const std::string& name = ctx.AsIdentifier(v);
         const auto* entry = layout_detail::findName(colorNames(), name);
         if (entry == nullptr) {
-            ctx.Fail("takes one of " + layout_detail::nameList(colorNames()) +
-                     " or an integer, not " + name + ".");
+            ctx.Fail("takes one of " + layout_detail::nameList(colorNames()) + " or an integer, not " + name +
+                     ".");
         }
         set(target, entry->second);
     });
@@ -145,11 +151,16 @@ void registerControls(TLayoutClasses& classes) {
         .Reference("DataSource", &TDBNavigator::SetDataSource)
         .Boolean("ConfirmDelete", &TDBNavigator::SetConfirmDelete)
         .Set("VisibleButtons", &TDBNavigator::SetVisibleButtons,
-             std::vector<std::pair<AnsiString, TButtonSet>>{
-                 {"nbFirst", 1u << 0}, {"nbPrior", 1u << 1}, {"nbNext", 1u << 2},
-                 {"nbLast", 1u << 3},  {"nbInsert", 1u << 4}, {"nbDelete", 1u << 5},
-                 {"nbEdit", 1u << 6},  {"nbPost", 1u << 7},  {"nbCancel", 1u << 8},
-                 {"nbRefresh", 1u << 9}});
+             std::vector<std::pair<AnsiString, TButtonSet>>{{"nbFirst", 1u << 0},
+                                                            {"nbPrior", 1u << 1},
+                                                            {"nbNext", 1u << 2},
+                                                            {"nbLast", 1u << 3},
+                                                            {"nbInsert", 1u << 4},
+                                                            {"nbDelete", 1u << 5},
+                                                            {"nbEdit", 1u << 6},
+                                                            {"nbPost", 1u << 7},
+                                                            {"nbCancel", 1u << 8},
+                                                            {"nbRefresh", 1u << 9}});
 }
 
 void registerDataComponents(TLayoutClasses& classes) {

@@ -35,7 +35,7 @@ private:
     void removeControl(TControl* control);
     void updateFocusChain();
 
-    std::vector<TControl*> controls_;   // in insertion order
+    std::vector<TControl*> controls_;    // in insertion order
     std::vector<TWinControl*> tabList_;  // in tab order
     int pendingTabOrder_ = -1;           // asked for before the control had a parent
     bool tabStop_ = true;

@@ -69,8 +69,8 @@ TEST(Component, FreeNotificationTellsBeforeTheOtherGoes) {
     source->FreeNotification(table);
     delete table;
     // The one that asked is told, then the owner, which loses a component.
-    EXPECT_EQ(log, (std::vector<std::string>{"~table", "source told of TableMain",
-                                             "owner told of TableMain"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"~table", "source told of TableMain", "owner told of TableMain"}));
     log.clear();
     delete source;  // the request went with the table: nothing dangles
     EXPECT_EQ(log, (std::vector<std::string>{"~source", "owner told of "}));

@@ -150,8 +150,8 @@ TEST_F(EditTest, RefusedValuesNameTheFieldAndChangeNothing) {
     const std::vector<Case> cases = {
         {"LWTM", std::string(21, 'x'), "LWTM"},  // one byte over the width
         {"NUM", "12x", "NUM"},
-        {"NUM", "1.234", "NUM"},      // more decimals than the field keeps
-        {"NUM", "123456.5", "NUM"},   // too wide for N(8,2)
+        {"NUM", "1.234", "NUM"},     // more decimals than the field keeps
+        {"NUM", "123456.5", "NUM"},  // too wide for N(8,2)
         {"FLAG", "maybe", "FLAG"},
         {"DAY", "2024-02-30", "DAY"},
         {"DAY", "yesterday", "DAY"},
@@ -162,8 +162,10 @@ TEST_F(EditTest, RefusedValuesNameTheFieldAndChangeNothing) {
         TField* field = table_.FieldByName(c.field);
         const std::string old = field->AsString();
         const std::string message = messageOf([&] { field->SetAsString(c.value); });
-        EXPECT_NE(message.find("TableMain: "), std::string::npos) << c.field << " " << c.value << ": " << message;
-        EXPECT_NE(message.find(c.inMessage), std::string::npos) << c.field << " " << c.value << ": " << message;
+        EXPECT_NE(message.find("TableMain: "), std::string::npos)
+            << c.field << " " << c.value << ": " << message;
+        EXPECT_NE(message.find(c.inMessage), std::string::npos)
+            << c.field << " " << c.value << ": " << message;
         EXPECT_EQ(field->AsString(), old) << c.field << " " << c.value;
     }
     EXPECT_FALSE(table_.Modified());

@@ -108,7 +108,9 @@ TEST_F(ReadTest, FoxProTableWithDeletedRecordsAtBothEnds) {
     EXPECT_EQ(recNos, (std::vector<int>{3, 4, 6, 7}));
     table_.Last();
     EXPECT_EQ(table_.RecNo(), 7);
-    EXPECT_EQ(table_.FieldByName("NOTE")->AsString(), "\xD7\xA2" "6");  // 注6
+    EXPECT_EQ(table_.FieldByName("NOTE")->AsString(),
+              "\xD7\xA2"
+              "6");  // 注6
     table_.First();
     EXPECT_EQ(table_.RecNo(), 3);
 }

@@ -48,7 +48,7 @@ struct SeenBox {
 
 // An answer that records a message box and presses `button` on it.
 inline std::function<void(QWidget*)> RecordAndPress(std::vector<SeenBox>& seen,
-                                                     QMessageBox::StandardButton button = QMessageBox::Ok) {
+                                                    QMessageBox::StandardButton button = QMessageBox::Ok) {
     return [&seen, button](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (box == nullptr) {

@@ -23,11 +23,17 @@ TEST(CodePageText, ConvertsBothWays) {
         {936, "\xBC\xF2\xD7\xAA\xB7\xB1", QString::fromUtf16(u"简转繁")},
         {950, "\xC2\xB2\xC2\xE0\xC1\x63", QString::fromUtf16(u"簡轉繁")},
         {950, "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", QString::fromUtf16(u"新細明體")},
-        {950, "a\xA4\xA4" "b", QString::fromUtf16(u"a中b")},
+        {950,
+         "a\xA4\xA4"
+         "b",
+         QString::fromUtf16(u"a中b")},
         // The extension area as Big5-HKSCS has it: hiragana from C6E7, katakana to C7F2.
         {950, "\xC6\xE7", QString::fromUtf16(u"ぁ")},
         {950, "\xC7\xF2", QString::fromUtf16(u"ヶ")},
-        {950, "\xA4\xA4\xC6\xE8\xC7\x7B" "x", QString::fromUtf16(u"中あァx")},
+        {950,
+         "\xA4\xA4\xC6\xE8\xC7\x7B"
+         "x",
+         QString::fromUtf16(u"中あァx")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
@@ -38,8 +44,8 @@ TEST(CodePageText, ConvertsBothWays) {
 }
 
 TEST(CodePageText, BytesTheCodePageCannotShowBecomeReplacementCharacters) {
-    EXPECT_EQ(ToUnicode("a\xA4", 950), QString::fromUtf16(u"a\uFFFD"));      // lead byte cut off
-    EXPECT_EQ(ToUnicode("\xA1\x30z", 936), QString::fromUtf16(u"\uFFFD0z")); // no such trail byte
+    EXPECT_EQ(ToUnicode("a\xA4", 950), QString::fromUtf16(u"a\uFFFD"));       // lead byte cut off
+    EXPECT_EQ(ToUnicode("\xA1\x30z", 936), QString::fromUtf16(u"\uFFFD0z"));  // no such trail byte
 }
 
 TEST(CodePageText, RefusesWhatTheCodePageCannotHold) {
@@ -86,8 +92,8 @@ TEST(CodePageText, EveryShownCellTypesBackToItsBytes) {
                 ASSERT_TRUE(back.has_value()) << codePage << " " << std::hex << lead << trail;
                 if (*back != bytes) {
                     char where[64];
-                    std::snprintf(where, sizeof where, "cp%u %02X%02X -> U+%04X -> %02X%02X", codePage,
-                                  lead, trail, u, static_cast<unsigned char>((*back)[0]),
+                    std::snprintf(where, sizeof where, "cp%u %02X%02X -> U+%04X -> %02X%02X", codePage, lead,
+                                  trail, u, static_cast<unsigned char>((*back)[0]),
                                   back->size() > 1 ? static_cast<unsigned char>((*back)[1]) : 0);
                     ADD_FAILURE() << where;
                 }

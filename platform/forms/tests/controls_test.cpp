@@ -123,8 +123,9 @@ TEST_F(Controls, EditRefusesACharacterTheCodePageCannotHold) {
     EXPECT_EQ(line->text(), QStringLiteral("ok"));
     EXPECT_EQ(edit->Text(), "ok");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Edit1: U+0E01 cannot be written in code page %1; the input was not taken.")
-                                 .arg(GetACP()));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Edit1: U+0E01 cannot be written in code page %1; the input was not taken.")
+                  .arg(GetACP()));
     QTest::keyClicks(line, QStringLiteral("!"));  // the box is gone and typing goes on
     EXPECT_EQ(edit->Text(), "ok!");
 }
@@ -168,7 +169,8 @@ TEST_F(Controls, FontsFollowTheParentUntilTheirOwnIsSet) {
     EXPECT_EQ(button->Font(), form->Font());
     label->SetParentFont(false);
     label->Font().SetHeight(-24);
-    label->Font().SetName(GetACP() == 936 ? "\xD0\xC2\xBC\x9A\xC3\xF7\xF3\x77" : "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9");
+    label->Font().SetName(GetACP() == 936 ? "\xD0\xC2\xBC\x9A\xC3\xF7\xF3\x77"
+                                          : "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9");
     form->Font().SetHeight(-13);
     EXPECT_EQ(button->Font().Height(), -13);  // followed the form
     EXPECT_EQ(label->Font().Height(), -24);   // kept its own
@@ -212,7 +214,10 @@ TEST_F(Controls, ButtonCaptionAndClick) {
     button->SetCaption("Open DBF file");
     int clicks = 0;
     TObject* sender = nullptr;
-    button->SetOnClick([&](TObject* s) { ++clicks; sender = s; });
+    button->SetOnClick([&](TObject* s) {
+        ++clicks;
+        sender = s;
+    });
     form->Show();
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
@@ -225,8 +230,7 @@ TEST_F(Controls, DisabledControlsDrawGreyedTextWhateverTheirFontColour) {
     button->SetCaption("Post");
     form->Show();
     const QPalette palette = button->Widget()->palette();
-    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText),
-              ColorToQColor(button->Font().Color()));
+    EXPECT_EQ(palette.color(QPalette::Active, QPalette::ButtonText), ColorToQColor(button->Font().Color()));
     EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText),
               palette.color(QPalette::Active, QPalette::ButtonText));
 }

@@ -29,8 +29,8 @@ namespace {
 using Row = std::function<std::vector<std::string>(std::uint32_t)>;
 
 // A dBASE III table of `fields` at `path`; `row(i)` gives record i's values.
-void writeDbf(const std::string& path, const std::vector<dbftestdata::TFieldSpec>& fields, std::uint32_t records,
-              const Row& row) {
+void writeDbf(const std::string& path, const std::vector<dbftestdata::TFieldSpec>& fields,
+              std::uint32_t records, const Row& row) {
     dbftestdata::WriteTable(path, fields, records, [&](std::uint32_t r, dbftestdata::TRecord& record) {
         const std::vector<std::string> values = row(r);
         for (std::size_t i = 0; i < fields.size(); ++i) record.Set(i, values.at(i));
@@ -44,7 +44,8 @@ protected:
         path = QFile::encodeName(folder.filePath(QStringLiteral("paper.dbf"))).toStdString();
         writeTable(3, [](std::uint32_t r) {
             const std::string number = std::to_string(r + 1);
-            return std::vector<std::string>{std::string("N").append(number), std::string("text ").append(number)};
+            return std::vector<std::string>{std::string("N").append(number),
+                                            std::string("text ").append(number)};
         });
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(0, 0, 696, 480);
@@ -90,9 +91,7 @@ protected:
     QString cell(int row, int column) const {
         return grid->View()->model()->index(row, column).data().toString();
     }
-    QString marker(int row) const {
-        return grid->View()->model()->headerData(row, Qt::Vertical).toString();
-    }
+    QString marker(int row) const { return grid->View()->model()->headerData(row, Qt::Vertical).toString(); }
 
     QTemporaryDir folder;
     std::string path;
@@ -142,8 +141,8 @@ TEST_F(DataControls, NavigatorButtonsAreEnabledAsTheDataSetAllows) {
 }
 
 TEST_F(DataControls, NavigatorHasTenButtonsInARowWithHints) {
-    const char* hints[] = {"First record", "Prior record", "Next record", "Last record", "Insert record",
-                           "Delete record", "Edit record", "Post edit", "Cancel edit", "Refresh data"};
+    const char* hints[] = {"First record",  "Prior record", "Next record", "Last record", "Insert record",
+                           "Delete record", "Edit record",  "Post edit",   "Cancel edit", "Refresh data"};
     for (int i = 0; i < kNavigateButtonCount; ++i) {
         QToolButton* button = navigator->Button(static_cast<TNavigateBtn>(i));
         EXPECT_EQ(button->toolTip(), QString::fromLatin1(hints[i]));

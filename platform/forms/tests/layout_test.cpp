@@ -127,7 +127,8 @@ TEST(Layout, CreatesSetsAndBinds) {
     EXPECT_EQ(form.Label1->Caption(), "Label \"2\"");
     EXPECT_FALSE(form.Label1->ParentFont());
     EXPECT_EQ(form.Label1->Font().Height(), -24);
-    EXPECT_EQ(form.Label1->Font().Name(), big5OrGbk("\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", "\xD0\xC2\xBC\x9A\xC3\xF7\xF3\x77"));
+    EXPECT_EQ(form.Label1->Font().Name(),
+              big5OrGbk("\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", "\xD0\xC2\xBC\x9A\xC3\xF7\xF3\x77"));
     EXPECT_EQ(form.Label1->Font().Style(), static_cast<TFontStyles>(TFontStyle::fsBold));
 
     EXPECT_EQ(form.Edit1->Text(), "Edit1");
@@ -147,7 +148,8 @@ struct Mismatch {
 TEST(Layout, EachMismatchIsAClearError) {
     const Mismatch cases[] = {
         {"OnClick = Button1Click", "OnClick = Button5Click",
-         "Layout of TTestForm: Button1.OnClick names the handler Button5Click, which TTestForm does not publish."},
+         "Layout of TTestForm: Button1.OnClick names the handler Button5Click, which TTestForm does not "
+         "publish."},
         {"TButton Button1", "TButon Button1",
          "Layout of TTestForm: Button1 is of class TButon, which is not registered."},
         {"Caption = \"Form1\"", "Captoin = \"Form1\"",
@@ -156,11 +158,13 @@ TEST(Layout, EachMismatchIsAClearError) {
         {"ParentFont = false", "ParentFont = False",
          "Layout of TTestForm: Label1.ParentFont takes a boolean, not an identifier."},
         {"Color = clBtnFace", "Color = clBtnFase",
-         "Layout of TTestForm: Form1.Color takes one of clBlack, clMaroon, clGreen, clNavy, clGray, clSilver, "
+         "Layout of TTestForm: Form1.Color takes one of clBlack, clMaroon, clGreen, clNavy, clGray, "
+         "clSilver, "
          "clRed, clBlue, clWhite, clWindow, clWindowText, clBtnFace, clBtnText, clHighlight, clHighlightText "
          "or an integer, not clBtnFase."},
         {"Style = [fsBold]", "Style = [fsBold, fsHeavy]",
-         "Layout of TTestForm: Label1.Font.Style takes a set of fsBold, fsItalic, fsUnderline, fsStrikeOut, not fsHeavy."},
+         "Layout of TTestForm: Label1.Font.Style takes a set of fsBold, fsItalic, fsUnderline, fsStrikeOut, "
+         "not fsHeavy."},
         {"DataSource = DataMain", "DataSource = DataMain2",
          "Layout of TTestForm: DBNavigator1.DataSource names DataMain2, which Form1 does not own."},
         {"DataSource = DataMain", "DataSource = Unpublished",
@@ -171,16 +175,21 @@ TEST(Layout, EachMismatchIsAClearError) {
          "Layout of TTestForm: Edit1 is a TLabel, but TTestForm publishes it as a TEdit."},
         {"TTable Unpublished", "TLabel Button1",
          "Layout of TTestForm: Button1: A component named Button1 already exists."},
-        {"TTestForm Form1", "TForm2 Form1", "Layout of TTestForm: the layout describes a TForm2, not a TTestForm."},
+        {"TTestForm Form1", "TForm2 Form1",
+         "Layout of TTestForm: the layout describes a TForm2, not a TTestForm."},
         {"Caption = \"Label \\\"2\\\"\"", "Caption = \"\xE0\xB8\x81\"",
          "Layout of TTestForm: Label1.Caption holds U+0E01, which code page %CP% cannot hold."},
         // Syntax errors name the line.
         {"Top = 132", "Top 132", "Layout of TTestForm, line 4: expected '=' after Top."},
         {"Top = 132", "Top = ", "Layout of TTestForm, line 4: expected a value after Top =."},
-        {"Caption = \"Form1\"", "Caption = \"Form1", "Layout of TTestForm, line 7: the string is not closed on its line."},
-        {"Caption = \"Form1\"", "Caption = \"Fo\\qrm1\"", "Layout of TTestForm, line 7: unknown escape \\q in a string."},
-        {"Style = []", "Style = [fsBold", "Layout of TTestForm, line 13: expected ']' to close the set of Font.Style."},
-        {"TTestForm Form1 {", "TTestForm Form1", "Layout of TTestForm, line 3: expected '{' after TTestForm Form1."},
+        {"Caption = \"Form1\"", "Caption = \"Form1",
+         "Layout of TTestForm, line 7: the string is not closed on its line."},
+        {"Caption = \"Form1\"", "Caption = \"Fo\\qrm1\"",
+         "Layout of TTestForm, line 7: unknown escape \\q in a string."},
+        {"Style = []", "Style = [fsBold",
+         "Layout of TTestForm, line 13: expected ']' to close the set of Font.Style."},
+        {"TTestForm Form1 {", "TTestForm Form1",
+         "Layout of TTestForm, line 3: expected '{' after TTestForm Form1."},
     };
     for (const Mismatch& c : cases) {
         std::string layout = kLayout;

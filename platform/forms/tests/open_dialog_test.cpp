@@ -57,7 +57,8 @@ TEST_F(OpenDialog, StartsInTheInitialFolderAndGivesTheChosenFilesFullPath) {
     EXPECT_EQ(answerer.Count(), 1);
     EXPECT_EQ(seen.directory, folder.path());
     EXPECT_EQ(seen.filters, QStringList{QStringLiteral("DBF File(*.dbf) (*.dbf)")});
-    EXPECT_EQ(dialog.FileName(), QFile::encodeName(folder.filePath(QStringLiteral("paper.dbf"))).toStdString());
+    EXPECT_EQ(dialog.FileName(),
+              QFile::encodeName(folder.filePath(QStringLiteral("paper.dbf"))).toStdString());
 }
 
 TEST_F(OpenDialog, TakesANameOfNoFileAndAddsNoExtension) {
@@ -78,7 +79,8 @@ TEST_F(OpenDialog, SeveralFiltersAndMasks) {
     dialog.SetFilter("Tables|*.dbf;*.DBF|All files|*");
     ModalAnswerer answerer(typeAndOpen(QString(), seen));
     dialog.Execute();
-    EXPECT_EQ(seen.filters, (QStringList{QStringLiteral("Tables (*.dbf *.DBF)"), QStringLiteral("All files (*)")}));
+    EXPECT_EQ(seen.filters,
+              (QStringList{QStringLiteral("Tables (*.dbf *.DBF)"), QStringLiteral("All files (*)")}));
 }
 
 TEST_F(OpenDialog, AFilterWithoutItsPatternIsRefused) {
@@ -87,8 +89,9 @@ TEST_F(OpenDialog, AFilterWithoutItsPatternIsRefused) {
         dialog.Execute();
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "OpenDialog1: the filter \"DBF File(*.dbf)\" needs a pattern after every "
-                               "description (\"description|pattern\").");
+        EXPECT_EQ(e.Message(),
+                  "OpenDialog1: the filter \"DBF File(*.dbf)\" needs a pattern after every "
+                  "description (\"description|pattern\").");
     }
 }
 

@@ -9,10 +9,18 @@ TEST(SysCodePage, LocaleNamesGiveTheirCodePage) {
         const char* locale;
         unsigned codePage;
     } cases[] = {
-        {"zh_CN.GB2312", 936}, {"zh_CN.gbk", 936},    {"zh_CN.GB18030", 936},
-        {"zh_CN.UTF-8", 936},  {"zh_SG", 936},        {"zh_TW.Big5", 950},
-        {"zh_HK.BIG5-HKSCS", 950}, {"zh_TW.UTF-8", 950}, {"en_US.UTF-8", 950},
-        {"C", 950},            {"", 950},             {"POSIX", 950},
+        {"zh_CN.GB2312", 936},
+        {"zh_CN.gbk", 936},
+        {"zh_CN.GB18030", 936},
+        {"zh_CN.UTF-8", 936},
+        {"zh_SG", 936},
+        {"zh_TW.Big5", 950},
+        {"zh_HK.BIG5-HKSCS", 950},
+        {"zh_TW.UTF-8", 950},
+        {"en_US.UTF-8", 950},
+        {"C", 950},
+        {"", 950},
+        {"POSIX", 950},
     };
     for (const auto& c : cases) EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
 }

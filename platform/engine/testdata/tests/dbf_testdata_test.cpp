@@ -15,10 +15,10 @@ namespace {
 
 using namespace dbftestdata;
 
-const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}, {"DAY", 'D', 8}};
+const std::vector<TFieldSpec> kFields = {
+    {"ID", 'N', 6}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}, {"DAY", 'D', 8}};
 
-void Fill(std::uint32_t i, TRecord& record)
-{
+void Fill(std::uint32_t i, TRecord& record) {
     record.SetDeleted(i % 3 == 2);
     record.SetRight(0, std::to_string(i + 1));
     record.Set(1, "\xBC\xF2\xD7\xAA" + std::to_string(i));  // 简转 and the number
@@ -28,8 +28,7 @@ void Fill(std::uint32_t i, TRecord& record)
 
 class DbfTestData : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
                   ("dbf-testdata-" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(folder_);
@@ -41,16 +40,14 @@ protected:
     std::filesystem::path folder_;
 };
 
-std::string Contents(const std::string& path)
-{
+std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites)
-{
+TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites) {
     const std::string path = File("t.dbf");
     const THeaderInfo info{.year = 2024, .month = 12, .day = 22, .languageDriver = 0x4D};
     WriteTable(path, kFields, 5, Fill, info);
@@ -84,8 +81,7 @@ TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites)
     EXPECT_EQ(bytes.back(), '\x1A');
 }
 
-TEST_F(DbfTestData, SetPadsOrCutsToTheFieldWidth)
-{
+TEST_F(DbfTestData, SetPadsOrCutsToTheFieldWidth) {
     struct Case {
         bool right;
         std::string value, field;
@@ -108,8 +104,7 @@ TEST_F(DbfTestData, SetPadsOrCutsToTheFieldWidth)
     }
 }
 
-TEST_F(DbfTestData, WriteTableNamesTheFileItCannotWrite)
-{
+TEST_F(DbfTestData, WriteTableNamesTheFileItCannotWrite) {
     const std::string path = File("missing/t.dbf");
     try {
         WriteTable(path, kFields, 1, Fill);
@@ -119,8 +114,7 @@ TEST_F(DbfTestData, WriteTableNamesTheFileItCannotWrite)
     }
 }
 
-TEST(AppendHanzi, GivesCodePairsOfTheRowsAskedForTheSameForASeed)
-{
+TEST(AppendHanzi, GivesCodePairsOfTheRowsAskedForTheSameForASeed) {
     for (const int rows : {40, 72}) {
         std::mt19937 first(7), second(7);
         AnsiString a = "No.1 ", b = "No.1 ";
@@ -141,4 +135,4 @@ TEST(AppendHanzi, GivesCodePairsOfTheRowsAskedForTheSameForASeed)
     }
 }
 
-} // namespace
+}  // namespace
