@@ -1,6 +1,7 @@
 #include "CvcodeScan.h"
 
 #include "Cvcode.h"
+#include "Findings.h"
 
 #include <bit>
 #include <cstring>
@@ -59,9 +60,10 @@ struct BIG5Code {
 // The conversion as its rules state it: take the candidate pair (the last byte's partner
 // being the terminating zero), and if the test accepts it and its offset lies in the
 // table, emit the table word high byte first and advance by two; otherwise copy the one
-// byte and advance by one.
+// byte and advance by one. Each step is counted in `findings` when there are any.
 template <class Code>
-std::size_t ReferenceScan(std::uint8_t* s, std::size_t pos, std::size_t n, bool final) {
+std::size_t ReferenceScan(std::uint8_t* s, std::size_t pos, std::size_t n, bool final,
+                          cvconvert::Findings* findings = nullptr) {
     while (pos < n) {
         if (pos + 1 == n && !final) break;  // the partner is in the next piece
         const std::uint8_t lead = s[pos];
@@ -70,12 +72,19 @@ std::size_t ReferenceScan(std::uint8_t* s, std::size_t pos, std::size_t n, bool 
             const std::int32_t offset = Code::Offset(lead, trail);
             if (offset >= 0 && offset <= Code::kHighest) {
                 const std::uint16_t word = Code::kTable[offset];
+                if (findings != nullptr) {
+                    if (word == 0x2020)
+                        findings->AddBlank(pos, lead, trail);
+                    else
+                        findings->AddConverted(1);
+                }
                 s[pos] = static_cast<std::uint8_t>(word >> 8);
                 s[pos + 1] = static_cast<std::uint8_t>(word & 0xFF);
                 pos += 2;
                 continue;
             }
         }
+        if (findings != nullptr && lead >= 0x80) findings->AddPassed(pos, lead);
         pos += 1;  // copied unchanged: in place, nothing to write
     }
     return pos;
@@ -209,10 +218,11 @@ std::size_t Convert(Direction direction, char* data, std::size_t n, bool final) 
     return direction == Direction::GBtoBIG5 ? FastScan<GBCode>(s, n, final) : FastScan<BIG5Code>(s, n, final);
 }
 
-std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final) {
+std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final,
+                             cvconvert::Findings* findings) {
     auto* s = reinterpret_cast<std::uint8_t*>(data);
-    return direction == Direction::GBtoBIG5 ? ReferenceScan<GBCode>(s, 0, n, final)
-                                            : ReferenceScan<BIG5Code>(s, 0, n, final);
+    return direction == Direction::GBtoBIG5 ? ReferenceScan<GBCode>(s, 0, n, final, findings)
+                                            : ReferenceScan<BIG5Code>(s, 0, n, final, findings);
 }
 
 }  // namespace cvscan

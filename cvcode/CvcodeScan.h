@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace cvconvert {
+class Findings;
+}
+
 namespace cvscan {
 
 enum class Direction { GBtoBIG5, BIG5toGB };
@@ -35,6 +39,14 @@ constexpr std::int32_t BIG5PairOffset(std::uint8_t lead, std::uint8_t trail) {
     return -1;
 }
 
+// Whether the scan begins afresh after the byte `b` whatever came before it: `b` can neither
+// begin a convertible pair nor end one (GB2312: below 0xA1, or 0xFF; Big5: below 0x40,
+// 0x7F..0xA0, or 0xFF). A text cut after such a byte converts, part by part, as a whole.
+constexpr bool IsResyncByte(Direction direction, std::uint8_t b) {
+    if (direction == Direction::GBtoBIG5) return b < 0xA1 || b == 0xFF;
+    return b < 0x40 || (b >= 0x7F && b <= 0xA0) || b == 0xFF;
+}
+
 // Converts data[0..n) in place, scanning greedily from left to right, and returns how
 // many bytes are converted. With `final`, the buffer ends the string: the last byte's
 // partner is the terminating zero, and the result is n. Without it, the buffer is the
@@ -46,7 +58,10 @@ std::size_t Convert(Direction direction, char* data, std::size_t n, bool final);
 
 // The same contract and the same bytes, by the plain scan: one step at a time, each step
 // testing the candidate pair, computing its offset and checking its range. The fast path
-// above hands its tail to it and is tested against it.
-std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final);
+// above hands its tail to it and is tested against it. With `findings`, every step is
+// counted there: a pair converted, a pair whose table word is 0x2020 (blank), or a copied
+// byte of 0x80 or above (passed), at its offset in the buffer.
+std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final,
+                             cvconvert::Findings* findings = nullptr);
 
 }  // namespace cvscan

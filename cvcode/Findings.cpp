@@ -1,0 +1,42 @@
+#include "Findings.h"
+
+namespace cvconvert {
+
+Tally& Tally::operator+=(const Tally& other) {
+    converted += other.converted;
+    blank += other.blank;
+    passed += other.passed;
+    return *this;
+}
+
+void Findings::AddBlank(std::size_t at, std::uint8_t lead, std::uint8_t trail) {
+    ++tally_.blank;
+    if (blank_.size() < keep_) blank_.push_back({Finding::Kind::Blank, 2, {lead, trail}, base + at});
+}
+
+void Findings::AddPassed(std::size_t at, std::uint8_t byte) {
+    ++tally_.passed;
+    if (passed_.size() < keep_) passed_.push_back({Finding::Kind::Passed, 1, {byte, 0}, base + at});
+}
+
+const std::vector<Finding>& Findings::First(Finding::Kind kind) const {
+    return kind == Finding::Kind::Blank ? blank_ : passed_;
+}
+
+const Finding* Findings::Earliest() const {
+    const Finding* b = blank_.empty() ? nullptr : &blank_.front();
+    const Finding* p = passed_.empty() ? nullptr : &passed_.front();
+    if (b == nullptr) return p;
+    if (p == nullptr) return b;
+    return b->offset < p->offset ? b : p;
+}
+
+void Findings::Append(const Findings& later) {
+    tally_ += later.tally_;
+    for (const Finding& f : later.blank_)
+        if (blank_.size() < keep_) blank_.push_back(f);
+    for (const Finding& f : later.passed_)
+        if (passed_.size() < keep_) passed_.push_back(f);
+}
+
+}  // namespace cvconvert

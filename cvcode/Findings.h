@@ -1,0 +1,59 @@
+// What a conversion met besides the pairs it converted: code pairs without counterpart
+// (written as two spaces) and bytes of 0x80 or above that were part of no code pair of the
+// source code set (copied unchanged). Counts every kind and keeps the first few of each with
+// their offsets, for cvconv's --report, --strict and table summaries. Not thread-safe: one
+// Findings per thread, merged afterwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cvconvert {
+
+// How many code pairs a conversion converted, left blank and how many bytes it passed through.
+struct Tally {
+    std::uint64_t converted = 0;  // code pairs given their counterpart
+    std::uint64_t blank = 0;      // code pairs with no counterpart: written as two spaces
+    std::uint64_t passed = 0;     // bytes 0x80..0xFF in no code pair: copied unchanged
+
+    Tally& operator+=(const Tally& other);
+};
+
+struct Finding {
+    enum class Kind : std::uint8_t { Blank, Passed };
+    Kind kind;
+    std::uint8_t length;    // 2 for a code pair, 1 for a byte
+    std::uint8_t bytes[2];  // the source bytes, as they were before the conversion
+    std::uint64_t offset;   // of the first byte, in the whole text
+};
+
+class Findings {
+public:
+    // Keeps the first `keep` findings of each kind.
+    explicit Findings(std::size_t keep = 5) : keep_(keep) {}
+
+    // The offset in the whole text of the buffer being converted; converters report offsets
+    // within their buffer, and Findings adds this.
+    std::uint64_t base = 0;
+
+    void AddConverted(std::uint64_t pairs) { tally_.converted += pairs; }
+    void AddBlank(std::size_t at, std::uint8_t lead, std::uint8_t trail);
+    void AddPassed(std::size_t at, std::uint8_t byte);
+
+    const Tally& tally() const { return tally_; }
+    // The kept findings of one kind, in the order of their offsets.
+    const std::vector<Finding>& First(Finding::Kind kind) const;
+    // The finding with the lowest offset of any kind, or nullptr when there is none.
+    const Finding* Earliest() const;
+    // Adds what `later` found, in a part of the text that comes after everything found here.
+    void Append(const Findings& later);
+
+private:
+    std::size_t keep_;
+    Tally tally_;
+    std::vector<Finding> blank_;
+    std::vector<Finding> passed_;
+};
+
+}  // namespace cvconvert

@@ -1,0 +1,31 @@
+#include "Converter.h"
+
+namespace cvconvert {
+namespace {
+
+class TableConverter final : public Converter {
+public:
+    explicit TableConverter(cvscan::Direction direction) : direction_(direction) {}
+
+    std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
+        return findings == nullptr ? cvscan::Convert(direction_, data, n, final)
+                                   : cvscan::ConvertReference(direction_, data, n, final, findings);
+    }
+
+    std::size_t MaxCarry() const override { return 1; }
+
+    bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(direction_, b); }
+
+    std::unique_ptr<Converter> Clone() const override { return std::make_unique<TableConverter>(direction_); }
+
+private:
+    cvscan::Direction direction_;
+};
+
+}  // namespace
+
+std::unique_ptr<Converter> MakeTableConverter(cvscan::Direction direction) {
+    return std::make_unique<TableConverter>(direction);
+}
+
+}  // namespace cvconvert

@@ -1,0 +1,169 @@
+#include "Converter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cvconvert::Finding;
+using cvconvert::Findings;
+using cvscan::Direction;
+
+std::string Hex(std::string_view hex) {
+    std::string out;
+    for (std::size_t i = 0; i < hex.size();) {
+        if (hex[i] == ' ') {
+            ++i;
+            continue;
+        }
+        out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+        i += 2;
+    }
+    return out;
+}
+
+std::string Convert(cvconvert::Converter& c, std::string s, Findings* f) {
+    c.Convert(s.data(), s.size(), true, f);
+    return s;
+}
+
+struct ReportCase {
+    const char* what;
+    Direction direction;
+    const char* in;
+    const char* out;
+    std::uint64_t converted, blank, passed;
+    std::vector<std::uint64_t> blankAt, passedAt;
+};
+
+// Each kind of step, counted, at its offset, and the converted bytes the same as without
+// counting.
+TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
+    const std::vector<ReportCase> cases = {
+        {"clean text",
+         Direction::GBtoBIG5,
+         "41 BC F2 D7 AA B7 B1 0A",
+         "41 C2 B2 C2 E0 C1 63 0A",
+         3,
+         0,
+         0,
+         {},
+         {}},
+        {"ideographic space has no counterpart",
+         Direction::GBtoBIG5,
+         "41 A1 A1 42",
+         "41 20 20 42",
+         0,
+         1,
+         0,
+         {1},
+         {}},
+        {"unassigned cell", Direction::GBtoBIG5, "AA A1", "20 20", 0, 1, 0, {0}, {}},
+        {"GBK-only pair: lead 0x81 and trail 0x40 pass",
+         Direction::GBtoBIG5,
+         "81 40 D6 D0",
+         "81 40 A4 A4",
+         1,
+         0,
+         1,
+         {},
+         {0}},
+        {"GB lead before an ASCII trail passes", Direction::GBtoBIG5, "B0 40", "B0 40", 0, 0, 1, {}, {0}},
+        {"stray last byte meets the terminating zero",
+         Direction::GBtoBIG5,
+         "D6 D0 D6",
+         "A4 A4 D6",
+         1,
+         0,
+         1,
+         {},
+         {2}},
+        {"Big5 lead 0xFF is no pair", Direction::BIG5toGB, "FF A4 A4 A4", "FF D6 D0 A4", 1, 0, 2, {}, {0, 3}},
+        {"Big5 user-defined area is blank", Direction::BIG5toGB, "FA 40", "20 20", 0, 1, 0, {0}, {}},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto converter = cvconvert::MakeTableConverter(c.direction);
+        Findings findings(2);
+        findings.base = 0;
+        EXPECT_EQ(Convert(*converter, Hex(c.in), &findings), Hex(c.out));
+        EXPECT_EQ(Convert(*converter, Hex(c.in), nullptr), Hex(c.out));
+        EXPECT_EQ(findings.tally().converted, c.converted);
+        EXPECT_EQ(findings.tally().blank, c.blank);
+        EXPECT_EQ(findings.tally().passed, c.passed);
+        std::vector<std::uint64_t> blankAt, passedAt;
+        for (const Finding& f : findings.First(Finding::Kind::Blank)) blankAt.push_back(f.offset);
+        for (const Finding& f : findings.First(Finding::Kind::Passed)) passedAt.push_back(f.offset);
+        EXPECT_EQ(blankAt, c.blankAt);
+        EXPECT_EQ(passedAt, c.passedAt);
+    }
+}
+
+TEST(Findings, KeepsTheFirstFewOfEachKindAcrossAppendedParts) {
+    Findings first(2), second(2);
+    first.base = 100;
+    first.AddPassed(5, 0x81);
+    second.base = 200;
+    second.AddBlank(1, 0xA1, 0xA1);
+    second.AddPassed(0, 0x82);
+    second.AddPassed(3, 0x83);
+    first.Append(second);
+    EXPECT_EQ(first.tally().passed, 3u);
+    EXPECT_EQ(first.tally().blank, 1u);
+    ASSERT_EQ(first.First(Finding::Kind::Passed).size(), 2u);
+    EXPECT_EQ(first.First(Finding::Kind::Passed)[0].offset, 105u);
+    EXPECT_EQ(first.First(Finding::Kind::Passed)[1].offset, 200u);
+    ASSERT_NE(first.Earliest(), nullptr);
+    EXPECT_EQ(first.Earliest()->offset, 105u);
+    EXPECT_EQ(Findings().Earliest(), nullptr);
+}
+
+// Random text cut after every byte that CutsAfter allows, the parts converted on their own
+// as whole texts, gives the bytes of the whole conversion; a cut that it refuses would not.
+TEST(TableConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
+    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+        auto converter = cvconvert::MakeTableConverter(d);
+        std::mt19937 rng(7);
+        for (int round = 0; round < 200; ++round) {
+            std::string text(1 + rng() % 64, '\0');
+            for (char& c : text)
+                c = static_cast<char>(rng() % 4 == 0 ? 0x20 + rng() % 0x60 : 0x80 + rng() % 0x80);
+            const std::string whole = Convert(*converter, text, nullptr);
+            std::string joined;
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (!converter->CutsAfter(static_cast<std::uint8_t>(text[i])) || rng() % 2 == 0) continue;
+                joined += Convert(*converter, text.substr(from, i + 1 - from), nullptr);
+                from = i + 1;
+            }
+            joined += Convert(*converter, text.substr(from), nullptr);
+            ASSERT_EQ(joined, whole) << "round " << round;
+        }
+    }
+}
+
+// Every byte value: CutsAfter holds exactly for the bytes that can neither begin nor end a
+// convertible pair.
+TEST(TableConverter, CutsAfterExactlyTheBytesThatBeginAndEndNoPair) {
+    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+        auto converter = cvconvert::MakeTableConverter(d);
+        for (int b = 0; b < 256; ++b) {
+            bool partOfPair = false;
+            for (int other = 0; other < 256 && !partOfPair; ++other) {
+                for (const std::string& pair :
+                     {std::string{char(b), char(other)}, std::string{char(other), char(b)}}) {
+                    std::string s = pair;
+                    Findings f;
+                    converter->Convert(s.data(), 2, true, &f);
+                    if (f.tally().converted + f.tally().blank > 0) partOfPair = true;
+                }
+            }
+            EXPECT_EQ(converter->CutsAfter(static_cast<std::uint8_t>(b)), !partOfPair) << "byte " << b;
+        }
+    }
+}
+
+}  // namespace
