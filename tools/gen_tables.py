@@ -136,20 +136,25 @@ def reverse(grid, codec, usable=lambda cell: True):
 # ---------------------------------------------------------------------------------------
 # Simplified and traditional forms
 
-def opencc_pairs(name):
-    """Character -> its forms, in OpenCC's order, from one character dictionary."""
+def opencc_entries(name):
+    """Key -> its values, in OpenCC's order, from one dictionary (characters or phrases)."""
     with tempfile.TemporaryDirectory() as tmp:
         text = os.path.join(tmp, name + '.txt')
         subprocess.run(['opencc_dict', '-i', os.path.join(OPENCC_DIR, name + '.ocd2'),
                         '-o', text, '-f', 'ocd2', '-t', 'text'],
                        check=True, stdout=subprocess.DEVNULL)
         with open(text, encoding='utf-8') as f:
-            pairs = {}
+            entries = {}
             for line in f:
                 key, _, values = line.rstrip('\n').partition('\t')
-                if len(key) == 1:
-                    pairs[key] = [v for v in values.split(' ') if len(v) == 1]
-            return pairs
+                entries[key] = values.split(' ')
+            return entries
+
+
+def opencc_pairs(name):
+    """Character -> its forms, in OpenCC's order, from one character dictionary."""
+    return {key: [v for v in values if len(v) == 1]
+            for key, values in opencc_entries(name).items() if len(key) == 1}
 
 
 def unihan_variants():
