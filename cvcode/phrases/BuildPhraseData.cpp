@@ -19,7 +19,6 @@
 namespace {
 
 using phrasedata::kCharCount;
-using phrasedata::kNoWord;
 
 constexpr int kFractionBits = 8;
 
@@ -47,7 +46,7 @@ struct Word {
 
 struct TrieNode {
     std::map<std::uint16_t, std::unique_ptr<TrieNode>> kids;
-    std::uint16_t cost = kNoWord;
+    std::uint16_t cost = phrasedata::kNoWord;
     std::vector<std::uint16_t> form;  // full Big5 form where it is not the characters' own
 };
 
@@ -112,6 +111,22 @@ std::vector<Word> ReadWords(const char* path) {
     return words;
 }
 
+// Appends the buckets of a first character's children (see PhraseData.h), where it has
+// more than kBucketedChildren.
+void AddBuckets(const TrieNode& first, phrasedata::CharEntry& entry, std::vector<std::uint16_t>& buckets) {
+    if (first.kids.size() <= phrasedata::kBucketedChildren) return;
+    entry.buckets = static_cast<std::uint32_t>(buckets.size());
+    std::uint16_t offset = 0;
+    auto kid = first.kids.begin();
+    for (int b = 0; b <= phrasedata::kBucketCount; ++b) {
+        while (kid != first.kids.end() && (kid->first >> phrasedata::kBucketShift) < b) {
+            ++kid;
+            ++offset;
+        }
+        buckets.push_back(offset);
+    }
+}
+
 class Writer {
 public:
     explicit Writer(std::ostream& out) : out_(out) {}
@@ -132,16 +147,20 @@ void Build(const char* wordsPath, const char* outPath) {
     const std::vector<Word> words = ReadWords(wordsPath);
     std::uint64_t total = 0;
     for (const Word& w : words) total += w.freq;
-    if (total == 0 || Log2Fixed(total) >= kNoWord)
+    if (total == 0 || Log2Fixed(total) >= phrasedata::kNoWord)
         throw Failure(std::string(wordsPath) + ": the total frequency " + std::to_string(total) +
                       " is out of range");
     auto cost = [&](std::uint64_t freq) {
         return static_cast<std::uint16_t>(Log2Fixed(total) - Log2Fixed(freq == 0 ? 1 : freq));
     };
 
-    std::vector<phrasedata::CharEntry> chars(kCharCount + 1, {0x2020, cost(0), 0});
-    for (const Word& w : words)
-        if (w.chars.size() == 1) chars[w.chars[0]] = {w.form[0], cost(w.freq), 0};
+    std::vector<std::uint16_t> charForm(kCharCount, 0x2020), charCost(kCharCount, cost(0));
+    for (const Word& w : words) {
+        if (w.chars.size() != 1) continue;
+        charForm[w.chars[0]] = w.form[0];
+        charCost[w.chars[0]] = cost(w.freq);
+    }
+    std::vector<phrasedata::CharEntry> chars(kCharCount + 1, {0, phrasedata::kNoBuckets});
 
     std::vector<TrieNode> first(kCharCount);
     for (const Word& w : words) {
@@ -155,63 +174,74 @@ void Build(const char* wordsPath, const char* outPath) {
         node->cost = cost(w.freq);
         if (!w.form.empty())
             for (std::size_t i = 0; i < w.chars.size(); ++i)
-                node->form.push_back(w.form[i] != 0 ? w.form[i] : chars[w.chars[i]].form);
+                node->form.push_back(w.form[i] != 0 ? w.form[i] : charForm[w.chars[i]]);
     }
 
     // Nodes numbered level by level, each node's children together in character order.
     std::vector<const TrieNode*> order;
-    std::vector<std::uint16_t> nodeChars;
+    std::vector<std::uint16_t> lastChar;
+    std::vector<std::uint16_t> buckets;
     for (int c = 0; c < kCharCount; ++c) {
         chars[c].firstChild = static_cast<std::uint32_t>(order.size());
         for (const auto& [ch, kid] : first[c].kids) {
             order.push_back(kid.get());
-            nodeChars.push_back(ch);
+            lastChar.push_back(ch);
         }
+        AddBuckets(first[c], chars[c], buckets);
     }
     chars[kCharCount].firstChild = static_cast<std::uint32_t>(order.size());
-    std::vector<phrasedata::Node> nodes;
+    std::vector<std::uint64_t> nodes;
+    std::vector<std::uint16_t> nodePhrase;
     std::vector<std::uint32_t> formStart;
     std::vector<std::uint16_t> forms;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const TrieNode& n = *order[k];
+        std::uint64_t node = lastChar[k] | (std::uint64_t{n.cost} << phrasedata::kCostShift) |
+                             (std::uint64_t{order.size()} << 32);
         std::uint16_t phrase = 0;
         if (!n.form.empty()) {
             formStart.push_back(static_cast<std::uint32_t>(forms.size()));
             forms.insert(forms.end(), n.form.begin(), n.form.end());
             if (formStart.size() > 0xFFFF) throw Failure("more than 65535 phrase forms");
             phrase = static_cast<std::uint16_t>(formStart.size());
+            node |= phrasedata::kHasPhrase;
         }
-        nodes.push_back({static_cast<std::uint32_t>(order.size()), n.cost, phrase});
+        if (!n.kids.empty()) node |= phrasedata::kHasChildren;
+        nodes.push_back(node);
+        nodePhrase.push_back(phrase);
         for (const auto& [ch, kid] : n.kids) {
             order.push_back(kid.get());
-            nodeChars.push_back(ch);
+            lastChar.push_back(ch);
         }
     }
-    nodes.push_back({static_cast<std::uint32_t>(order.size()), kNoWord, 0});
+    const std::size_t nodeCount = nodes.size();
+    nodes.insert(nodes.end(), phrasedata::kNodePadding,
+                 phrasedata::kNoNode | (std::uint64_t{nodeCount} << 32));
+    const std::size_t phraseCount = formStart.size();
+    if (formStart.empty()) formStart.push_back(0);
+    if (forms.empty()) forms.push_back(0);
 
-    const std::size_t bytes = chars.size() * sizeof(phrasedata::CharEntry) +
-                              nodes.size() * sizeof(phrasedata::Node) + nodeChars.size() * 2 +
-                              formStart.size() * 4 + forms.size() * 2;
+    const std::size_t bytes = (charForm.size() + charCost.size()) * 2 +
+                              chars.size() * sizeof(phrasedata::CharEntry) + buckets.size() * 2 +
+                              nodes.size() * 8 + nodePhrase.size() * 2 + formStart.size() * 4 +
+                              forms.size() * 2;
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
         << "#include \"PhraseData.h\"\n\nnamespace phrasedata {\n\n";
     Writer writer(out);
+    writer.Array("std::uint16_t", "kCharForm", charForm, [](std::uint16_t v) { return std::to_string(v); });
+    writer.Array("std::uint16_t", "kCharCost", charCost, [](std::uint16_t v) { return std::to_string(v); });
     writer.Array("CharEntry", "kChars", chars, [](const phrasedata::CharEntry& e) {
-        return "{" + std::to_string(e.form) + "," + std::to_string(e.cost) + "," +
-               std::to_string(e.firstChild) + "}";
+        return "{" + std::to_string(e.firstChild) + "," + std::to_string(e.buckets) + "u}";
     });
-    writer.Array("Node", "kNodes", nodes, [](const phrasedata::Node& n) {
-        return "{" + std::to_string(n.firstChild) + "," + std::to_string(n.cost) + "," +
-               std::to_string(n.phrase) + "}";
-    });
-    auto number = [](auto v) { return std::to_string(v); };
-    writer.Array("std::uint16_t", "kNodeChars", nodeChars, number);
-    const std::size_t phraseCount = formStart.size();
-    if (formStart.empty()) formStart.push_back(0);
-    if (forms.empty()) forms.push_back(0);
+    auto number = [](auto v) { return std::to_string(v) + "u"; };
+    if (buckets.empty()) buckets.push_back(0);
+    writer.Array("std::uint16_t", "kBuckets", buckets, number);
+    writer.Array("std::uint64_t", "kNodes", nodes, [](std::uint64_t v) { return std::to_string(v) + "ull"; });
+    writer.Array("std::uint16_t", "kNodePhrase", nodePhrase, number);
     writer.Array("std::uint32_t", "kPhraseFormStart", formStart, number);
     writer.Array("std::uint16_t", "kPhraseForms", forms, number);
-    out << "const std::uint32_t kNodeCount = " << nodeChars.size() << ";\n"
+    out << "const std::uint32_t kNodeCount = " << nodeCount << ";\n"
         << "const std::uint32_t kPhraseCount = " << phraseCount << ";\n"
         << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace phrasedata\n";
 
@@ -219,7 +249,7 @@ void Build(const char* wordsPath, const char* outPath) {
     file << out.str();
     if (!file.flush()) throw Failure(std::string(outPath) + ": cannot be written");
     std::printf("BuildPhraseData: %zu words, %zu nodes, %zu phrase forms, %zu bytes of data\n", words.size(),
-                nodeChars.size(), phraseCount, bytes);
+                nodeCount, phraseCount, bytes);
 }
 
 }  // namespace

@@ -3,40 +3,88 @@
 #include "Cvcode.h"
 #include "PhraseData.h"
 
-#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cvconvert {
 namespace {
 
 using phrasedata::kChars;
-using phrasedata::kNodeChars;
 using phrasedata::kNodes;
 
 constexpr std::uint16_t kBlank = 0x2020;
-constexpr std::uint32_t kNotFound = 0xFFFFFFFF;
 
 constexpr bool IsHanziLead(std::uint8_t b) { return b >= 0xB0 && b <= 0xF7; }
 constexpr bool IsTrail(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
-// The node among [lo, hi) for character c, or kNotFound. Most nodes have a few children, which
-// a straight scan finds fastest; the long lists (the second characters of common words) are
-// searched by halves.
-inline std::uint32_t FindChild(std::uint32_t lo, std::uint32_t hi, std::uint16_t c) {
-    if (hi - lo > 12) {
-        const std::uint16_t* at = std::lower_bound(kNodeChars + lo, kNodeChars + hi, c);
-        return at != kNodeChars + hi && *at == c ? static_cast<std::uint32_t>(at - kNodeChars) : kNotFound;
+inline std::uint64_t LoadWord(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The node among [lo, hi) for character c, or kNodeCount (a node of no word and no
+// children). A long list is halved, without branches, down to a window of kWindow nodes,
+// which is compared with c at once (the nodes end in kWindow spare ones, so that a window
+// may run past the last node).
+constexpr std::uint32_t kWindow = phrasedata::kNodePadding;
+
+inline std::uint32_t FindChild(std::uint32_t lo, std::uint32_t hi, std::uint32_t c) {
+    std::uint32_t length = hi - lo;
+    while (length > kWindow) {
+        const std::uint32_t half = length / 2;
+        lo = phrasedata::NodeChar(kNodes[lo + half - 1]) < c ? lo + half : lo;
+        length -= half;
     }
-    for (; lo < hi; ++lo) {
-        if (kNodeChars[lo] >= c) return kNodeChars[lo] == c ? lo : kNotFound;
-    }
-    return kNotFound;
+#if defined(__SSE2__)
+    // The low halves of the eight nodes, their characters and costs, side by side.
+    const auto* at = reinterpret_cast<const __m128*>(kNodes + lo);
+    const __m128i first = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float*>(at)),
+                       _mm_loadu_ps(reinterpret_cast<const float*>(at + 1)), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i second = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float*>(at + 2)),
+                       _mm_loadu_ps(reinterpret_cast<const float*>(at + 3)), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(phrasedata::kCharMask));
+    const __m128i key = _mm_set1_epi32(static_cast<int>(c));
+    const auto low = static_cast<std::uint32_t>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(first, mask), key))));
+    const auto high = static_cast<std::uint32_t>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(second, mask), key))));
+    const std::uint32_t found = (low | (high << 4)) & ((1u << length) - 1);
+    return found != 0 ? lo + static_cast<std::uint32_t>(std::countr_zero(found)) : phrasedata::kNodeCount;
+#else
+    for (const std::uint32_t end = lo + length; lo < end; ++lo)
+        if (phrasedata::NodeChar(kNodes[lo]) == c) return lo;
+    return phrasedata::kNodeCount;
+#endif
+}
+
+// The node of the word beginning with characters c, c2, or kNodeCount: among all of c's
+// second level, or among the bucket of c2 where c has buckets.
+inline std::uint32_t FindSecond(std::uint32_t c, std::uint32_t c2) {
+    const phrasedata::CharEntry& e = kChars[c];
+    const bool bucketed = e.buckets != phrasedata::kNoBuckets;
+    const std::uint16_t* bucket =
+        phrasedata::kBuckets + (bucketed ? e.buckets : 0) + (c2 >> phrasedata::kBucketShift);
+    const std::uint32_t lo = e.firstChild + (bucketed ? bucket[0] : 0);
+    const std::uint32_t hi = bucketed ? e.firstChild + bucket[1] : kChars[c + 1].firstChild;
+    return FindChild(lo, hi, c2);
 }
 
 class PhraseConverter final : public Converter {
 public:
     PhraseConverter()
-        : chars_(kPhraseMaxRun), best_(kPhraseMaxRun + 1), length_(kPhraseMaxRun), phrase_(kPhraseMaxRun) {}
+        : chars_(kPhraseMaxRun),
+          best_(kPhraseMaxRun + 1),
+          length_(kPhraseMaxRun),
+          node_(kPhraseMaxRun),
+          second_(kPhraseMaxRun) {}
 
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
@@ -57,11 +105,14 @@ public:
 private:
     // The table scan's steps outside runs of hanzi; a run, once it is known to be whole
     // (followed by a byte that cannot continue it, or by the end of a final buffer, or
-    // kPhraseMaxRun pairs long), is split and converted by ConvertRun.
+    // kPhraseMaxRun pairs long), is split and written by ConvertRun.
     template <bool kCount>
     std::size_t Scan(std::uint8_t* s, std::size_t n, bool final, Findings* findings) {
         std::size_t pos = 0;
         while (pos < n) {
+            // Eight bytes below 0x80 at a time: they begin no pair and count as nothing.
+            while (pos + 8 <= n && (LoadWord(s + pos) & 0x8080808080808080ull) == 0) pos += 8;
+            if (pos == n) break;
             const std::uint8_t lead = s[pos];
             if (lead < 0xA1 || lead > 0xF7) {  // begins no pair
                 if (kCount && lead >= 0x80) findings->AddPassed(pos, lead);
@@ -96,46 +147,52 @@ private:
 
     // Splits chars_[0..pairs) by the lowest total cost, right to left as each position's best
     // continuation is known (ties to the longer word), then writes each word's form over the
-    // run at s.
+    // run at s, whose offset in the buffer is `at`.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
+        constexpr std::int32_t kNoWordCost = 1 << 30;
+        // First the second-level node of every position, in a pass whose loads do not wait for
+        // each other; then the split, which finds those nodes in the cache.
+        for (std::size_t p = 0; p + 1 < pairs; ++p) {
+            second_[p] = FindSecond(chars_[p], chars_[p + 1]);
+            __builtin_prefetch(kNodes + phrasedata::NodeFirstChild(kNodes[second_[p]]));
+        }
+        second_[pairs - 1] = phrasedata::kNodeCount;
         best_[pairs] = 0;
         for (std::size_t p = pairs; p-- > 0;) {
-            const std::uint16_t c = chars_[p];
-            std::int32_t bestCost = kChars[c].cost + best_[p + 1];
-            std::uint8_t length = 1;
-            std::uint16_t phrase = 0;
-            std::uint32_t lo = kChars[c].firstChild;
-            std::uint32_t hi = kChars[c + 1].firstChild;
-            for (std::size_t q = p + 1; q < pairs && lo < hi; ++q) {
-                const std::uint32_t k = FindChild(lo, hi, chars_[q]);
-                if (k == kNotFound) break;
-                const phrasedata::Node& node = kNodes[k];
-                if (node.cost != phrasedata::kNoWord) {
-                    const std::int32_t cost = node.cost + best_[q + 1];
-                    if (cost <= bestCost) {
-                        bestCost = cost;
-                        length = static_cast<std::uint8_t>(q + 1 - p);
-                        phrase = node.phrase;
-                    }
-                }
-                lo = node.firstChild;
-                hi = kNodes[k + 1].firstChild;
+            std::int32_t bestCost = phrasedata::kCharCost[chars_[p]] + best_[p + 1];
+            std::uint32_t length = 1;
+            std::uint32_t bestNode = 0;
+            std::uint32_t k = second_[p];
+            for (std::size_t q = p + 2; k != phrasedata::kNodeCount; ++q) {
+                const std::uint64_t node = kNodes[k];
+                const std::uint32_t wordCost = phrasedata::NodeCost(node);
+                const std::int32_t cost =
+                    (wordCost == phrasedata::kNoWord ? kNoWordCost : static_cast<std::int32_t>(wordCost)) +
+                    best_[q];
+                const bool better = cost <= bestCost;
+                bestCost = better ? cost : bestCost;
+                length = better ? static_cast<std::uint32_t>(q - p) : length;
+                bestNode = better ? k : bestNode;
+                if ((node & phrasedata::kHasChildren) == 0 || q >= pairs) break;
+                k = FindChild(phrasedata::NodeFirstChild(node), phrasedata::NodeFirstChild(kNodes[k + 1]),
+                              chars_[q]);
             }
             best_[p] = bestCost;
-            length_[p] = length;
-            phrase_[p] = phrase;
+            length_[p] = static_cast<std::uint8_t>(length);
+            node_[p] = bestNode;
         }
         for (std::size_t p = 0; p < pairs;) {
             const std::size_t length = length_[p];
-            if (phrase_[p] != 0) {
+            if (length > 1 && (kNodes[node_[p]] & phrasedata::kHasPhrase) != 0) {
                 const std::uint16_t* form =
-                    phrasedata::kPhraseForms + phrasedata::kPhraseFormStart[phrase_[p] - 1];
+                    phrasedata::kPhraseForms +
+                    phrasedata::kPhraseFormStart[phrasedata::kNodePhrase[node_[p]] - 1];
                 for (std::size_t i = 0; i < length; ++i)
                     Put<kCount>(s + 2 * (p + i), form[i], findings, at + 2 * (p + i));
             } else {
                 for (std::size_t i = p; i < p + length; ++i)
-                    Put<kCount>(s + 2 * i, kChars[chars_[i]].form, findings, at + 2 * i);
+                    Put<kCount>(s + 2 * i, phrasedata::kCharForm[chars_[i]], findings, at + 2 * i);
             }
             p += length;
         }
@@ -156,7 +213,8 @@ private:
     std::vector<std::uint16_t> chars_;   // the run's characters
     std::vector<std::int32_t> best_;     // the lowest cost of the rest of the run from each position
     std::vector<std::uint8_t> length_;   // the length of the first word of that split
-    std::vector<std::uint16_t> phrase_;  // its phrase form, 0 for its characters' forms
+    std::vector<std::uint32_t> node_;    // the node of that word, when it is longer than one character
+    std::vector<std::uint32_t> second_;  // the node of the characters at each position and the next
 };
 
 }  // namespace

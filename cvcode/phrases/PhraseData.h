@@ -1,40 +1,65 @@
 // The phrase converter's word data: constant arrays that the build makes from words.txt
 // (BuildPhraseData), in read-only memory from load time; safe to read from any thread.
-// Characters are GB2312 hanzi, numbered by their pair: (lead - 0xB0) * 94 + (trail - 0xA1),
-// 0..6767 for the rows B0..F7. Forms are Big5 pairs, lead byte high; 0x2020 marks none.
+// Characters are GB2312 hanzi, numbered by their pair: CharIndex, 0..6767 for the rows
+// B0..F7. Forms are Big5 pairs, lead byte high; 0x2020 marks none.
 //
 // The words form a trie. The first level is dense, one entry a character; the words that go
 // on from it are the nodes of the deeper levels, the children of each node stored together
 // and sorted by character, so that the children of node k (or of character c) are the
-// nodes [first child of k, first child of k + 1).
+// nodes [first child of k, first child of k + 1). What the split reads of a node at every
+// step (its character, its cost, where its children are) is one 64-bit word, so that a
+// search through a node's children touches one array only.
 #pragma once
 
 #include <cstdint>
 
 namespace phrasedata {
 
-inline constexpr int kCharCount = 72 * 94;        // the rows B0..F7 of 94 cells
-inline constexpr std::uint16_t kNoWord = 0xFFFF;  // the cost of a prefix that is no word
+inline constexpr int kCharCount = 72 * 94;  // the rows B0..F7 of 94 cells
 
 constexpr int CharIndex(std::uint8_t lead, std::uint8_t trail) { return (lead - 0xB0) * 94 + (trail - 0xA1); }
 
+// A character with more than kBucketedChildren second characters has its children indexed
+// by buckets of 64 characters: those of second character c are among the nodes
+// firstChild + kBuckets[buckets + c / 64] .. firstChild + kBuckets[buckets + c / 64 + 1].
+inline constexpr std::uint32_t kBucketedChildren = 8;
+inline constexpr int kBucketShift = 6;
+inline constexpr int kBucketCount = (kCharCount >> kBucketShift) + 1;
+inline constexpr std::uint32_t kNoBuckets = 0xFFFFFFFF;
+
 struct CharEntry {
-    std::uint16_t form;        // Big5 pair of the character alone
-    std::uint16_t cost;        // its cost as a word of one character
-    std::uint32_t firstChild;  // its first node at the second level
+    std::uint32_t firstChild;  // its first node at the second level; the next one's ends its nodes
+    std::uint32_t buckets;     // where its buckets begin in kBuckets, or kNoBuckets
 };
 
-struct Node {
-    std::uint32_t firstChild;  // its first child at the next level
-    std::uint16_t cost;        // the word's cost, or kNoWord
-    std::uint16_t phrase;      // 1-based index of its form in the phrase forms; 0: its characters'
-};
+// A node: bits 0..12 its last character, 13..25 the cost of the word that ends there
+// (kNoWord: the prefix is no word), bit 26 set when it has children, bit 27 when the word
+// has a phrase form, bits 32..63 its first child.
+inline constexpr std::uint32_t kCharMask = 0x1FFF;
+inline constexpr int kCostShift = 13;
+inline constexpr std::uint32_t kNoWord = 0x1FFF;
+inline constexpr std::uint64_t kHasChildren = 1u << 26;
+inline constexpr std::uint64_t kHasPhrase = 1u << 27;
+inline constexpr std::uint64_t kNoNode = kCharMask | (kNoWord << kCostShift);  // no character, no word
 
-// kCharCount + 1 entries; the last one only closes the children of the last character.
+constexpr std::uint32_t NodeChar(std::uint64_t node) { return node & kCharMask; }
+constexpr std::uint32_t NodeCost(std::uint64_t node) { return (node >> kCostShift) & kNoWord; }
+constexpr std::uint32_t NodeFirstChild(std::uint64_t node) { return static_cast<std::uint32_t>(node >> 32); }
+
+// Each character's Big5 pair on its own and its cost as a word of one character.
+extern const std::uint16_t kCharForm[];
+extern const std::uint16_t kCharCost[];
+// kCharCount + 1 entries, the last one closing the second level of the last character.
 extern const CharEntry kChars[];
-// kNodeCount + 1 nodes and kNodeCount characters; the last node closes the children.
-extern const Node kNodes[];
-extern const std::uint16_t kNodeChars[];
+// kBucketCount + 1 offsets for each character that has buckets.
+extern const std::uint16_t kBuckets[];
+// kNodeCount nodes, followed by kNodePadding spare ones (kNoNode, first child kNodeCount),
+// for reads of a window of that many nodes from any node on, the first of them standing
+// for "not found" and closing the children of the last node; and the 1-based phrase form
+// of each node whose word has one.
+inline constexpr std::uint32_t kNodePadding = 8;
+extern const std::uint64_t kNodes[];
+extern const std::uint16_t kNodePhrase[];
 extern const std::uint32_t kNodeCount;
 // The form of phrase p (1-based), as many Big5 pairs as its word has characters, begins at
 // kPhraseForms[kPhraseFormStart[p - 1]].
