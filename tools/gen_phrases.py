@@ -30,7 +30,6 @@ Usage:
 Run it with Debian's /usr/bin/python3.
 """
 
-import argparse
 import collections
 import os
 import sys
@@ -253,12 +252,7 @@ def data_installed():
 
 
 def main():
-    parser = argparse.ArgumentParser(description='Writes the word data of the phrase converter.')
-    group = parser.add_mutually_exclusive_group()
-    group.add_argument('-o', '--output', help='file to write (standard output when absent)')
-    group.add_argument('--check', metavar='FILE',
-                       help='compare a fresh run with FILE; exit 1 when they differ')
-    args = parser.parse_args()
+    args = gt.generator_arguments('Writes the word data of the phrase converter.')
     if not data_installed():
         print('gen_phrases: the data packages (python3-jieba, opencc, libopencc-data, '
               'unicode-data) are not installed; run tools/install-deps', file=sys.stderr)
@@ -266,21 +260,8 @@ def main():
     words = Words()
     text = render(words)
     if args.check:
-        with open(args.check, 'rb') as f:
-            committed = f.read()
-        if committed == text:
-            return 0
-        for n, (a, b) in enumerate(zip(committed.split(b'\n'), text.split(b'\n')), 1):
-            if a != b:
-                print('gen_phrases: %s differs from a fresh run at line %d' % (args.check, n),
-                      file=sys.stderr)
-                break
-        else:
-            print('gen_phrases: %s differs from a fresh run in length' % args.check,
-                  file=sys.stderr)
-        print('Regenerate it with: /usr/bin/python3 tools/gen_phrases.py -o %s' % OUTPUT,
-              file=sys.stderr)
-        return 1
+        return gt.check_committed('gen_phrases', args.check, text, 'cp936',
+                                  'tools/gen_phrases.py -o ' + OUTPUT)
     if args.output:
         with open(args.output, 'wb') as f:
             f.write(text)
