@@ -217,13 +217,14 @@ void Build(const char* wordsPath, const char* outPath) {
     const std::size_t nodeCount = nodes.size();
     nodes.insert(nodes.end(), phrasedata::kNodePadding,
                  phrasedata::kNoNode | (std::uint64_t{nodeCount} << 32));
+    lastChar.insert(lastChar.end(), phrasedata::kNodePadding, 0xFFFF);
     const std::size_t phraseCount = formStart.size();
     if (formStart.empty()) formStart.push_back(0);
     if (forms.empty()) forms.push_back(0);
 
     const std::size_t bytes = (charForm.size() + charCost.size()) * 2 +
                               chars.size() * sizeof(phrasedata::CharEntry) + buckets.size() * 2 +
-                              nodes.size() * 8 + nodePhrase.size() * 2 + formStart.size() * 4 +
+                              nodes.size() * 8 + lastChar.size() * 2 + nodePhrase.size() * 2 + formStart.size() * 4 +
                               forms.size() * 2;
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
@@ -238,6 +239,7 @@ void Build(const char* wordsPath, const char* outPath) {
     if (buckets.empty()) buckets.push_back(0);
     writer.Array("std::uint16_t", "kBuckets", buckets, number);
     writer.Array("std::uint64_t", "kNodes", nodes, [](std::uint64_t v) { return std::to_string(v) + "ull"; });
+    writer.Array("std::uint16_t", "kNodeChars", lastChar, number);
     writer.Array("std::uint16_t", "kNodePhrase", nodePhrase, number);
     writer.Array("std::uint32_t", "kPhraseFormStart", formStart, number);
     writer.Array("std::uint16_t", "kPhraseForms", forms, number);

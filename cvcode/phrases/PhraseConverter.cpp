@@ -15,6 +15,7 @@ namespace cvconvert {
 namespace {
 
 using phrasedata::kChars;
+using phrasedata::kNodeChars;
 using phrasedata::kNodes;
 
 constexpr std::uint16_t kBlank = 0x2020;
@@ -38,29 +39,19 @@ inline std::uint32_t FindChild(std::uint32_t lo, std::uint32_t hi, std::uint32_t
     std::uint32_t length = hi - lo;
     while (length > kWindow) {
         const std::uint32_t half = length / 2;
-        lo = phrasedata::NodeChar(kNodes[lo + half - 1]) < c ? lo + half : lo;
+        lo = kNodeChars[lo + half - 1] < c ? lo + half : lo;
         length -= half;
     }
 #if defined(__SSE2__)
-    // The low halves of the eight nodes, their characters and costs, side by side.
-    const auto* at = reinterpret_cast<const __m128*>(kNodes + lo);
-    const __m128i first = _mm_castps_si128(
-        _mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float*>(at)),
-                       _mm_loadu_ps(reinterpret_cast<const float*>(at + 1)), _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i second = _mm_castps_si128(
-        _mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float*>(at + 2)),
-                       _mm_loadu_ps(reinterpret_cast<const float*>(at + 3)), _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i mask = _mm_set1_epi32(static_cast<int>(phrasedata::kCharMask));
-    const __m128i key = _mm_set1_epi32(static_cast<int>(c));
-    const auto low = static_cast<std::uint32_t>(
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(first, mask), key))));
-    const auto high = static_cast<std::uint32_t>(
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(second, mask), key))));
-    const std::uint32_t found = (low | (high << 4)) & ((1u << length) - 1);
-    return found != 0 ? lo + static_cast<std::uint32_t>(std::countr_zero(found)) : phrasedata::kNodeCount;
+    const __m128i key = _mm_set1_epi16(static_cast<short>(c));
+    const auto* at = reinterpret_cast<const __m128i*>(kNodeChars + lo);
+    const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at), key)));
+    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at + 1), key)));
+    const std::uint32_t found = (low | (high << 16)) & static_cast<std::uint32_t>((std::uint64_t{1} << (2 * length)) - 1);
+    return found != 0 ? lo + static_cast<std::uint32_t>(std::countr_zero(found)) / 2 : phrasedata::kNodeCount;
 #else
     for (const std::uint32_t end = lo + length; lo < end; ++lo)
-        if (phrasedata::NodeChar(kNodes[lo]) == c) return lo;
+        if (kNodeChars[lo] == c) return lo;
     return phrasedata::kNodeCount;
 #endif
 }
@@ -155,7 +146,7 @@ private:
         // each other; then the split, which finds those nodes in the cache.
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
             second_[p] = FindSecond(chars_[p], chars_[p + 1]);
-            __builtin_prefetch(kNodes + phrasedata::NodeFirstChild(kNodes[second_[p]]));
+            __builtin_prefetch(kNodes + second_[p]);
         }
         second_[pairs - 1] = phrasedata::kNodeCount;
         best_[pairs] = 0;

@@ -7,8 +7,8 @@
 // on from it are the nodes of the deeper levels, the children of each node stored together
 // and sorted by character, so that the children of node k (or of character c) are the
 // nodes [first child of k, first child of k + 1). What the split reads of a node at every
-// step (its character, its cost, where its children are) is one 64-bit word, so that a
-// search through a node's children touches one array only.
+// step (its character, its cost, where its children are) is one 64-bit word; the searches
+// go through a compact copy of the characters alone.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,12 @@ extern const CharEntry kChars[];
 // kBucketCount + 1 offsets for each character that has buckets.
 extern const std::uint16_t kBuckets[];
 // kNodeCount nodes, followed by kNodePadding spare ones (kNoNode, first child kNodeCount),
-// for reads of a window of that many nodes from any node on, the first of them standing
-// for "not found" and closing the children of the last node; and the 1-based phrase form
-// of each node whose word has one.
-inline constexpr std::uint32_t kNodePadding = 8;
+// the first of them standing for "not found" and closing the children of the last node;
+// the nodes' last characters again, compactly, for the searches, followed by kNodePadding
+// spare ones (0xFFFF) for reads of a window of that many from any node on; and the 1-based
+// phrase form of each node whose word has one.
+inline constexpr std::uint32_t kNodePadding = 16;
+extern const std::uint16_t kNodeChars[];
 extern const std::uint64_t kNodes[];
 extern const std::uint16_t kNodePhrase[];
 extern const std::uint32_t kNodeCount;
