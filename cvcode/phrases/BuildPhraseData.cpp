@@ -196,8 +196,7 @@ void Build(const char* wordsPath, const char* outPath) {
     std::vector<std::uint16_t> forms;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const TrieNode& n = *order[k];
-        std::uint64_t node = lastChar[k] | (std::uint64_t{n.cost} << phrasedata::kCostShift) |
-                             (std::uint64_t{order.size()} << 32);
+        std::uint64_t node = std::uint64_t{n.cost} | (std::uint64_t{order.size()} << 32);
         std::uint16_t phrase = 0;
         if (!n.form.empty()) {
             formStart.push_back(static_cast<std::uint32_t>(forms.size()));
@@ -224,8 +223,8 @@ void Build(const char* wordsPath, const char* outPath) {
 
     const std::size_t bytes = (charForm.size() + charCost.size()) * 2 +
                               chars.size() * sizeof(phrasedata::CharEntry) + buckets.size() * 2 +
-                              nodes.size() * 8 + lastChar.size() * 2 + nodePhrase.size() * 2 + formStart.size() * 4 +
-                              forms.size() * 2;
+                              nodes.size() * 8 + lastChar.size() * 2 + nodePhrase.size() * 2 +
+                              formStart.size() * 4 + forms.size() * 2;
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
         << "#include \"PhraseData.h\"\n\nnamespace phrasedata {\n\n";

@@ -46,8 +46,10 @@ inline std::uint32_t FindChild(std::uint32_t lo, std::uint32_t hi, std::uint32_t
     const __m128i key = _mm_set1_epi16(static_cast<short>(c));
     const auto* at = reinterpret_cast<const __m128i*>(kNodeChars + lo);
     const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at), key)));
-    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at + 1), key)));
-    const std::uint32_t found = (low | (high << 16)) & static_cast<std::uint32_t>((std::uint64_t{1} << (2 * length)) - 1);
+    const auto high =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at + 1), key)));
+    const std::uint32_t found =
+        (low | (high << 16)) & static_cast<std::uint32_t>((std::uint64_t{1} << (2 * length)) - 1);
     return found != 0 ? lo + static_cast<std::uint32_t>(std::countr_zero(found)) / 2 : phrasedata::kNodeCount;
 #else
     for (const std::uint32_t end = lo + length; lo < end; ++lo)

@@ -6,9 +6,9 @@
 // The words form a trie. The first level is dense, one entry a character; the words that go
 // on from it are the nodes of the deeper levels, the children of each node stored together
 // and sorted by character, so that the children of node k (or of character c) are the
-// nodes [first child of k, first child of k + 1). What the split reads of a node at every
-// step (its character, its cost, where its children are) is one 64-bit word; the searches
-// go through a compact copy of the characters alone.
+// nodes [first child of k, first child of k + 1). The searches go through a compact array
+// of the nodes' last characters; what the split reads of a node once found (its cost,
+// where its children are) is one 64-bit word.
 #pragma once
 
 #include <cstdint>
@@ -32,18 +32,15 @@ struct CharEntry {
     std::uint32_t buckets;     // where its buckets begin in kBuckets, or kNoBuckets
 };
 
-// A node: bits 0..12 its last character, 13..25 the cost of the word that ends there
-// (kNoWord: the prefix is no word), bit 26 set when it has children, bit 27 when the word
-// has a phrase form, bits 32..63 its first child.
-inline constexpr std::uint32_t kCharMask = 0x1FFF;
-inline constexpr int kCostShift = 13;
+// A node: bits 0..12 the cost of the word that ends there (kNoWord: the prefix is no word),
+// bit 13 set when it has children, bit 14 when the word has a phrase form, bits 32..63 its
+// first child.
 inline constexpr std::uint32_t kNoWord = 0x1FFF;
-inline constexpr std::uint64_t kHasChildren = 1u << 26;
-inline constexpr std::uint64_t kHasPhrase = 1u << 27;
-inline constexpr std::uint64_t kNoNode = kCharMask | (kNoWord << kCostShift);  // no character, no word
+inline constexpr std::uint64_t kHasChildren = 1u << 13;
+inline constexpr std::uint64_t kHasPhrase = 1u << 14;
+inline constexpr std::uint64_t kNoNode = kNoWord;  // no word, no children
 
-constexpr std::uint32_t NodeChar(std::uint64_t node) { return node & kCharMask; }
-constexpr std::uint32_t NodeCost(std::uint64_t node) { return (node >> kCostShift) & kNoWord; }
+constexpr std::uint32_t NodeCost(std::uint64_t node) { return node & kNoWord; }
 constexpr std::uint32_t NodeFirstChild(std::uint64_t node) { return static_cast<std::uint32_t>(node >> 32); }
 
 // Each character's Big5 pair on its own and its cost as a word of one character.
@@ -55,9 +52,9 @@ extern const CharEntry kChars[];
 extern const std::uint16_t kBuckets[];
 // kNodeCount nodes, followed by kNodePadding spare ones (kNoNode, first child kNodeCount),
 // the first of them standing for "not found" and closing the children of the last node;
-// the nodes' last characters again, compactly, for the searches, followed by kNodePadding
-// spare ones (0xFFFF) for reads of a window of that many from any node on; and the 1-based
-// phrase form of each node whose word has one.
+// the nodes' last characters, followed by kNodePadding spare ones (0xFFFF) for reads of a
+// window of that many from any node on; and the 1-based phrase form of each node whose
+// word has one.
 inline constexpr std::uint32_t kNodePadding = 16;
 extern const std::uint16_t kNodeChars[];
 extern const std::uint64_t kNodes[];
