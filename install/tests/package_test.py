@@ -187,6 +187,25 @@ def close_window(d, window):
     d.flush()
 
 
+def start_xvfb():
+    """A fresh Xvfb on a free display, with a black root: (process, display number, our
+    connection). The server writes its number and then a line feed, and dies when it cannot
+    write the second: the pipe is read to its end."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-br", "-noreset", "-nolisten", "tcp"],
+        pass_fds=[write_fd],
+        stderr=subprocess.DEVNULL,
+    )
+    os.close(write_fd)
+    with os.fdopen(read_fd, "rb") as numbers:
+        number = numbers.read().decode().strip()
+    if not number:
+        xvfb.wait()
+        raise AssertionError("Xvfb did not start")
+    return xvfb, number, display.Display(":" + number)
+
+
 def run_to_first_paint(program, workdir, timeout=20.0):
     """Runs `program` on a fresh Xvfb until its window "Form1" is painted, then closes it.
     Returns (painted, exit status, what it printed)."""
@@ -197,19 +216,9 @@ def run_to_first_paint(program, workdir, timeout=20.0):
     config = os.path.join(home, "aliases.ini")
     with open(config, "w") as f:
         f.write("[dBASE Files]\nPATH=%s\n" % home)
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-br", "-nolisten", "tcp"],
-        pass_fds=[write_fd],
-        stderr=subprocess.DEVNULL,
-    )
-    os.close(write_fd)
+    xvfb, number, d = start_xvfb()
     log_path = os.path.join(workdir, "gbbig5.log")
     try:
-        number = os.read(read_fd, 32).decode().strip()
-        os.close(read_fd)
-        if not number:
-            raise AssertionError("Xvfb did not start")
         env = {
             "PATH": "/usr/bin:/bin",
             "HOME": home,
@@ -219,7 +228,6 @@ def run_to_first_paint(program, workdir, timeout=20.0):
             "LC_ALL": "zh_TW.Big5",
             "DBENGINE_CONFIG": config,
         }
-        d = display.Display(":" + number)
         with open(log_path, "wb") as log:
             program_process = subprocess.Popen([program], env=env, stdout=log, stderr=log, cwd=home)
         painted = False
