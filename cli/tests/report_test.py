@@ -108,7 +108,7 @@ class Workdir(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def files(self, parts, stem="part"):
+    def files(self, parts, stem="中文筆記"):
         names = []
         for i, data in enumerate(parts):
             names.append(os.path.join(self.dir, f"{stem}{i}.txt"))
@@ -200,7 +200,7 @@ class ReportAndStrict(Workdir):
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"has no counterpart in Big5", r.stderr)
         self.assertEqual(self.read("out.txt"), b"old contents")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["out.txt", "part0.txt"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["out.txt", "中文筆記0.txt"])
         # A clean text replaces it, and --report after --strict reports the clean run.
         clean = self.files([GB("好\n")], stem="clean")
         r = run(["gb2big5", "--strict", "--report", "-o", out] + clean)
