@@ -52,12 +52,13 @@ class Completion(unittest.TestCase):
                 ("cvconv gb2big5 -- --", []),
                 ("cvconv gb2big5 --fields ", []),
                 ("cvconv gb2big5 -j 1", ["1"] + [str(n) for n in range(10, os.sysconf("SC_NPROCESSORS_ONLN") + 1)]),
+                ("cvconv gb2big5 --jobs ", [str(n) for n in range(1, os.sysconf("SC_NPROCESSORS_ONLN") + 1)]),
             ]
             for line, expected in cases:
                 got = complete(line, top)
                 if expected is None:
                     for option in ("-o", "--table", "--in-place", "--fields", "--quiet", "--phrases",
-                                   "--report", "--strict", "-j", "--help", "--version"):
+                                   "--report", "--strict", "-j", "--jobs", "--help", "--version"):
                         self.assertIn(option, got, line)
                 else:
                     self.assertEqual(got, sorted(expected), line)
