@@ -83,6 +83,19 @@ class Phrases(Workdir):
         code, out, _ = run_piecewise(["gb2big5", "--phrases"], text, 65537)
         self.assertTrue(out == whole)
 
+    def test_report_and_strict_count_what_the_words_leave(self):
+        # 酶 has no Big5 form; 0x81 is in no GB2312 pair.
+        text = gb("头发酶") + b"\x81x"
+        r = run(["gb2big5", "--phrases", "--report"], text)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, big5("頭髮") + b"  \x81x")
+        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 byte passed through", r.stderr)
+        self.assertIn(b"(offset 4): C3 B8", r.stderr)
+        r = run(["gb2big5", "--phrases", "--strict"], text)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, big5("頭髮"))
+        self.assertIn(b"(offset 4): C3 B8", r.stderr)
+
     def test_the_option_is_for_gb2big5_only_and_shown_in_the_help(self):
         self.assertIn(b"--phrases", run(["--help"]).stdout)
         for args in (["big52gb", "--phrases"], ["--phrases", "big52gb", "-"]):
