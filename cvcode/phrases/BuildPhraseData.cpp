@@ -190,13 +190,14 @@ void Build(const char* wordsPath, const char* outPath) {
         AddBuckets(first[c], chars[c], buckets);
     }
     chars[kCharCount].firstChild = static_cast<std::uint32_t>(order.size());
-    std::vector<std::uint64_t> nodes;
+    std::vector<std::uint16_t> nodes;
+    std::vector<std::uint32_t> firstChild;
     std::vector<std::uint16_t> nodePhrase;
     std::vector<std::uint32_t> formStart;
     std::vector<std::uint16_t> forms;
     for (std::size_t k = 0; k < order.size(); ++k) {
         const TrieNode& n = *order[k];
-        std::uint64_t node = std::uint64_t{n.cost} | (std::uint64_t{order.size()} << 32);
+        std::uint16_t node = n.cost;
         std::uint16_t phrase = 0;
         if (!n.form.empty()) {
             formStart.push_back(static_cast<std::uint32_t>(forms.size()));
@@ -208,14 +209,15 @@ void Build(const char* wordsPath, const char* outPath) {
         if (!n.kids.empty()) node |= phrasedata::kHasChildren;
         nodes.push_back(node);
         nodePhrase.push_back(phrase);
+        firstChild.push_back(static_cast<std::uint32_t>(order.size()));
         for (const auto& [ch, kid] : n.kids) {
             order.push_back(kid.get());
             lastChar.push_back(ch);
         }
     }
     const std::size_t nodeCount = nodes.size();
-    nodes.insert(nodes.end(), phrasedata::kNodePadding,
-                 phrasedata::kNoNode | (std::uint64_t{nodeCount} << 32));
+    nodes.insert(nodes.end(), phrasedata::kNodePadding, phrasedata::kNoWord);
+    firstChild.insert(firstChild.end(), phrasedata::kNodePadding, static_cast<std::uint32_t>(nodeCount));
     lastChar.insert(lastChar.end(), phrasedata::kNodePadding, 0xFFFF);
     const std::size_t phraseCount = formStart.size();
     if (formStart.empty()) formStart.push_back(0);
@@ -223,8 +225,8 @@ void Build(const char* wordsPath, const char* outPath) {
 
     const std::size_t bytes = (charForm.size() + charCost.size()) * 2 +
                               chars.size() * sizeof(phrasedata::CharEntry) + buckets.size() * 2 +
-                              nodes.size() * 8 + lastChar.size() * 2 + nodePhrase.size() * 2 +
-                              formStart.size() * 4 + forms.size() * 2;
+                              nodes.size() * 2 + firstChild.size() * 4 + lastChar.size() * 2 +
+                              nodePhrase.size() * 2 + formStart.size() * 4 + forms.size() * 2;
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
         << "#include \"PhraseData.h\"\n\nnamespace phrasedata {\n\n";
@@ -237,7 +239,8 @@ void Build(const char* wordsPath, const char* outPath) {
     auto number = [](auto v) { return std::to_string(v) + "u"; };
     if (buckets.empty()) buckets.push_back(0);
     writer.Array("std::uint16_t", "kBuckets", buckets, number);
-    writer.Array("std::uint64_t", "kNodes", nodes, [](std::uint64_t v) { return std::to_string(v) + "ull"; });
+    writer.Array("std::uint16_t", "kNodes", nodes, number);
+    writer.Array("std::uint32_t", "kNodeFirstChild", firstChild, number);
     writer.Array("std::uint16_t", "kNodeChars", lastChar, number);
     writer.Array("std::uint16_t", "kNodePhrase", nodePhrase, number);
     writer.Array("std::uint32_t", "kPhraseFormStart", formStart, number);

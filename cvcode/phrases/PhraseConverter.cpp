@@ -158,7 +158,7 @@ private:
             std::uint32_t bestNode = 0;
             std::uint32_t k = second_[p];
             for (std::size_t q = p + 2; k != phrasedata::kNodeCount; ++q) {
-                const std::uint64_t node = kNodes[k];
+                const std::uint16_t node = kNodes[k];
                 const std::uint32_t wordCost = phrasedata::NodeCost(node);
                 const std::int32_t cost =
                     (wordCost == phrasedata::kNoWord ? kNoWordCost : static_cast<std::int32_t>(wordCost)) +
@@ -168,8 +168,7 @@ private:
                 length = better ? static_cast<std::uint32_t>(q - p) : length;
                 bestNode = better ? k : bestNode;
                 if ((node & phrasedata::kHasChildren) == 0 || q >= pairs) break;
-                k = FindChild(phrasedata::NodeFirstChild(node), phrasedata::NodeFirstChild(kNodes[k + 1]),
-                              chars_[q]);
+                k = FindChild(phrasedata::kNodeFirstChild[k], phrasedata::kNodeFirstChild[k + 1], chars_[q]);
             }
             best_[p] = bestCost;
             length_[p] = static_cast<std::uint8_t>(length);

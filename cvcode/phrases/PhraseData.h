@@ -6,9 +6,9 @@
 // The words form a trie. The first level is dense, one entry a character; the words that go
 // on from it are the nodes of the deeper levels, the children of each node stored together
 // and sorted by character, so that the children of node k (or of character c) are the
-// nodes [first child of k, first child of k + 1). The searches go through a compact array
-// of the nodes' last characters; what the split reads of a node once found (its cost,
-// where its children are) is one 64-bit word.
+// nodes [first child of k, first child of k + 1). Each thing known of a node is in an
+// array of its own, so that what the split reads most (the characters it searches, the
+// cost of a word) lies compactly.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +33,12 @@ struct CharEntry {
 };
 
 // A node: bits 0..12 the cost of the word that ends there (kNoWord: the prefix is no word),
-// bit 13 set when it has children, bit 14 when the word has a phrase form, bits 32..63 its
-// first child.
-inline constexpr std::uint32_t kNoWord = 0x1FFF;
-inline constexpr std::uint64_t kHasChildren = 1u << 13;
-inline constexpr std::uint64_t kHasPhrase = 1u << 14;
-inline constexpr std::uint64_t kNoNode = kNoWord;  // no word, no children
+// bit 13 set when it has children, bit 14 when the word has a phrase form.
+inline constexpr std::uint16_t kNoWord = 0x1FFF;
+inline constexpr std::uint16_t kHasChildren = 1u << 13;
+inline constexpr std::uint16_t kHasPhrase = 1u << 14;
 
-constexpr std::uint32_t NodeCost(std::uint64_t node) { return node & kNoWord; }
-constexpr std::uint32_t NodeFirstChild(std::uint64_t node) { return static_cast<std::uint32_t>(node >> 32); }
+constexpr std::uint32_t NodeCost(std::uint16_t node) { return node & kNoWord; }
 
 // Each character's Big5 pair on its own and its cost as a word of one character.
 extern const std::uint16_t kCharForm[];
@@ -50,14 +47,15 @@ extern const std::uint16_t kCharCost[];
 extern const CharEntry kChars[];
 // kBucketCount + 1 offsets for each character that has buckets.
 extern const std::uint16_t kBuckets[];
-// kNodeCount nodes, followed by kNodePadding spare ones (kNoNode, first child kNodeCount),
-// the first of them standing for "not found" and closing the children of the last node;
-// the nodes' last characters, followed by kNodePadding spare ones (0xFFFF) for reads of a
-// window of that many from any node on; and the 1-based phrase form of each node whose
-// word has one.
+// kNodeCount nodes, followed by kNodePadding spare ones: their last characters (0xFFFF in
+// the spare ones, for reads of a window of that many from any node on), their words (the
+// first spare one, no word without children, stands for "not found"), their first children
+// (the first spare one closing the children of the last node) and the 1-based phrase form
+// of each node whose word has one.
 inline constexpr std::uint32_t kNodePadding = 16;
 extern const std::uint16_t kNodeChars[];
-extern const std::uint64_t kNodes[];
+extern const std::uint16_t kNodes[];
+extern const std::uint32_t kNodeFirstChild[];
 extern const std::uint16_t kNodePhrase[];
 extern const std::uint32_t kNodeCount;
 // The form of phrase p (1-based), as many Big5 pairs as its word has characters, begins at
