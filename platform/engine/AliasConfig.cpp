@@ -1,13 +1,12 @@
 #include "AliasConfig.h"
 
 #include "Exception.h"
+#include "FileAccess.h"
 #include "FileNames.h"
 #include "FolderLookup.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -67,12 +66,17 @@ std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& 
 
 AnsiString AliasFolder(const AnsiString& alias) {
     const AnsiString file = AliasConfigPath();
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw Exception("Alias '" + alias + "': cannot read " + file + ": " + std::strerror(errno) + ".");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::vector<TAlias> aliases = ParseAliasConfig(text.str(), file);
+    std::string text;
+    try {
+        // Through the engine's file access, which refuses a folder, a FIFO or a device
+        // without waiting on it.
+        const std::unique_ptr<TFileAccess> in = OpenDiskFile(file, false);
+        text.resize(in->Size());
+        text.resize(in->ReadAt(0, text.data(), text.size()));
+    } catch (const Exception& e) {
+        throw Exception("Alias '" + alias + "': cannot read the alias file " + e.Message());
+    }
+    const std::vector<TAlias> aliases = ParseAliasConfig(text, file);
     const TAlias* found = nullptr;
     for (const TAlias& a : aliases)
         if (SameTextAscii(a.name, alias))

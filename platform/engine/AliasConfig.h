@@ -42,6 +42,7 @@ std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& 
 
 // The folder of alias `alias`, from the alias file found as above. Throws Exception
 // naming the alias and the file looked in when the file cannot be read ("Alias 'dBASE
-// Files': cannot read /home/me/.config/dbengine/aliases.ini: No such file or directory"),
+// Files': cannot read the alias file /home/me/.config/dbengine/aliases.ini: file not
+// found.", and so for a folder, a FIFO or a device, which is refused without waiting on it),
 // holds no such alias or no PATH for it, or when the folder does not exist.
 AnsiString AliasFolder(const AnsiString& alias);

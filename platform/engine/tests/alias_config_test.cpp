@@ -102,7 +102,8 @@ TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure) {
         AliasFolder("dBASE Files");
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Alias 'dBASE Files': cannot read " + ini + ": No such file or directory.");
+        EXPECT_EQ(e.Message(),
+                  "Alias 'dBASE Files': cannot read the alias file " + ini + ": file not found.");
     }
     WriteFile(ini, "[dbase files]\nPATH=tables\n[Gone]\nPATH=/no/such/folder\n[Bare]\n");
     EXPECT_EQ(AliasFolder("dBASE Files"), dir.File("tables")) << "alias names compare without regard to case";

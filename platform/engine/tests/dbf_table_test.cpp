@@ -325,7 +325,7 @@ TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne) {
         TDbfTable::Open(dir.File("folder.dbf"));
         ADD_FAILURE() << "opened a folder";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), dir.File("folder.dbf") + ": not a regular file.");
+        EXPECT_EQ(e.Message(), dir.File("folder.dbf") + ": is a folder, not a file.");
     }
     const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
     WriteFile(dir.File("memo.dbf"), TableBytes(fields, {}, 0x83));
