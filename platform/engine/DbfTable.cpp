@@ -62,6 +62,21 @@ bool KnownType(char t) {
     return t != '\0' && known.find(t) != std::string_view::npos;
 }
 
+// Bytes 1..7 of the header after an append that brings the count to `count`: the date of
+// the last update (today) and the record count.
+std::string AppendedHeader(std::uint32_t count) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {static_cast<char>(std::clamp(local.tm_year, 0, 255)),
+            static_cast<char>(local.tm_mon + 1),
+            static_cast<char>(local.tm_mday),
+            static_cast<char>(count & 0xFF),
+            static_cast<char>(count >> 8 & 0xFF),
+            static_cast<char>(count >> 16 & 0xFF),
+            static_cast<char>(count >> 24 & 0xFF)};
+}
+
 std::unique_ptr<TFileAccess> OpenPreferWritable(const AnsiString& path, bool wantWritable) {
     if (wantWritable) {
         try {
@@ -378,15 +393,61 @@ void TDbfTable::WriteRecord(std::uint32_t i, const TDbfRecord& record) {
         throw Exception(Name() + ": a record of " + std::to_string(record.bytes.size()) + " bytes, not " +
                         std::to_string(recordLength_) + ".");
     WriteLocked(i, [&] {
-        TDbfRecord stored = record;
-        WriteMemos(stored);
-        file_->WriteAt(RecordOffset(i), stored.bytes.data(), stored.bytes.size());
+        WriteWithMemos(record, [&](TDbfRecord& stored) {
+            WriteRestoringOnFailure({{RecordOffset(i), stored.bytes}});
+        });
     });
 }
 
 void TDbfTable::DeleteRecord(std::uint32_t i) {
     RequireWritable();
     WriteLocked(i, [&] { file_->WriteAt(RecordOffset(i), "*", 1); });
+}
+
+void TDbfTable::WriteWithMemos(const TDbfRecord& record, const std::function<void(TDbfRecord&)>& write) {
+    TDbfRecord stored = record;
+    if (!memo_ || stored.memos.empty()) {
+        write(stored);
+        return;
+    }
+    const TMemoFile::TMark before = memo_->Mark();
+    try {
+        WriteMemos(stored);
+        write(stored);
+    } catch (...) {
+        memo_->Restore(before);  // the memos of a record that was not written go too
+        throw;
+    }
+}
+
+void TDbfTable::WriteRestoringOnFailure(const std::vector<std::pair<std::uint64_t, std::string>>& writes) {
+    // What the writes will cover, as it is now, and the file's size.
+    const std::uint64_t sizeBefore = file_->Size();
+    std::vector<std::string> before;
+    for (const auto& [offset, bytes] : writes) {
+        std::string old(offset < sizeBefore ? std::min<std::uint64_t>(bytes.size(), sizeBefore - offset) : 0,
+                        '\0');
+        old.resize(file_->ReadAt(offset, old.data(), old.size()));
+        before.push_back(std::move(old));
+    }
+    try {
+        for (std::size_t k = 0; k < writes.size(); ++k) {
+            file_->WriteAt(writes[k].first, writes[k].second.data(), writes[k].second.size());
+            if (k + 1 < writes.size()) file_->Sync();  // each write is on disk before the next
+        }
+    } catch (...) {
+        // A full disk or an I/O error half-way: put back what was there, in reverse order,
+        // so that no reader ever sees part of a write that was refused. Writing over bytes
+        // the file has already needs no new space.
+        try {
+            for (std::size_t k = writes.size(); k-- > 0;)
+                file_->WriteAt(writes[k].first, before[k].data(), before[k].size());
+            file_->Truncate(sizeBefore);
+        } catch (...) {
+            // The disk refuses even that: the header still counts only the complete records.
+        }
+        throw;
+    }
 }
 
 void TDbfTable::WriteLocked(std::uint32_t i, const std::function<void()>& write) {
@@ -415,26 +476,13 @@ std::uint32_t TDbfTable::AppendRecord(const TDbfRecord& record) {
     try {
         Refresh();  // another process may have appended since we last looked
         if (recordCount_ == 0xFFFFFFFFu) throw Exception(Name() + ": the table is full.");
-        TDbfRecord stored = record;
-        WriteMemos(stored);
-        stored.bytes[0] = ' ';
         const std::uint32_t index = recordCount_;
-        std::string tail = stored.bytes + kEndOfFile;
-        file_->WriteAt(RecordOffset(index), tail.data(), tail.size());
-        file_->Sync();  // the record is on disk before the count that covers it
-
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
         const std::uint32_t count = index + 1;
-        const char header[7] = {static_cast<char>(std::clamp(local.tm_year, 0, 255)),
-                                static_cast<char>(local.tm_mon + 1),
-                                static_cast<char>(local.tm_mday),
-                                static_cast<char>(count & 0xFF),
-                                static_cast<char>(count >> 8 & 0xFF),
-                                static_cast<char>(count >> 16 & 0xFF),
-                                static_cast<char>(count >> 24 & 0xFF)};
-        file_->WriteAt(1, header, sizeof header);
+        WriteWithMemos(record, [&](TDbfRecord& stored) {
+            stored.bytes[0] = ' ';
+            WriteRestoringOnFailure(
+                {{RecordOffset(index), stored.bytes + kEndOfFile}, {1, AppendedHeader(count)}});
+        });
         recordCount_ = count;
         windowCount_ = 0;
         file_->Unlock(0, kHeaderLockLength);

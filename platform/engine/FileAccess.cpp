@@ -70,6 +70,12 @@ public:
         if (::fdatasync(fd_) != 0) throw Exception(SystemError(name_, "cannot flush to disk", errno));
     }
 
+    void Truncate(std::uint64_t size) override {
+        if (size >= Size()) return;
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+            throw Exception(SystemError(name_, "cannot cut back", errno));
+    }
+
     bool TryLock(std::uint64_t offset, std::uint64_t length) override {
         struct flock fl = LockRange(F_WRLCK, offset, length);
         if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;

@@ -123,14 +123,36 @@ std::uint32_t TMemoFile::Write(const AnsiString& text) {
     }
     const std::uint64_t blocks = (data.size() + blockSize_ - 1) / blockSize_;
     data.resize(blocks * blockSize_, kind_ == TKind::DBase3 ? '\x1A' : '\0');
-    file_->WriteAt(std::uint64_t(block) * blockSize_, data.data(), data.size());
-    file_->Sync();
     char next[4];
     const auto after = static_cast<std::uint32_t>(block + blocks);
     if (kind_ == TKind::FoxPro)
         StoreBig(next, after);
     else
         StoreLittle(next, after);
-    file_->WriteAt(0, next, sizeof next);
+    const TMark before = Mark();
+    try {
+        file_->WriteAt(std::uint64_t(block) * blockSize_, data.data(), data.size());
+        file_->Sync();
+        file_->WriteAt(0, next, sizeof next);
+    } catch (...) {
+        Restore(before);  // a full disk half-way: the file goes back to what it was
+        throw;
+    }
     return block;
+}
+
+TMemoFile::TMark TMemoFile::Mark() {
+    TMark mark;
+    mark.size = file_->Size();
+    file_->ReadAt(0, mark.nextFree, sizeof mark.nextFree);
+    return mark;
+}
+
+void TMemoFile::Restore(const TMark& mark) noexcept {
+    try {
+        file_->WriteAt(0, mark.nextFree, sizeof mark.nextFree);
+        file_->Truncate(mark.size);
+    } catch (...) {
+        // The disk refuses even that: nothing refers to the blocks past the old end.
+    }
 }

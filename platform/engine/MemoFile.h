@@ -30,8 +30,19 @@ public:
 
     // Stores `text` in new blocks at the end of the file and returns the first block's
     // number; the header's next-free pointer is updated after the data. An empty text
-    // stores nothing and returns 0. Blocks of a replaced memo are not reused.
+    // stores nothing and returns 0. Blocks of a replaced memo are not reused. When a write
+    // fails (a full disk), the file is cut back to its old size before the exception goes on.
     std::uint32_t Write(const AnsiString& text);
+
+    // Where the file stands (its size and next-free pointer), and putting it back there:
+    // for undoing the memos of a record whose own write then failed. Restore never raises;
+    // if the disk refuses even that, the blocks past the old end are referred to by nothing.
+    struct TMark {
+        std::uint64_t size = 0;
+        char nextFree[4] = {};
+    };
+    TMark Mark();
+    void Restore(const TMark& mark) noexcept;
 
 private:
     std::uint32_t NextFreeBlock();
