@@ -5,9 +5,7 @@
 #include "FolderLookup.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -410,14 +408,23 @@ void TDbfTable::WriteWithMemos(const TDbfRecord& record, const std::function<voi
         write(stored);
         return;
     }
-    const TMemoFile::TMark before = memo_->Mark();
+    // Another writer of the memo file (another process, or another open in this one) waits
+    // until this record is written, so that no two memos are given the same blocks.
+    memo_->LockForWriting();
     try {
-        WriteMemos(stored);
-        write(stored);
+        const TMemoFile::TMark before = memo_->Mark();
+        try {
+            WriteMemos(stored);
+            write(stored);
+        } catch (...) {
+            memo_->Restore(before);  // the memos of a record that was not written go too
+            throw;
+        }
     } catch (...) {
-        memo_->Restore(before);  // the memos of a record that was not written go too
+        memo_->UnlockForWriting();
         throw;
     }
+    memo_->UnlockForWriting();
 }
 
 void TDbfTable::WriteRestoringOnFailure(const std::vector<std::pair<std::uint64_t, std::string>>& writes) {
@@ -468,10 +475,7 @@ std::uint32_t TDbfTable::AppendRecord(const TDbfRecord& record) {
         throw Exception(Name() + ": a record of " + std::to_string(record.bytes.size()) + " bytes, not " +
                         std::to_string(recordLength_) + ".");
     // Another appender holds the header only for the few writes of one append.
-    bool locked = false;
-    for (int attempt = 0; attempt < 200 && !(locked = file_->TryLock(0, kHeaderLockLength)); ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!locked)
+    if (!LockWaiting(*file_, 0, kHeaderLockLength, 2000))
         throw Exception(Name() + ": the table is busy (another user is adding a record); try again.");
     try {
         Refresh();  // another process may have appended since we last looked

@@ -15,8 +15,10 @@
 // old size, so the file is as it was. A file longer than its header says, or without its
 // end-of-file mark, opens normally.
 //
-// Locks are advisory OFD locks on the bytes of a record (edits) and on the fixed 32-byte
-// header (appends), so other processes and other opens in this process are excluded.
+// Locks are advisory OFD locks on the bytes of a record (edits), on the fixed 32-byte
+// header (appends) and on the memo file's header (while memos are put at its end and the
+// record that points at them is written), so other processes and other opens in this
+// process are excluded.
 //
 // A damaged or foreign file is refused at open with an Exception naming the file and what
 // is wrong, e.g. "paper.dbf: field 3 LWTM ends at byte 312, past the record length 300",

@@ -3,9 +3,11 @@
 #include "EngineErrors.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,14 @@ std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<TDiskFile>(path, fd, writable);
+}
+
+bool LockWaiting(TFileAccess& file, std::uint64_t offset, std::uint64_t length, int milliseconds) {
+    for (int waited = 0;; waited += 10) {
+        if (file.TryLock(offset, length)) return true;
+        if (waited >= milliseconds) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 TMemoryFile::TMemoryFile(AnsiString name, std::string bytes, bool writable)

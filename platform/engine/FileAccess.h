@@ -40,6 +40,10 @@ public:
     virtual void Unlock(std::uint64_t offset, std::uint64_t length) = 0;
 };
 
+// TryLock, tried again every 10 ms for up to `milliseconds`, for a lock that others hold
+// only for the few writes of one change. Returns false when it never came free.
+bool LockWaiting(TFileAccess& file, std::uint64_t offset, std::uint64_t length, int milliseconds);
+
 // Opens the file at `path` (bytes in the file system's encoding). With `writable` it is
 // opened read-write, else read-only. Throws EFileNotFound when there is no such file,
 // Exception naming the path and the system's reason for any other failure (for example

@@ -141,6 +141,13 @@ std::uint32_t TMemoFile::Write(const AnsiString& text) {
     return block;
 }
 
+void TMemoFile::LockForWriting() {
+    if (!LockWaiting(*file_, 0, kHeaderSize, 5000))
+        throw Exception(Name() + ": the memo file is busy (another user is writing a memo); try again.");
+}
+
+void TMemoFile::UnlockForWriting() { file_->Unlock(0, kHeaderSize); }
+
 TMemoFile::TMark TMemoFile::Mark() {
     TMark mark;
     mark.size = file_->Size();

@@ -1,7 +1,8 @@
 // TMemoFile: the memo file of a table (.dbt for dBASE, .fpt for FoxPro), which holds the
 // text of M fields in blocks. Memo text is bytes as stored, never translated.
 // The block size comes from the memo file's header: FoxPro's bytes 6-7 (big-endian);
-// dBASE IV's bytes 20-21; dBASE III files carry none and use 512. Not thread-safe.
+// dBASE IV's bytes 20-21; dBASE III files carry none and use 512. Writers serialize
+// through LockForWriting. Not thread-safe.
 #pragma once
 
 #include "FileAccess.h"
@@ -27,6 +28,14 @@ public:
     // the memo file, the field and the block when the pointer is past the end of the file
     // or the block's length runs past it.
     AnsiString Read(std::uint32_t block, const AnsiString& fieldName);
+
+    // The memo file's write lock: an exclusive OFD lock on its header, waited for a short
+    // while, which every writer of this engine takes around putting memos at the end of the
+    // file and the record that points at them, so that two processes (or two opens in one)
+    // never take the same blocks. Throws Exception "<memo file>: the memo file is busy ..."
+    // when it does not come free. Precondition: Writable().
+    void LockForWriting();
+    void UnlockForWriting();
 
     // Stores `text` in new blocks at the end of the file and returns the first block's
     // number; the header's next-free pointer is updated after the data. An empty text
