@@ -38,6 +38,7 @@ void TDataSet::Open() {
     if (Active()) return;
     try {
         table_ = OpenCursor();
+        checkRecordCount(table_->RecordCount());
         makeFields();
         state_ = TDataSetState::dsBrowse;
         resync(table_->NextLive(0), 0);
@@ -429,6 +430,13 @@ void TDataSet::startInsert(bool atEnd) {
     notify(DataEvent::DataSetChanged);
 }
 
+void TDataSet::checkRecordCount(std::uint64_t count) const {
+    if (count > std::uint64_t(kMaxRecords)) {
+        throw Exception(MessagePrefix(*this) + table_->Name() + ": " + std::to_string(count) +
+                        " records are more than a data set can hold (" + std::to_string(kMaxRecords) + ").");
+    }
+}
+
 void TDataSet::checkEditing() const {
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) {
         throw Exception(MessagePrefix(*this) + "Data set not in edit or insert mode.");
@@ -448,6 +456,7 @@ void TDataSet::Post() {
         setState(TDataSetState::dsBrowse);
         notify(DataEvent::DataSetChanged);
     } else {
+        checkRecordCount(std::uint64_t(table_->RecordCount()) + 1);
         const std::uint32_t recNo = table_->AppendRecord(edit_);
         edit_ = TDbfRecord();
         modified_ = false;
@@ -519,6 +528,7 @@ void TDataSet::Refresh() {
     CheckBrowseMode();
     const std::int64_t current = currentRecNo();
     table_->Refresh();
+    checkRecordCount(table_->RecordCount());
     const std::int64_t target = current < 0 ? table_->NextLive(0) : nearestLive(current);
     resync(target, active_);
     if (window_.empty()) {

@@ -99,8 +99,11 @@ public:
     // scroll bar. Raises Exception when `recNo` is out of range.
     void SetRecNo(int recNo);
     // The number of records in the table file, deleted ones included, as its header says
-    // (re-read by Refresh); 0 when closed.
+    // (re-read by Refresh); 0 when closed. A table of more than kMaxRecords records is
+    // refused by Open (and Refresh, and an append that would pass it) with an Exception
+    // naming the file and the count, since record numbers are ints.
     int RecordCount() const;
+    static constexpr int kMaxRecords = 2147483647;
 
     // ---- Editing --------------------------------------------------------------------
 
@@ -185,6 +188,7 @@ private:
 
     void checkActive() const;
     void checkEditing() const;
+    void checkRecordCount(std::uint64_t count) const;
     void checkCanModify() const;
     void setDatabase(TDatabase* database);
     void closeCursor() noexcept;

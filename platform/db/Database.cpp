@@ -69,8 +69,9 @@ void TDatabase::Open() {
     if (aliasName_.empty()) throw Exception(MessagePrefix(*this) + "No alias name.");
     try {
         directory_ = AliasFolder(aliasName_);
-    } catch (const Exception& e) {
-        throw Exception(MessagePrefix(*this) + e.Message());
+    } catch (Exception& e) {
+        e.PrefixMessage(MessagePrefix(*this));  // keeps the exception's type (EFileNotFound, ...)
+        throw;
     }
     connected_ = true;
 }

@@ -30,7 +30,8 @@ std::unique_ptr<TDbfTable> TQuery::OpenCursor() {
         const AnsiString table = ParseSelectTable(sql_.Text());
         const AnsiString path = ResolveTableFile(DatabaseFolder(databaseName_), table);
         return TDbfTable::Open(path, requestLive_ ? TDbfTable::TMode::Auto : TDbfTable::TMode::ReadOnly);
-    } catch (const Exception& e) {
-        throw Exception(MessagePrefix(*this) + e.Message());
+    } catch (Exception& e) {
+        e.PrefixMessage(MessagePrefix(*this));  // keeps the exception's type (EFileNotFound, ...)
+        throw;
     }
 }

@@ -39,7 +39,8 @@ std::unique_ptr<TDbfTable> TTable::OpenCursor() {
             path = ResolveTableFile(folder, name);
         }
         return TDbfTable::Open(path, mode);
-    } catch (const Exception& e) {
-        throw Exception(MessagePrefix(*this) + e.Message());
+    } catch (Exception& e) {
+        e.PrefixMessage(MessagePrefix(*this));  // keeps the exception's type (EFileNotFound, ...)
+        throw;
     }
 }

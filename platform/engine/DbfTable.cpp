@@ -224,8 +224,9 @@ void TDbfTable::CheckRecordCount(std::uint64_t size) const {
     if (needed > size)
         throw Exception(Name() + ": the header counts " + std::to_string(recordCount_) +
                         " records, but the file holds only " +
-                        std::to_string((size - headerLength_) / recordLength_) + " (it is " +
-                        std::to_string(size) + " bytes, " + std::to_string(needed) + " needed).");
+                        std::to_string(size > headerLength_ ? (size - headerLength_) / recordLength_ : 0) +
+                        " (it is " + std::to_string(size) + " bytes, " + std::to_string(needed) +
+                        " needed).");
 }
 
 void TDbfTable::Refresh() {
@@ -305,6 +306,26 @@ AnsiString TDbfTable::FieldText(std::string_view record, std::size_t field) {
     const TDbfField& f = fields_.at(field);
     const std::string_view raw = FieldBytes(record, field);
     if (!f.IsMemo() || !memo_) return DecodeFieldText(f, raw);
+    return memo_->Read(MemoBlock(f, raw), f.name);
+}
+
+bool TDbfTable::MemoIsEmpty(std::string_view record, std::size_t field) {
+    const TDbfField& f = fields_.at(field);
+    if (!f.IsMemo() || !memo_) return false;
+    try {
+        return memo_->IsEmpty(MemoBlock(f, FieldBytes(record, field)));
+    } catch (const Exception&) {
+        return false;  // a bad pointer is something, not nothing; FieldText reports it
+    }
+}
+
+bool TDbfTable::MemoIsEmpty(const TDbfRecord& record, std::size_t field) {
+    if (auto pending = record.memos.find(field); pending != record.memos.end())
+        return pending->second.empty();
+    return MemoIsEmpty(std::string_view(record.bytes), field);
+}
+
+std::uint32_t TDbfTable::MemoBlock(const TDbfField& f, std::string_view raw) const {
     std::uint32_t block = 0;
     if (f.visualFoxPro && f.width == 4) {
         block = Load32(reinterpret_cast<const unsigned char*>(raw.data()));
@@ -324,7 +345,7 @@ AnsiString TDbfTable::FieldText(std::string_view record, std::size_t field) {
                             "'.");
         block = static_cast<std::uint32_t>(value);
     }
-    return memo_->Read(block, f.name);
+    return block;
 }
 
 AnsiString TDbfTable::FieldText(const TDbfRecord& record, std::size_t field) {

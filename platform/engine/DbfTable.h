@@ -107,6 +107,11 @@ public:
     // The same, for a record being edited: a memo set on it and not yet written is
     // returned as set.
     AnsiString FieldText(const TDbfRecord& record, std::size_t field);
+    // For a memo field: true when it points at no memo or at an empty one, found from the
+    // pointer and the memo block's first bytes without reading the text (a memo being
+    // edited: its pending text). False for a bad pointer and for other fields.
+    bool MemoIsEmpty(std::string_view record, std::size_t field);
+    bool MemoIsEmpty(const TDbfRecord& record, std::size_t field);
 
     // Re-reads the header's record count and drops the read window, so that records
     // appended or changed by others are seen. Fields() and the field objects stay as they
@@ -147,6 +152,8 @@ public:
 private:
     TDbfTable() = default;
     void ReadHeader();
+    // The block a memo field's stored pointer names; throws naming the field on a bad one.
+    std::uint32_t MemoBlock(const TDbfField& field, std::string_view raw) const;
     void CheckRecordCount(std::uint64_t fileSize) const;
     void RequireWritable() const;
     std::uint64_t RecordOffset(std::uint32_t i) const;

@@ -25,9 +25,15 @@ public:
     bool Writable() const { return file_->Writable(); }
 
     // The text stored at `block` (block 0 means "no memo": ""). Throws Exception naming
-    // the memo file, the field and the block when the pointer is past the end of the file
-    // or the block's length runs past it.
+    // the memo file, the field and the block when the pointer is past the end of the file,
+    // the block's length runs past it, or the text is longer than kMaxMemoBytes.
     AnsiString Read(std::uint32_t block, const AnsiString& fieldName);
+    // The most one memo may hold: a longer one is refused by Read and Write with a message
+    // saying so, rather than read into memory.
+    static constexpr std::uint64_t kMaxMemoBytes = std::uint64_t(16) << 20;
+    // True when `block` is 0 or holds an empty text, from the block's first bytes only (the
+    // text is not read). A pointer Read would refuse is not empty; never throws for it.
+    bool IsEmpty(std::uint32_t block);
 
     // The memo file's write lock: an exclusive OFD lock on its header, waited for a short
     // while, which every writer of this engine takes around putting memos at the end of the

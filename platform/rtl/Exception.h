@@ -11,6 +11,9 @@ public:
     explicit Exception(AnsiString message);
 
     const AnsiString& Message() const noexcept { return message_; }
+    // Puts `prefix` before the message, for a layer that names its own object before
+    // rethrowing with `throw;`, so that the exception keeps its type.
+    void PrefixMessage(const AnsiString& prefix) { message_.insert(0, prefix); }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
