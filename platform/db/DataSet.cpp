@@ -4,6 +4,7 @@
 #include "DataSource.h"
 #include "Database.h"
 #include "Exception.h"
+#include "FileSystemNames.h"
 #include "MessagePrefix.h"
 
 #include <algorithm>
@@ -112,7 +113,19 @@ AnsiString TDataSet::DatabaseFolder(const AnsiString& databaseName) {
         setDatabase(database);
         return database->Directory();
     }
-    return AliasFolder(databaseName);
+    std::string folder;
+    try {
+        folder = AliasFolder(databaseName);
+    } catch (Exception& e) {
+        FileSystemMessageToCodePage(e);
+        throw;
+    }
+    try {
+        return FromFileSystemName(folder);  // the program holds names in the system code page
+    } catch (Exception& e) {
+        e.PrefixMessage("Alias '" + databaseName + "': ");
+        throw;
+    }
 }
 
 void TDataSet::setDatabase(TDatabase* database) {

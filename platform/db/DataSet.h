@@ -160,9 +160,9 @@ protected:
     // Opens the engine's table for this data set; raises Exception naming the data set
     // and what is wrong when it cannot. Called by Open only.
     virtual std::unique_ptr<TDbfTable> OpenCursor() = 0;
-    // The folder of database `databaseName` for OpenCursor: the registered TDatabase of
-    // that name, connected if need be (the data set then belongs to it until it closes),
-    // or else the engine alias of that name.
+    // The folder of database `databaseName` for OpenCursor, in the system code page: the
+    // registered TDatabase of that name, connected if need be (the data set then belongs to
+    // it until it closes), or else the engine alias of that name.
     AnsiString DatabaseFolder(const AnsiString& databaseName);
     // Raises Exception "<Name()>: Cannot perform this operation on an open data set." when
     // open; for properties that only a closed data set may change.

@@ -1,4 +1,5 @@
 #include "CodePageText.h"
+#include "FileSystemNames.h"
 #include "Exception.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,43 @@ TEST(CodePageText, EveryShownCellTypesBackToItsBytes) {
                                   back->size() > 1 ? static_cast<unsigned char>((*back)[1]) : 0);
                     ADD_FAILURE() << where;
                 }
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 13000) << codePage;
+    }
+}
+
+// A file name goes from the dialog to the screen's code page through ICU, and from there to
+// the file system's UTF-8 through the C library (FileSystemNames): both must agree on every
+// character a user can type, or a chosen file would not be found.
+TEST(CodePageText, FileSystemNamesAgreeWithTheScreenOnEveryCharacter) {
+    for (unsigned codePage : {936u, 950u}) {
+        int checked = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F) continue;
+                const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+                const QString shown = ToUnicode(bytes, codePage);
+                if (shown.size() != 1 || shown[0] == QChar(0xFFFD)) continue;
+                const ushort u = shown[0].unicode();
+                if (u >= 0xE000 && u <= 0xF8FF) continue;  // private use: nothing a user types
+                char where[48];
+                std::snprintf(where, sizeof where, "cp%u %02X%02X U+%04X", codePage, lead, trail, u);
+                std::string onDisk;
+                try {
+                    onDisk = ToFileSystemName(bytes, codePage);
+                } catch (const Exception& e) {
+                    ADD_FAILURE() << where << ": " << e.Message();
+                    continue;
+                }
+                EXPECT_EQ(QString::fromUtf8(onDisk), shown) << where;
+                // Back, from a name on disk to the screen: the same character (one that Big5
+                // has twice may come back as either of its codes).
+                if (!TryFromUnicode(shown, codePage)) continue;
+                const std::optional<AnsiString> back = TryFromFileSystemName(onDisk, codePage);
+                EXPECT_TRUE(back.has_value()) << where;
+                if (back) EXPECT_EQ(ToUnicode(*back, codePage), shown) << where;
                 ++checked;
             }
         }
