@@ -2,10 +2,9 @@
 // and the errors that name what cannot be turned.
 #include "Exception.h"
 #include "FileSystemNames.h"
+#include "MessageOf.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -39,14 +38,7 @@ TEST(FileSystemNames, TurnNamesBothWaysInEachCodePage) {
     }
 }
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using testsupport::messageOf;
 
 TEST(FileSystemNames, WhatCannotBeTurnedIsAnErrorNamingIt) {
     // A lead byte with nothing after it, and a pair that is no character.
