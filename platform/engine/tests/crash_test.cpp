@@ -89,27 +89,30 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
             Writer(path, pipeFds[1], static_cast<unsigned>(round));
         }
         ::close(pipeFds[1]);
-        ::usleep(static_cast<useconds_t>(20000 + random() % 200000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-
-        // What the writer reported as posted before it died, and the write it had started
-        // and not seen return (at most one).
+        // What the writer reported as posted, and the write it had started and not seen
+        // return (at most one).
         std::map<int, int> posted;  // id -> last posted version
         std::optional<TPosted> inFlight;
-        TPosted p{};
-        while (::read(pipeFds[0], &p, sizeof p) == sizeof p) {
+        const auto take = [&](const TPosted& p) {
             if (p.done) {
                 posted[p.id] = p.version;
                 inFlight.reset();
             } else {
                 inFlight = p;
             }
-        }
+        };
+        // The kill comes at a random moment after its first posted write (a loaded machine
+        // may take a while to get the child that far).
+        TPosted p{};
+        while (posted.empty() && ::read(pipeFds[0], &p, sizeof p) == sizeof p) take(p);
+        ASSERT_FALSE(posted.empty()) << "the writer posted nothing";
+        ::usleep(static_cast<useconds_t>(20000 + random() % 200000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+        while (::read(pipeFds[0], &p, sizeof p) == sizeof p) take(p);
         ::close(pipeFds[0]);
-        ASSERT_FALSE(posted.empty());
         RecordProperty("posted" + std::to_string(round), static_cast<int>(posted.size()));
 
         auto table = TDbfTable::Open(path);
