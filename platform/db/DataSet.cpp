@@ -444,10 +444,11 @@ void TDataSet::startInsert(bool atEnd) {
 }
 
 void TDataSet::checkRecordCount(std::uint64_t count) const {
-    if (count > std::uint64_t(kMaxRecords)) {
-        throw Exception(MessagePrefix(*this) + table_->Name() + ": " + std::to_string(count) +
-                        " records are more than a data set can hold (" + std::to_string(kMaxRecords) + ").");
-    }
+    if (count <= std::uint64_t(kMaxRecords)) return;
+    Exception e(table_->Name() + ": " + std::to_string(count) +
+                " records are more than a data set can hold (" + std::to_string(kMaxRecords) + ").");
+    PrefixFileSystemMessage(e, *this);  // the engine names the file as the file system does
+    throw e;
 }
 
 void TDataSet::checkEditing() const {
