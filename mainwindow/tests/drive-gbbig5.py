@@ -113,14 +113,6 @@ def press_key(d, keysym_name):
     time.sleep(0.02)
 
 
-def select_all(d):
-    control = d.keysym_to_keycode(XK.XK_Control_L)
-    xtest.fake_input(d, X.KeyPress, control)
-    press_key(d, "a")
-    xtest.fake_input(d, X.KeyRelease, control)
-    d.sync()
-
-
 def type_text(d, text, pause):
     for c in text:
         press_key(d, KEYSYMS.get(c, c))
@@ -166,9 +158,8 @@ def drive(d, table):
         dialog = new_window(d, before, "the file dialog")
         time.sleep(0.5)  # it lists its folder
         focus(d, dialog)
-        # The file name box has the focus when the dialog opens; what it proposes (the file
-        # chosen last) is selected all the same, so that typing replaces it.
-        select_all(d)
+        # The file name box has the focus when the dialog opens, and what it proposes (the
+        # file chosen last) is selected there: typing replaces it, as a person types.
         type_text(d, table, 0.05)
         time.sleep(0.3)
         press_key(d, "Return")
