@@ -3,9 +3,10 @@
 #include "Cvcode.h"
 #include "PhraseData.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,8 +16,7 @@ namespace cvconvert {
 namespace {
 
 using phrasedata::kChars;
-using phrasedata::kNodeChars;
-using phrasedata::kNodes;
+using phrasedata::kSlots;
 
 constexpr std::uint16_t kBlank = 0x2020;
 
@@ -29,56 +29,41 @@ inline std::uint64_t LoadWord(const std::uint8_t* p) {
     return w;
 }
 
-// The node among [lo, hi) for character c, or kNodeCount (a node of no word and no
-// children). A long list is halved, without branches, down to a window of kWindow nodes,
-// which is compared with c at once (the nodes end in kWindow spare ones, so that a window
-// may run past the last node).
-constexpr std::uint32_t kWindow = phrasedata::kNodePadding;
-
-inline std::uint32_t FindChild(std::uint32_t lo, std::uint32_t hi, std::uint32_t c) {
-    std::uint32_t length = hi - lo;
-    while (length > kWindow) {
-        const std::uint32_t half = length / 2;
-        lo = kNodeChars[lo + half - 1] < c ? lo + half : lo;
-        length -= half;
-    }
+// The slot of character c among the children `table`, or 0 (an empty slot: no word, no
+// children) where it is none of them: the kWindow slots from c's home compared with c and
+// the table's tag at once, without a branch.
+inline std::uint32_t FindChild(std::uint64_t table, std::uint32_t c) {
+    const std::uint32_t home = phrasedata::TableBase(table) + phrasedata::TableHome(table, c);
+    const std::uint32_t key = phrasedata::SlotKey(c, phrasedata::TableTag(table));
+    std::uint32_t found = 0;
 #if defined(__SSE2__)
-    const __m128i key = _mm_set1_epi16(static_cast<short>(c));
-    const auto* at = reinterpret_cast<const __m128i*>(kNodeChars + lo);
-    const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at), key)));
-    const auto high =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at + 1), key)));
-    const std::uint32_t found =
-        (low | (high << 16)) & static_cast<std::uint32_t>((std::uint64_t{1} << (2 * length)) - 1);
-    return found != 0 ? lo + static_cast<std::uint32_t>(std::countr_zero(found)) / 2 : phrasedata::kNodeCount;
+    static_assert(phrasedata::kWindow == 4);
+    // The low halves of the four slots side by side, their low 15 bits against the key.
+    const auto* at = reinterpret_cast<const __m128*>(kSlots + home);
+    const __m128 lows =
+        _mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float*>(at)),
+                       _mm_loadu_ps(reinterpret_cast<const float*>(at + 1)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i keys = _mm_and_si128(_mm_castps_si128(lows), _mm_set1_epi32(0x7FFF));
+    found = static_cast<std::uint32_t>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(keys, _mm_set1_epi32(static_cast<int>(key))))));
 #else
-    for (const std::uint32_t end = lo + length; lo < end; ++lo)
-        if (kNodeChars[lo] == c) return lo;
-    return phrasedata::kNodeCount;
+    for (std::uint32_t i = 0; i < phrasedata::kWindow; ++i)
+        found |= static_cast<std::uint32_t>((kSlots[home + i] & 0x7FFF) == key) << i;
 #endif
+    const auto lane = static_cast<std::uint32_t>(std::countr_zero(found | (1u << phrasedata::kWindow)));
+    const std::uint32_t none = 0u - static_cast<std::uint32_t>(found == 0);
+    return (home + lane) & ~none;
 }
 
-// The node of the word beginning with characters c, c2, or kNodeCount: among all of c's
-// second level, or among the bucket of c2 where c has buckets.
-inline std::uint32_t FindSecond(std::uint32_t c, std::uint32_t c2) {
-    const phrasedata::CharEntry& e = kChars[c];
-    const bool bucketed = e.buckets != phrasedata::kNoBuckets;
-    const std::uint16_t* bucket =
-        phrasedata::kBuckets + (bucketed ? e.buckets : 0) + (c2 >> phrasedata::kBucketShift);
-    const std::uint32_t lo = e.firstChild + (bucketed ? bucket[0] : 0);
-    const std::uint32_t hi = bucketed ? e.firstChild + bucket[1] : kChars[c + 1].firstChild;
-    return FindChild(lo, hi, c2);
+// The form of the phrase of the word of `slot`, which has one.
+inline const std::uint16_t* PhraseForm(std::uint32_t slot) {
+    const std::uint32_t* at =
+        std::lower_bound(phrasedata::kPhraseSlots, phrasedata::kPhraseSlots + phrasedata::kPhraseCount, slot);
+    return phrasedata::kPhraseForms + phrasedata::kPhraseFormStart[at - phrasedata::kPhraseSlots];
 }
 
 class PhraseConverter final : public Converter {
 public:
-    PhraseConverter()
-        : chars_(kPhraseMaxRun),
-          best_(kPhraseMaxRun + 1),
-          length_(kPhraseMaxRun),
-          node_(kPhraseMaxRun),
-          second_(kPhraseMaxRun) {}
-
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
         return findings == nullptr ? Scan<false>(s, n, final, nullptr) : Scan<true>(s, n, final, findings);
@@ -124,9 +109,10 @@ private:
                 pos += 2;
                 continue;
             }
+            const std::size_t limit = std::min(n - 1, pos + 2 * kPhraseMaxRun);
             std::size_t end = pos;
             std::size_t pairs = 0;
-            while (pairs < kPhraseMaxRun && end + 1 < n && IsHanziLead(s[end]) && IsTrail(s[end + 1])) {
+            while (end < limit && IsHanziLead(s[end]) && IsTrail(s[end + 1])) {
                 chars_[pairs++] = static_cast<std::uint16_t>(phrasedata::CharIndex(s[end], s[end + 1]));
                 end += 2;
             }
@@ -143,51 +129,88 @@ private:
     // run at s, whose offset in the buffer is `at`.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        constexpr std::int32_t kNoWordCost = 1 << 30;
-        // First the second-level node of every position, in a pass whose loads do not wait for
-        // each other; then the split, which finds those nodes in the cache.
-        for (std::size_t p = 0; p + 1 < pairs; ++p) {
-            second_[p] = FindSecond(chars_[p], chars_[p + 1]);
-            __builtin_prefetch(kNodes + second_[p]);
-        }
-        second_[pairs - 1] = phrasedata::kNodeCount;
+        chars_[pairs] = kNoChar;
+        chars_[pairs + 1] = kNoChar;
+        FindPrefixes(pairs);
+        Split(pairs);
+        Write(s, pairs);
+        if constexpr (kCount) Count(s, pairs, findings, at);
+    }
+
+    // The slot of the characters at each position and the next (0 where they begin no
+    // word), in a pass whose loads do not wait for each other.
+    void FindPrefixes(std::size_t pairs) {
+        for (std::size_t p = 0; p < pairs; ++p)
+            second_[p] = FindChild(phrasedata::CharChildren(kChars[chars_[p]]), chars_[p + 1]);
+    }
+
+    // best_[p]: the lowest cost of the rest of the run from p; word_[p]: the length of the
+    // first word of that split, with kPhraseFlag where the word has a phrase form; slot_[p]:
+    // that word's slot where it is longer than one character.
+    void Split(std::size_t pairs) {
         best_[pairs] = 0;
+        best_[pairs + 1] = 0;
         for (std::size_t p = pairs; p-- > 0;) {
-            std::int32_t bestCost = phrasedata::kCharCost[chars_[p]] + best_[p + 1];
+            std::int32_t bestCost =
+                static_cast<std::int32_t>(phrasedata::CharCost(kChars[chars_[p]])) + best_[p + 1];
             std::uint32_t length = 1;
-            std::uint32_t bestNode = 0;
+            std::uint32_t bestSlot = 0;
             std::uint32_t k = second_[p];
-            for (std::size_t q = p + 2; k != phrasedata::kNodeCount; ++q) {
-                const std::uint16_t node = kNodes[k];
-                const std::uint32_t wordCost = phrasedata::NodeCost(node);
-                const std::int32_t cost =
-                    (wordCost == phrasedata::kNoWord ? kNoWordCost : static_cast<std::int32_t>(wordCost)) +
-                    best_[q];
-                const bool better = cost <= bestCost;
-                bestCost = better ? cost : bestCost;
-                length = better ? static_cast<std::uint32_t>(q - p) : length;
-                bestNode = better ? k : bestNode;
-                if ((node & phrasedata::kHasChildren) == 0 || q >= pairs) break;
-                k = FindChild(phrasedata::kNodeFirstChild[k], phrasedata::kNodeFirstChild[k + 1], chars_[q]);
+            // Each longer word from p on, while the characters go on in the trie; a run ends in
+            // kNoChar, which is in no table.
+            for (std::size_t q = p + 2;; ++q) {
+                const std::uint64_t slot = kSlots[k];
+                const std::int32_t cost = WordCost(slot) + best_[q];
+                if (cost <= bestCost) {
+                    bestCost = cost;
+                    length = static_cast<std::uint32_t>(q - p);
+                    bestSlot = k;
+                }
+                const std::uint64_t children = phrasedata::SlotChildren(slot);
+                if (children == 0) break;
+                k = FindChild(children, chars_[q]);
+                if (k == 0) break;
             }
             best_[p] = bestCost;
-            length_[p] = static_cast<std::uint8_t>(length);
-            node_[p] = bestNode;
+            word_[p] = static_cast<std::uint8_t>(
+                length | (phrasedata::SlotHasPhrase(kSlots[bestSlot]) ? kPhraseFlag : 0));
+            slot_[p] = bestSlot;
         }
-        for (std::size_t p = 0; p < pairs;) {
-            const std::size_t length = length_[p];
-            if (length > 1 && (kNodes[node_[p]] & phrasedata::kHasPhrase) != 0) {
-                const std::uint16_t* form =
-                    phrasedata::kPhraseForms +
-                    phrasedata::kPhraseFormStart[phrasedata::kNodePhrase[node_[p]] - 1];
-                for (std::size_t i = 0; i < length; ++i)
-                    Put<kCount>(s + 2 * (p + i), form[i], findings, at + 2 * (p + i));
+    }
+
+    // The cost of the word of `slot`, too high to be chosen when it is no word.
+    static std::int32_t WordCost(std::uint64_t slot) {
+        const std::uint32_t cost = phrasedata::SlotCost(slot);
+        return cost == phrasedata::kNoWord ? std::int32_t{1} << 30 : static_cast<std::int32_t>(cost);
+    }
+
+    // Each character's own form, then the phrase form of each word of the split that has one.
+    void Write(std::uint8_t* s, std::size_t pairs) const {
+        for (std::size_t i = 0; i < pairs; ++i) PutPair(s + 2 * i, phrasedata::CharForm(kChars[chars_[i]]));
+        for (std::size_t p = 0; p < pairs; p += word_[p] & ~kPhraseFlag) {
+            if ((word_[p] & kPhraseFlag) == 0) continue;
+            const std::uint16_t* form = PhraseForm(slot_[p]);
+            for (std::size_t i = 0; i < (word_[p] & ~kPhraseFlag); ++i) PutPair(s + 2 * (p + i), form[i]);
+        }
+    }
+
+    // Counts the run's pairs as written: converted, or blank at their offsets.
+    void Count(const std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) const {
+        std::uint64_t converted = 0;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            if (s[2 * i] == 0x20 && s[2 * i + 1] == 0x20) {
+                findings->AddBlank(at + 2 * i, static_cast<std::uint8_t>(0xB0 + chars_[i] / 94),
+                                   static_cast<std::uint8_t>(0xA1 + chars_[i] % 94));
             } else {
-                for (std::size_t i = p; i < p + length; ++i)
-                    Put<kCount>(s + 2 * i, phrasedata::kCharForm[chars_[i]], findings, at + 2 * i);
+                ++converted;
             }
-            p += length;
         }
+        findings->AddConverted(converted);
+    }
+
+    static void PutPair(std::uint8_t* pair, std::uint16_t form) {
+        pair[0] = static_cast<std::uint8_t>(form >> 8);
+        pair[1] = static_cast<std::uint8_t>(form & 0xFF);
     }
 
     template <bool kCount>
@@ -198,15 +221,18 @@ private:
             else
                 findings->AddConverted(1);
         }
-        pair[0] = static_cast<std::uint8_t>(form >> 8);
-        pair[1] = static_cast<std::uint8_t>(form & 0xFF);
+        PutPair(pair, form);
     }
 
-    std::vector<std::uint16_t> chars_;   // the run's characters
-    std::vector<std::int32_t> best_;     // the lowest cost of the rest of the run from each position
-    std::vector<std::uint8_t> length_;   // the length of the first word of that split
-    std::vector<std::uint32_t> node_;    // the node of that word, when it is longer than one character
-    std::vector<std::uint32_t> second_;  // the node of the characters at each position and the next
+    // A character index past the last one: no word has it, so a lookup with it finds nothing.
+    static constexpr std::uint16_t kNoChar = phrasedata::kCharCount;
+    static constexpr std::uint8_t kPhraseFlag = 0x80;
+
+    std::array<std::uint16_t, kPhraseMaxRun + 2> chars_;  // the run's characters, then two kNoChar
+    std::array<std::int32_t, kPhraseMaxRun + 2> best_;
+    std::array<std::uint8_t, kPhraseMaxRun> word_;
+    std::array<std::uint32_t, kPhraseMaxRun> slot_;
+    std::array<std::uint32_t, kPhraseMaxRun> second_;  // the slot of the characters at p and p + 1
 };
 
 }  // namespace
