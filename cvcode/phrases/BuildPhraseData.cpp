@@ -131,7 +131,7 @@ public:
         std::size_t i = 0;
         for (const auto& [ch, kid] : node.kids) {
             const std::uint32_t at = base + place.offsets[i++];
-            slots_[at] = phrasedata::MakeSlot(ch, tag, kid->cost, !kid->form.empty(), 0);
+            slots_[at] = phrasedata::MakeSlot(place.table, ch, kid->cost, !kid->form.empty(), 0);
             pending_.push_back({kid.get(), at});
         }
         if (slots_.size() > phrasedata::kMaxBase) throw Failure("more slots than the tables can address");
@@ -180,7 +180,7 @@ private:
         for (std::uint32_t homes = n > phrasedata::kWindow ? n - phrasedata::kWindow + 1 : 1;
              homes <= phrasedata::kMaxHomes; homes += std::max<std::uint32_t>(1, homes / 32)) {
             Placement best;
-            for (std::uint32_t m = 0; m < 4; ++m) {
+            for (std::uint32_t m = 0; m < phrasedata::kMultiplierCount; ++m) {
                 Placement p;
                 p.table = phrasedata::MakeTable(base, homes, m, tag);
                 if (Fill(keys, p) && (best.length == 0 || p.length < best.length)) best = p;
@@ -205,7 +205,7 @@ private:
             p.offsets[i] = at;
             next = at + 1;
         }
-        p.length = std::max(next, static_cast<std::uint32_t>((p.table >> 20) & phrasedata::kMaxHomes));
+        p.length = std::max(next, phrasedata::TableHomes(p.table));
         return true;
     }
 

@@ -34,7 +34,7 @@ inline std::uint64_t LoadWord(const std::uint8_t* p) {
 // the table's tag at once, without a branch.
 inline std::uint32_t FindChild(std::uint64_t table, std::uint32_t c) {
     const std::uint32_t home = phrasedata::TableBase(table) + phrasedata::TableHome(table, c);
-    const std::uint32_t key = phrasedata::SlotKey(c, phrasedata::TableTag(table));
+    const std::uint32_t key = phrasedata::TableKey(table, c);
     std::uint32_t found = 0;
 #if defined(__SSE2__)
     static_assert(phrasedata::kWindow == 4);
@@ -109,13 +109,8 @@ private:
                 pos += 2;
                 continue;
             }
-            const std::size_t limit = std::min(n - 1, pos + 2 * kPhraseMaxRun);
-            std::size_t end = pos;
-            std::size_t pairs = 0;
-            while (end < limit && IsHanziLead(s[end]) && IsTrail(s[end + 1])) {
-                chars_[pairs++] = static_cast<std::uint16_t>(phrasedata::CharIndex(s[end], s[end + 1]));
-                end += 2;
-            }
+            const std::size_t end = CollectRun(s, pos, n);
+            const std::size_t pairs = (end - pos) / 2;
             if (!final && pairs < kPhraseMaxRun && (end == n || (end + 1 == n && IsHanziLead(s[end]))))
                 break;  // the run may go on in the next piece
             ConvertRun<kCount>(s + pos, pairs, findings, pos);
@@ -124,57 +119,113 @@ private:
         return pos;
     }
 
+    // Reads the run of hanzi pairs at s + pos (at most kPhraseMaxRun of them, each with its
+    // trail byte before n) into chars_ and returns where it ends.
+    std::size_t CollectRun(const std::uint8_t* s, std::size_t pos, std::size_t n) {
+        const std::size_t limit = std::min(n - 1, pos + 2 * kPhraseMaxRun);
+        std::size_t end = pos;
+#if defined(__SSE2__)
+        // Eight pairs at a time, while sixteen bytes are left: each byte against the range of
+        // a lead byte or of a trail byte, by its place; the indexes of all eight are stored,
+        // those of the pairs that count are kept.
+        const __m128i low = _mm_set1_epi16(static_cast<short>(0xA1B0));
+        const __m128i span = _mm_set1_epi16(static_cast<short>(((0xFE - 0xA1) << 8) | (0xF7 - 0xB0)));
+        while (end + 16 <= n) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + end));
+            const __m128i offset = _mm_sub_epi8(bytes, low);
+            const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+            const auto pairMask =
+                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(inRange, _mm_set1_epi8(-1))));
+            const __m128i index = _mm_add_epi16(
+                _mm_mullo_epi16(_mm_and_si128(offset, _mm_set1_epi16(0xFF)), _mm_set1_epi16(94)),
+                _mm_srli_epi16(offset, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + (end - pos) / 2), index);
+            const std::size_t whole = static_cast<std::uint32_t>(std::countr_zero(~pairMask | 0x10000u)) / 2;
+            const std::size_t taken = std::min(whole, (limit - end + 1) / 2);
+            end += 2 * taken;
+            if (taken < 8) return end;
+        }
+#endif
+        for (; end < limit && IsHanziLead(s[end]) && IsTrail(s[end + 1]); end += 2)
+            chars_[(end - pos) / 2] = static_cast<std::uint16_t>(phrasedata::CharIndex(s[end], s[end + 1]));
+        return end;
+    }
+
     // Splits chars_[0..pairs) by the lowest total cost, right to left as each position's best
     // continuation is known (ties to the longer word), then writes each word's form over the
     // run at s, whose offset in the buffer is `at`.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        chars_[pairs] = kNoChar;
-        chars_[pairs + 1] = kNoChar;
-        FindPrefixes(pairs);
-        Split(pairs);
-        Write(s, pairs);
+        FindPairs(pairs);
+        const bool phrases = Split(pairs);
+        for (std::size_t i = 0; i < pairs; ++i) PutPair(s + 2 * i, phrasedata::CharForm(kChars[chars_[i]]));
+        if (phrases) WritePhrases(s, pairs);
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
-    // The slot of the characters at each position and the next (0 where they begin no
-    // word), in a pass whose loads do not wait for each other.
-    void FindPrefixes(std::size_t pairs) {
-        for (std::size_t p = 0; p < pairs; ++p)
+    // second_[p]: the slot of the characters at p and p + 1, 0 where they begin no word. The
+    // loads of this pass wait for nothing but the characters, so that they overlap.
+    void FindPairs(std::size_t pairs) {
+        for (std::size_t p = 0; p + 1 < pairs; ++p)
             second_[p] = FindChild(phrasedata::CharChildren(kChars[chars_[p]]), chars_[p + 1]);
+        second_[pairs - 1] = 0;
     }
 
-    // best_[p]: the lowest cost of the rest of the run from p; word_[p]: the length of the
-    // first word of that split, with kPhraseFlag where the word has a phrase form; slot_[p]:
-    // that word's slot where it is longer than one character.
-    void Split(std::size_t pairs) {
+    // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
+    // first word of that split; slot_[p]: that word's slot where it is longer than one
+    // character. Returns whether a word of the split has a phrase form. The costs of the
+    // next two positions stay in registers; words of three characters and more are weighed
+    // only where the trie has words that go on.
+    bool Split(std::size_t pairs) {
         best_[pairs] = 0;
         best_[pairs + 1] = 0;
+        std::int32_t next1 = 0;    // best_[p + 1]
+        std::int32_t next2 = 0;    // best_[p + 2]
+        std::uint64_t chosen = 0;  // the slots of the words chosen, or-ed
         for (std::size_t p = pairs; p-- > 0;) {
-            std::int32_t bestCost =
-                static_cast<std::int32_t>(phrasedata::CharCost(kChars[chars_[p]])) + best_[p + 1];
-            std::uint32_t length = 1;
-            std::uint32_t bestSlot = 0;
-            std::uint32_t k = second_[p];
-            // Each longer word from p on, while the characters go on in the trie; a run ends in
-            // kNoChar, which is in no table.
-            for (std::size_t q = p + 2;; ++q) {
-                const std::uint64_t slot = kSlots[k];
-                const std::int32_t cost = WordCost(slot) + best_[q];
-                if (cost <= bestCost) {
-                    bestCost = cost;
-                    length = static_cast<std::uint32_t>(q - p);
-                    bestSlot = k;
-                }
-                const std::uint64_t children = phrasedata::SlotChildren(slot);
-                if (children == 0) break;
-                k = FindChild(children, chars_[q]);
-                if (k == 0) break;
+            const std::uint32_t k = second_[p];
+            const std::uint64_t slot = kSlots[k];
+            Choice choice{static_cast<std::int32_t>(phrasedata::CharCost(kChars[chars_[p]])) + next1, 1, 0,
+                          0};
+            choice.Weigh(k, slot, next2, 2);
+            if (phrasedata::SlotChildren(slot) != 0 && p + 2 < pairs) WeighLonger(p, pairs, slot, choice);
+            best_[p] = choice.cost;
+            next2 = next1;
+            next1 = choice.cost;
+            length_[p] = static_cast<std::uint8_t>(choice.length);
+            slot_[p] = choice.slot;
+            chosen |= choice.value;
+        }
+        return phrasedata::SlotHasPhrase(chosen);
+    }
+
+    // The first word of the best split from a position so far: ties go to the longer word,
+    // as words are weighed from the shortest.
+    struct Choice {
+        std::int32_t cost;
+        std::uint32_t length;
+        std::uint32_t slot;
+        std::uint64_t value;  // kSlots[slot], 0 for a word of one character
+
+        void Weigh(std::uint32_t k, std::uint64_t kValue, std::int32_t rest, std::uint32_t wordLength) {
+            const std::int32_t total = WordCost(kValue) + rest;
+            if (total <= cost) {
+                cost = total;
+                length = wordLength;
+                slot = k;
+                value = kValue;
             }
-            best_[p] = bestCost;
-            word_[p] = static_cast<std::uint8_t>(
-                length | (phrasedata::SlotHasPhrase(kSlots[bestSlot]) ? kPhraseFlag : 0));
-            slot_[p] = bestSlot;
+        }
+    };
+
+    // The words of three characters and more from p, whose first two have `slot`, for as
+    // long as the run's characters go on in the trie.
+    void WeighLonger(std::size_t p, std::size_t pairs, std::uint64_t slot, Choice& choice) const {
+        std::uint32_t k = FindChild(phrasedata::SlotChildren(slot), chars_[p + 2]);
+        for (std::size_t q = p + 3; k != 0; ++q) {
+            const std::uint64_t value = kSlots[k];
+            choice.Weigh(k, value, best_[q], static_cast<std::uint32_t>(q - p));
+            k = q < pairs ? FindChild(phrasedata::SlotChildren(value), chars_[q]) : 0;
         }
     }
 
@@ -184,13 +235,12 @@ private:
         return cost == phrasedata::kNoWord ? std::int32_t{1} << 30 : static_cast<std::int32_t>(cost);
     }
 
-    // Each character's own form, then the phrase form of each word of the split that has one.
-    void Write(std::uint8_t* s, std::size_t pairs) const {
-        for (std::size_t i = 0; i < pairs; ++i) PutPair(s + 2 * i, phrasedata::CharForm(kChars[chars_[i]]));
-        for (std::size_t p = 0; p < pairs; p += word_[p] & ~kPhraseFlag) {
-            if ((word_[p] & kPhraseFlag) == 0) continue;
+    // The phrase form of each word of the split that has one, over its characters' forms.
+    void WritePhrases(std::uint8_t* s, std::size_t pairs) const {
+        for (std::size_t p = 0; p < pairs; p += length_[p]) {
+            if (!phrasedata::SlotHasPhrase(kSlots[slot_[p]])) continue;
             const std::uint16_t* form = PhraseForm(slot_[p]);
-            for (std::size_t i = 0; i < (word_[p] & ~kPhraseFlag); ++i) PutPair(s + 2 * (p + i), form[i]);
+            for (std::size_t i = 0; i < length_[p]; ++i) PutPair(s + 2 * (p + i), form[i]);
         }
     }
 
@@ -224,15 +274,12 @@ private:
         PutPair(pair, form);
     }
 
-    // A character index past the last one: no word has it, so a lookup with it finds nothing.
-    static constexpr std::uint16_t kNoChar = phrasedata::kCharCount;
-    static constexpr std::uint8_t kPhraseFlag = 0x80;
-
-    std::array<std::uint16_t, kPhraseMaxRun + 2> chars_;  // the run's characters, then two kNoChar
+    // The run's characters (and room for the last eight read at once).
+    std::array<std::uint16_t, kPhraseMaxRun + 8> chars_;
     std::array<std::int32_t, kPhraseMaxRun + 2> best_;
-    std::array<std::uint8_t, kPhraseMaxRun> word_;
+    std::array<std::uint8_t, kPhraseMaxRun> length_;
     std::array<std::uint32_t, kPhraseMaxRun> slot_;
-    std::array<std::uint32_t, kPhraseMaxRun> second_;  // the slot of the characters at p and p + 1
+    std::array<std::uint32_t, kPhraseMaxRun> second_;
 };
 
 }  // namespace

@@ -23,27 +23,34 @@ constexpr int CharIndex(std::uint8_t lead, std::uint8_t trail) { return (lead - 
 // Costs have 13 bits; kNoWord marks a node whose prefix is no word.
 inline constexpr std::uint32_t kNoWord = 0x1FFF;
 
-// A table of children, described in 35 bits: bits 0..19 its first slot, 20..30 its number
-// of homes, 31..32 its multiplier, 33..34 its tag (the tables' sequence number mod 4).
-// Character c has its home at TableHome(c, ...) and its slot, if it is a child, among the
-// kWindow slots from there. A table takes at least as many slots as it has homes, so a
-// window that runs past it reads slots of the next kWindow - 1 tables at most, whose tags
-// differ from its own. Table 0, of no homes, at the empty slots 0..kWindow - 1, holds
-// nothing: "no children".
+// A table of children, described in 35 bits: bits 0..10 its number of homes, 11..12 its
+// multiplier, 13..14 its tag (the tables' sequence number mod 4, where a slot has it too),
+// 15..34 its first slot. Character c has its home at TableHome(table, c) and its slot, if
+// it is a child, among the kWindow slots from there. A table takes at least as many slots
+// as it has homes, so a window that runs past it reads slots of the next kWindow - 1 tables
+// at most, whose tags differ from its own. Table 0, of no homes, at the empty slots
+// 0..kWindow - 1, holds nothing: "no children".
 inline constexpr std::uint32_t kWindow = 4;
 inline constexpr std::uint32_t kMaxHomes = 0x7FF;
 inline constexpr std::uint32_t kMaxBase = 0xFFFFF;
+inline constexpr std::uint32_t kMultiplierCount = 4;
 inline constexpr std::uint32_t kMultipliers[4] = {0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu};
 
 constexpr std::uint64_t MakeTable(std::uint32_t base, std::uint32_t homes, std::uint32_t multiplier,
                                   std::uint32_t tag) {
-    return base | std::uint64_t{homes} << 20 | std::uint64_t{multiplier} << 31 | std::uint64_t{tag & 3} << 33;
+    return homes | multiplier << 11 | (tag & 3) << 13 | std::uint64_t{base} << 15;
 }
-constexpr std::uint32_t TableBase(std::uint64_t table) { return table & kMaxBase; }
-constexpr std::uint32_t TableTag(std::uint64_t table) { return (table >> 33) & 3; }
+constexpr std::uint32_t TableHomes(std::uint64_t table) { return table & kMaxHomes; }
+constexpr std::uint32_t TableBase(std::uint64_t table) { return static_cast<std::uint32_t>(table >> 15); }
+// The home of c, from the table's first slot.
 constexpr std::uint32_t TableHome(std::uint64_t table, std::uint32_t c) {
-    const std::uint32_t hash = (c * kMultipliers[(table >> 31) & 3]) >> 16;
-    return (hash * static_cast<std::uint32_t>((table >> 20) & kMaxHomes)) >> 16;
+    const std::uint32_t multiplier =
+        kMultiplierCount == 1 ? kMultipliers[0] : kMultipliers[(table >> 11) & 3];
+    return (((c * multiplier) >> 16) * TableHomes(table)) >> 16;
+}
+// What the slot of c in the table holds in its bits 0..14 (see below).
+constexpr std::uint32_t TableKey(std::uint64_t table, std::uint32_t c) {
+    return c | (static_cast<std::uint32_t>(table) & 0x6000);
 }
 
 // A slot: bits 0..12 its character (kEmptyKey in an empty slot), 13..14 its table's tag,
@@ -52,10 +59,9 @@ constexpr std::uint32_t TableHome(std::uint64_t table, std::uint32_t c) {
 inline constexpr std::uint32_t kEmptyKey = 0x1FFF;
 inline constexpr std::uint64_t kEmptySlot = kEmptyKey | std::uint64_t{kNoWord} << 15;
 
-constexpr std::uint32_t SlotKey(std::uint32_t c, std::uint32_t tag) { return c | tag << 13; }  // bits 0..14
-constexpr std::uint64_t MakeSlot(std::uint32_t c, std::uint32_t tag, std::uint32_t cost, bool phrase,
+constexpr std::uint64_t MakeSlot(std::uint64_t table, std::uint32_t c, std::uint32_t cost, bool phrase,
                                  std::uint64_t children) {
-    return SlotKey(c, tag) | std::uint64_t{cost} << 15 | std::uint64_t{phrase} << 28 | children << 29;
+    return TableKey(table, c) | std::uint64_t{cost} << 15 | std::uint64_t{phrase} << 28 | children << 29;
 }
 constexpr std::uint32_t SlotCost(std::uint64_t slot) { return (slot >> 15) & kNoWord; }
 constexpr bool SlotHasPhrase(std::uint64_t slot) { return ((slot >> 28) & 1) != 0; }
