@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -126,7 +127,7 @@ public:
         for (const auto& [ch, kid] : node.kids) keys.push_back(ch);
         const std::uint32_t base = static_cast<std::uint32_t>(slots_.size());
         const std::uint32_t tag = tables_++ & 3;
-        const Placement place = Place(keys, base, tag);
+        const Placement place = Place(keys, base, tag, HasPhraseBelow(node));
         slots_.resize(base + place.length, phrasedata::kEmptySlot);
         std::size_t i = 0;
         for (const auto& [ch, kid] : node.kids) {
@@ -136,6 +137,13 @@ public:
         }
         if (slots_.size() > phrasedata::kMaxBase) throw Failure("more slots than the tables can address");
         return place.table;
+    }
+
+    // Whether a word longer than that of `node`, which goes on from it, has a phrase form.
+    static bool HasPhraseBelow(const TrieNode& node) {
+        for (const auto& [ch, kid] : node.kids)
+            if (!kid->form.empty() || HasPhraseBelow(*kid)) return true;
+        return false;
     }
 
     // Places the tables of the children of every slot placed so far and of theirs, breadth
@@ -175,14 +183,15 @@ private:
 
     // The fewest homes (then the fewest slots) for which some multiplier leaves every key
     // within kWindow slots of its home.
-    static Placement Place(const std::vector<std::uint16_t>& keys, std::uint32_t base, std::uint32_t tag) {
+    static Placement Place(const std::vector<std::uint16_t>& keys, std::uint32_t base, std::uint32_t tag,
+                           bool phraseBelow) {
         const auto n = static_cast<std::uint32_t>(keys.size());
         for (std::uint32_t homes = n > phrasedata::kWindow ? n - phrasedata::kWindow + 1 : 1;
              homes <= phrasedata::kMaxHomes; homes += std::max<std::uint32_t>(1, homes / 32)) {
             Placement best;
-            for (std::uint32_t m = 0; m < phrasedata::kMultiplierCount; ++m) {
+            for (std::uint32_t m = 0; m < std::size(phrasedata::kMultipliers); ++m) {
                 Placement p;
-                p.table = phrasedata::MakeTable(base, homes, m, tag);
+                p.table = phrasedata::MakeTable(base, homes, m, tag, phraseBelow);
                 if (Fill(keys, p) && (best.length == 0 || p.length < best.length)) best = p;
             }
             if (best.length != 0) return best;

@@ -156,19 +156,25 @@ private:
     // run at s, whose offset in the buffer is `at`.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        FindPairs(pairs);
-        const bool phrases = Split(pairs);
+        const bool phrases = FindPairs(pairs) && Split(pairs);
         for (std::size_t i = 0; i < pairs; ++i) PutPair(s + 2 * i, phrasedata::CharForm(kChars[chars_[i]]));
         if (phrases) WritePhrases(s, pairs);
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
     // second_[p]: the slot of the characters at p and p + 1, 0 where they begin no word. The
-    // loads of this pass wait for nothing but the characters, so that they overlap.
-    void FindPairs(std::size_t pairs) {
-        for (std::size_t p = 0; p + 1 < pairs; ++p)
-            second_[p] = FindChild(phrasedata::CharChildren(kChars[chars_[p]]), chars_[p + 1]);
+    // loads of this pass wait for nothing but the characters, so that they overlap. Returns
+    // whether a word that begins with one of these pairs has a phrase form: where none has,
+    // every split writes the characters' own forms, and the run needs none.
+    bool FindPairs(std::size_t pairs) {
+        std::uint64_t slots = 0;
+        for (std::size_t p = 0; p + 1 < pairs; ++p) {
+            const std::uint32_t k = FindChild(phrasedata::CharChildren(kChars[chars_[p]]), chars_[p + 1]);
+            second_[p] = k;
+            slots |= kSlots[k];
+        }
         second_[pairs - 1] = 0;
+        return (slots & phrasedata::kSlotPhrases) != 0;
     }
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the

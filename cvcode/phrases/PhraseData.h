@@ -23,30 +23,30 @@ constexpr int CharIndex(std::uint8_t lead, std::uint8_t trail) { return (lead - 
 // Costs have 13 bits; kNoWord marks a node whose prefix is no word.
 inline constexpr std::uint32_t kNoWord = 0x1FFF;
 
-// A table of children, described in 35 bits: bits 0..10 its number of homes, 11..12 its
-// multiplier, 13..14 its tag (the tables' sequence number mod 4, where a slot has it too),
-// 15..34 its first slot. Character c has its home at TableHome(table, c) and its slot, if
-// it is a child, among the kWindow slots from there. A table takes at least as many slots
-// as it has homes, so a window that runs past it reads slots of the next kWindow - 1 tables
-// at most, whose tags differ from its own. Table 0, of no homes, at the empty slots
-// 0..kWindow - 1, holds nothing: "no children".
+// A table of children, described in 35 bits: bits 0..10 its number of homes, 11 its
+// multiplier, 12 set when a word with a phrase form lies in it or below it, 13..14 its tag
+// (the tables' sequence number mod 4, where a slot has it too), 15..34 its first slot.
+// Character c has its home at TableHome(table, c) and its slot, if it is a child, among the
+// kWindow slots from there. A table takes at least as many slots as it has homes, so a
+// window that runs past it reads slots of the next kWindow - 1 tables at most, whose tags
+// differ from its own. Table 0, of no homes, at the empty slots 0..kWindow - 1, holds
+// nothing: "no children".
 inline constexpr std::uint32_t kWindow = 4;
 inline constexpr std::uint32_t kMaxHomes = 0x7FF;
 inline constexpr std::uint32_t kMaxBase = 0xFFFFF;
-inline constexpr std::uint32_t kMultiplierCount = 4;
-inline constexpr std::uint32_t kMultipliers[4] = {0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu};
+inline constexpr std::uint32_t kMultipliers[2] = {0x9E3779B1u, 0x85EBCA77u};
+inline constexpr std::uint64_t kPhraseBelow = 1u << 12;
 
 constexpr std::uint64_t MakeTable(std::uint32_t base, std::uint32_t homes, std::uint32_t multiplier,
-                                  std::uint32_t tag) {
-    return homes | multiplier << 11 | (tag & 3) << 13 | std::uint64_t{base} << 15;
+                                  std::uint32_t tag, bool phraseBelow) {
+    return homes | (multiplier & 1) << 11 | std::uint64_t{phraseBelow} << 12 | (tag & 3) << 13 |
+           std::uint64_t{base} << 15;
 }
 constexpr std::uint32_t TableHomes(std::uint64_t table) { return table & kMaxHomes; }
 constexpr std::uint32_t TableBase(std::uint64_t table) { return static_cast<std::uint32_t>(table >> 15); }
 // The home of c, from the table's first slot.
 constexpr std::uint32_t TableHome(std::uint64_t table, std::uint32_t c) {
-    const std::uint32_t multiplier =
-        kMultiplierCount == 1 ? kMultipliers[0] : kMultipliers[(table >> 11) & 3];
-    return (((c * multiplier) >> 16) * TableHomes(table)) >> 16;
+    return (((c * kMultipliers[(table >> 11) & 1]) >> 16) * TableHomes(table)) >> 16;
 }
 // What the slot of c in the table holds in its bits 0..14 (see below).
 constexpr std::uint32_t TableKey(std::uint64_t table, std::uint32_t c) {
@@ -66,6 +66,9 @@ constexpr std::uint64_t MakeSlot(std::uint64_t table, std::uint32_t c, std::uint
 constexpr std::uint32_t SlotCost(std::uint64_t slot) { return (slot >> 15) & kNoWord; }
 constexpr bool SlotHasPhrase(std::uint64_t slot) { return ((slot >> 28) & 1) != 0; }
 constexpr std::uint64_t SlotChildren(std::uint64_t slot) { return slot >> 29; }
+// The bits of a slot that tell that its word, or a longer one that goes on from it, has a
+// phrase form: where no slot of a run's pairs has them, the split cannot change a thing.
+inline constexpr std::uint64_t kSlotPhrases = std::uint64_t{1} << 28 | kPhraseBelow << 29;
 
 // A character's record: bits 0..34 the table of the second characters of its words, 35..47
 // its cost as a word of one character, 48..63 its own form.
