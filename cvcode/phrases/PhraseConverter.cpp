@@ -8,6 +8,9 @@
 #include <bit>
 #include <cstring>
 
+#if defined(CVSCAN_PORTABLE)  // the portable paths only, as a machine without SSE2 builds them
+#undef __SSE2__
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

@@ -9,7 +9,9 @@
 // of the word that ends there, whether that word has a phrase form, where its own children
 // are). So a step down the trie reads one window of kWindow slots, 32 bytes, and nothing
 // else. The first level is dense: one 64-bit record a character, with its own form, its
-// cost as a word of one character and where its children are.
+// cost as a word of one character and where its children are. Each table also tells
+// whether a word with a phrase form lies in it or below it, so that a run none of whose
+// pairs leads to one needs no split at all.
 #pragma once
 
 #include <cstdint>
