@@ -53,6 +53,8 @@ inline std::uint32_t FindChild(std::uint64_t table, std::uint32_t c) {
     for (std::uint32_t i = 0; i < phrasedata::kWindow; ++i)
         found |= static_cast<std::uint32_t>((kSlots[home + i] & 0x7FFF) == key) << i;
 #endif
+    // "Not found" by a mask, not by a condition, which the compiler makes a branch: one that
+    // goes wrong on every other pair and costs the pass over the pairs its overlap.
     const auto lane = static_cast<std::uint32_t>(std::countr_zero(found | (1u << phrasedata::kWindow)));
     const std::uint32_t none = 0u - static_cast<std::uint32_t>(found == 0);
     return (home + lane) & ~none;
