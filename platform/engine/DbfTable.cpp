@@ -124,6 +124,7 @@ std::unique_ptr<TDbfTable> TDbfTable::Open(std::unique_ptr<TFileAccess> file,
 
 TDbfTable::~TDbfTable() {
     for (std::uint32_t i : locks_) file_->Unlock(RecordOffset(i), recordLength_);
+    UnlockTable();
 }
 
 const AnsiString& TDbfTable::Name() const { return file_->Name(); }
@@ -237,8 +238,33 @@ int TDbfTable::FieldIndex(std::string_view name) const {
     return -1;
 }
 
-std::uint64_t TDbfTable::RecordOffset(std::uint32_t i) const {
-    return headerLength_ + std::uint64_t(i) * recordLength_;
+std::uint64_t TDbfTable::RecordOffset(std::uint64_t i) const { return headerLength_ + i * recordLength_; }
+
+std::size_t TDbfTable::ReadBytes(std::uint64_t offset, char* buffer, std::size_t n) const {
+    return file_->ReadAt(offset, buffer, n);
+}
+
+void TDbfTable::ReadRecords(std::uint64_t first, std::size_t count, char* buffer) const {
+    if (first > recordCount_ || count > recordCount_ - first)
+        throw Exception(Name() + ": there is no record " +
+                        std::to_string(std::min<std::uint64_t>(first, recordCount_) + 1) +
+                        " (the table has " + std::to_string(recordCount_) + ").");
+    const std::size_t want = count * recordLength_;
+    const std::size_t got = file_->ReadAt(RecordOffset(first), buffer, want);
+    if (got != want)
+        throw Exception(Name() + ": the file was cut short while open; record " +
+                        std::to_string(first + got / recordLength_ + 1) + " is missing.");
+}
+
+void TDbfTable::LockTable() {
+    if (tableLocked_) return;
+    if (!file_->TryLockShared(0, 0)) throw ERecordLocked();
+    tableLocked_ = true;
+}
+
+void TDbfTable::UnlockTable() {
+    if (tableLocked_) file_->Unlock(0, 0);
+    tableLocked_ = false;
 }
 
 void TDbfTable::FillWindow(std::uint32_t i, bool backwards) {
@@ -290,8 +316,13 @@ std::string_view TDbfTable::FieldBytes(std::string_view record, std::size_t fiel
 
 AnsiString TDbfTable::FieldText(std::string_view record, std::size_t field) {
     const TDbfField& f = fields_.at(field);
+    if (!f.IsMemo() || !memo_) return DecodeFieldText(f, FieldBytes(record, field));
+    return memo_->Read(MemoBlock(record, field), f.name);
+}
+
+std::uint32_t TDbfTable::MemoBlock(std::string_view record, std::size_t field) const {
+    const TDbfField& f = fields_.at(field);
     const std::string_view raw = FieldBytes(record, field);
-    if (!f.IsMemo() || !memo_) return DecodeFieldText(f, raw);
     std::uint32_t block = 0;
     if (f.visualFoxPro && f.width == 4) {
         block = Load32(reinterpret_cast<const unsigned char*>(raw.data()));
@@ -311,7 +342,7 @@ AnsiString TDbfTable::FieldText(std::string_view record, std::size_t field) {
                             "'.");
         block = static_cast<std::uint32_t>(value);
     }
-    return memo_->Read(block, f.name);
+    return block;
 }
 
 AnsiString TDbfTable::FieldText(const TDbfRecord& record, std::size_t field) {

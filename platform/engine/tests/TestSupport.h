@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DbfTestData.h"
+#include "MemoFile.h"
 
 #include <cstdint>
 #include <string>
@@ -40,6 +41,9 @@ std::string TableBytes(const std::vector<TFieldLayout>& fields, const std::vecto
 // to its field's width.
 std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& values,
                         bool deleted = false);
+
+// The 512-byte header of an empty memo file of `kind` with blocks of `blockSize` bytes.
+std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize);
 
 // Runs Debian's Python (/usr/bin/python3) on `script` with `args`; returns its standard
 // output. Fails the running test (and returns "") when it exits non-zero.
