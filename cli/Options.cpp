@@ -6,12 +6,18 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: cvconv gb2big5|big52gb [-o OUT] [FILE...]\n"
+    "       cvconv gb2big5|big52gb --table [--fields A,B] (-o OUT.dbf | --in-place) TABLE.dbf\n"
     "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
     "\n"
     "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
     "  big52gb           Big5 to GB2312\n"
     "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
     "                    replaced only when the whole conversion has succeeded\n"
+    "  --table           convert a dBASE table: every character field of every record,\n"
+    "                    deleted ones included, and the memo texts in its .dbt/.fpt\n"
+    "  --in-place        with --table: replace the table (and its memo file) itself\n"
+    "  --fields A,B      with --table: convert only these character or memo fields\n"
+    "  --quiet           print no summary and no progress line\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -19,7 +25,25 @@ constexpr const char* kUsage =
     "standard input is read. Bytes that form no convertible code pair are copied\n"
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
     "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
+    "\n"
+    "With --table, the converted table keeps the layout of TABLE.dbf byte for byte (every\n"
+    "record and memo at its offset); its language-driver byte and a .cpg file beside it\n"
+    "name the new code page. The table is locked against edits while it is converted, and\n"
+    "the files are replaced only when everything has been converted. A summary goes to\n"
+    "standard error.\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n";
+
+// Adds the names of the comma-separated `list` to `names`; an empty name is refused.
+void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& names) {
+    for (std::string_view rest = list;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        if (name.empty()) throw UsageError("--fields: an empty field name in '" + std::string(list) + "'");
+        names.emplace_back(name);
+        if (comma == std::string_view::npos) return;
+        rest.remove_prefix(comma + 1);
+    }
+}
 
 }  // namespace
 
@@ -56,6 +80,16 @@ Options ParseOptions(int argc, char** argv) {
             o.output = argv[++i];
         } else if (arg.starts_with("--output=")) {
             o.output = AnsiString(arg.substr(9));
+        } else if (arg == "--table") {
+            o.table = true;
+        } else if (arg == "--in-place") {
+            o.inPlace = true;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--fields" || arg.starts_with("--fields=")) {
+            if (arg == "--fields" && i + 1 == argc) throw UsageError("option '--fields' needs field names");
+            const std::string_view list = arg == "--fields" ? std::string_view(argv[++i]) : arg.substr(9);
+            AppendFieldNames(list, o.fields);
         } else if (arg.starts_with("-o")) {
             o.output = AnsiString(arg.substr(2));
         } else {
@@ -64,6 +98,14 @@ Options ParseOptions(int argc, char** argv) {
     }
     if (!haveDirection) throw UsageError("no direction given");
     if (o.output && o.output->empty()) throw UsageError("empty output file name");
+    if (o.table) {
+        if (o.inputs.size() != 1 || o.inputs[0] == "-")
+            throw UsageError("--table converts one table file, named (not standard input)");
+        if (o.inPlace == o.output.has_value())
+            throw UsageError("--table needs either -o OUT.dbf or --in-place");
+    } else if (o.inPlace || !o.fields.empty()) {
+        throw UsageError(std::string(o.inPlace ? "--in-place" : "--fields") + " goes with --table");
+    }
     if (o.inputs.empty()) o.inputs.push_back("-");
     return o;
 }

@@ -51,7 +51,7 @@ AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName) {
     return text;
 }
 
-TMemoFile::TExtent TMemoFile::Locate(std::uint32_t block, const AnsiString& fieldName) {
+TMemoFile::TExtent TMemoFile::Locate(std::uint32_t block, const AnsiString& fieldName) const {
     if (block == 0) return {};
     const std::uint64_t size = file_->Size();
     const std::uint64_t start = std::uint64_t(block) * blockSize_;

@@ -36,7 +36,7 @@ public:
         std::uint64_t length = 0;
         bool text = true;
     };
-    TExtent Locate(std::uint32_t block, const AnsiString& fieldName);
+    TExtent Locate(std::uint32_t block, const AnsiString& fieldName) const;
 
     // The file's raw bytes, header and every block, as ReadAt of the file gives them; for
     // copying the memo file whole. May run on several threads at once while nothing writes.

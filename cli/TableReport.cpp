@@ -1,0 +1,76 @@
+#include "TableReport.h"
+
+#include <algorithm>
+
+void TFirstRecords::Add(std::uint64_t record) {
+    if (!records.empty() && records.back() == record) return;
+    if (records.size() == kShown) {
+        more = true;
+        return;
+    }
+    records.push_back(record);
+}
+
+void TFirstRecords::Merge(const TFirstRecords& other) {
+    std::vector<std::uint64_t> all;
+    std::set_union(records.begin(), records.end(), other.records.begin(), other.records.end(),
+                   std::back_inserter(all));
+    more = more || other.more || all.size() > kShown;
+    if (all.size() > kShown) all.resize(kShown);
+    records = std::move(all);
+}
+
+void TFieldReport::Add(std::uint64_t record, const cvconvert::Tally& met) {
+    tally += met;
+    if (met.blank != 0) blank.Add(record);
+    if (met.passed != 0) passed.Add(record);
+}
+
+void TFieldReport::Merge(const TFieldReport& other) {
+    tally += other.tally;
+    blank.Merge(other.blank);
+    passed.Merge(other.passed);
+}
+
+void TTableReport::Merge(const TTableReport& other) {
+    if (fields.size() < other.fields.size()) fields.resize(other.fields.size());
+    for (std::size_t i = 0; i < other.fields.size(); ++i) fields[i].Merge(other.fields[i]);
+    records += other.records;
+    deleted += other.deleted;
+}
+
+namespace {
+
+std::string Plural(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// " (records 3, 9, ...)" after a count that is not zero.
+std::string Where(std::uint64_t count, const TFirstRecords& first) {
+    if (count == 0 || first.records.empty()) return "";
+    std::string s = first.records.size() == 1 && !first.more ? " (record " : " (records ";
+    for (std::size_t i = 0; i < first.records.size(); ++i)
+        s += (i == 0 ? "" : ", ") + std::to_string(first.records[i]);
+    return s + (first.more ? ", ...)" : ")");
+}
+
+}  // namespace
+
+std::string FormatSummary(const AnsiString& table, const AnsiString& output, cvscan::Direction direction,
+                          const std::vector<AnsiString>& names, const std::vector<char>& types,
+                          const TTableReport& report) {
+    const char* source = direction == cvscan::Direction::GBtoBIG5 ? "GB2312" : "Big5";
+    std::string s = "cvconv: " + table + ": " + Plural(report.records, "record", "records") + " (" +
+                    std::to_string(report.deleted) + " deleted), " + Plural(names.size(), "field", "fields") +
+                    " converted";
+    s += output == table ? " in place\n" : ", to " + output + "\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const TFieldReport& f = report.fields[i];
+        s += "  " + names[i] + " (" + types[i] +
+             "): " + Plural(f.tally.converted, "character", "characters") + " converted, " +
+             std::to_string(f.tally.blank) + " with no counterpart" + Where(f.tally.blank, f.blank) + ", " +
+             Plural(f.tally.passed, "byte", "bytes") + " in no " + source + " pair passed through" +
+             Where(f.tally.passed, f.passed) + "\n";
+    }
+    return s;
+}
