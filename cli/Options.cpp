@@ -25,13 +25,14 @@ constexpr const char* kUsage =
     "standard input is read. Bytes that form no convertible code pair are copied\n"
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
     "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
+
+    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n"
     "\n"
     "With --table, the converted table keeps the layout of TABLE.dbf byte for byte (every\n"
     "record and memo at its offset); its language-driver byte and a .cpg file beside it\n"
     "name the new code page. The table is locked against edits while it is converted, and\n"
     "the files are replaced only when everything has been converted. A summary goes to\n"
-    "standard error.\n"
-    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n";
+    "standard error.\n";
 
 // Adds the names of the comma-separated `list` to `names`; an empty name is refused.
 void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& names) {

@@ -134,6 +134,12 @@ void Output::WriteAt(const char* data, std::size_t size, std::uint64_t offset) {
     }
 }
 
+void Output::StartWriteback(std::uint64_t offset, std::size_t size) {
+    // A hint only: where the file system cannot, the sync at the commit does it all.
+    if (!temp_.empty())
+        sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 void Output::Commit() {
     SyncTemporary();
     PutInPlace();

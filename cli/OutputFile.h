@@ -29,6 +29,10 @@ public:
     // Writes `size` bytes at `offset` of the file; only when IsSeekable(). Safe to call
     // from several threads for parts that do not overlap.
     void WriteAt(const char* data, std::size_t size, std::uint64_t offset);
+    // Starts writing the bytes at [offset, offset + size) of a file to disk without waiting
+    // for them, so that Commit's sync finds less left to do; nothing for other outputs.
+    // Safe to call from several threads.
+    void StartWriteback(std::uint64_t offset, std::size_t size);
     // Whether the bytes go to a regular file, so that WriteAt may place them.
     bool IsSeekable() const { return seekable_; }
 

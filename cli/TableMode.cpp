@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 

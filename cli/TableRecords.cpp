@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kStretchBytes = 1u << 20;  // what one worker reads, converts and writes at once
+constexpr std::size_t kStretchBytes = 1u << 18;  // what one worker reads, converts and writes at once
 constexpr std::size_t kCopyBytes = 1u << 20;
 constexpr std::uint64_t kLanguageDriverAt = 29;
 
@@ -95,6 +95,7 @@ private:
                 }
             }
             out_.WriteAt(buffer.data(), count * length, t.RecordOffset(first));
+            out_.StartWriteback(t.RecordOffset(first), count * length);
             report.records += count;
             if (job_.done != nullptr) job_.done->fetch_add(count, std::memory_order_relaxed);
         }
