@@ -5,6 +5,7 @@ cvconv's text mode converts each field; the language driver and .cpg; and the fa
 is the input), each leaving the input as it was and no temporary behind. Run by ctest with
 the path of the cvconv binary as the only argument."""
 
+import fcntl
 import hashlib
 import os
 import pty
@@ -386,6 +387,26 @@ class CodePages(Workdir):
         self.assertEqual(self.listing(), ["T.CPG", "o.dbf", "t.dbf"])
 
 
+class Warnings(Workdir):
+    def test_index_files_beside_the_table_are_named_in_a_warning(self):
+        source = self.dbase3()
+        write(self.path("PAPER.MDX"), b"index")
+        r = run([GB, "--table", "--quiet", source, "-o", self.path("out.dbf")])
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stderr.decode(), f"cvconv: warning: {self.path('PAPER.MDX')}: index files are not "
+                                            "converted; rebuild the table's indexes before using them\n")
+        self.assertEqual(read(self.path("PAPER.MDX")), b"index")
+
+    def test_a_visual_foxpro_table_is_refused(self):
+        make_table(self.path("v.dbf"), "title C(10); notes M", [("中文", "国家")], "vfp", "cp936")
+        before = self.snapshot("v.dbf", "v.fpt")
+        r = run([GB, "--table", "--in-place", self.path("v.dbf")])
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.decode(), f"cvconv: {self.path('v.dbf')}: a Visual FoxPro table (version byte "
+                                            "0x30) is not converted: its character fields may hold binary data.\n")
+        self.assertUnchanged(before, ["v.dbf", "v.fpt"])
+
+
 class Summary(Workdir):
     def no_counterpart_pair(self):
         """A GB2312 pair that the tables leave without a Big5 counterpart (written as two
@@ -561,6 +582,18 @@ class Failures(Workdir):
                     self.assertEqual(r.stderr.decode(), f"cvconv: {message}\n")
                     self.assertEqual(read(source), damaged)
                     self.assertUnchanged({n: before[n] for n in names if n != "paper.dbf"}, names)
+
+    def test_no_record_can_be_locked_for_editing_while_it_converts(self):
+        source, n = self.big_table(200)
+        count, header_length, record_length = struct.unpack_from("<IHH", read(source)[:32], 4)
+        p = self.start_and_wait_for_work([GB, "--table", "--in-place", source])
+        with open(source, "r+b") as f:
+            with self.assertRaises(OSError):  # as the engine locks a record to edit it
+                fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, record_length, header_length + 7 * record_length)
+            self.assertEqual(p.wait(), 0)
+            p.stderr.close()
+        with open(source, "r+b") as f:
+            fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, record_length, header_length + 7 * record_length)
 
     def test_a_signal_mid_run_leaves_the_table_and_no_temporary(self):
         source, n = self.big_table(200)
