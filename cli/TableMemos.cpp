@@ -97,6 +97,7 @@ TTableReport ConvertMemos(const TMemosJob& job, Output& out) {
 
     TTableReport report;
     report.fields.resize(job.fields.size());
+    if (job.fields.empty()) return report;
     const std::uint64_t blockSize = memo.BlockSize();
     TBlockMap blocks(memo.Size() / blockSize + 1);
     const std::size_t length = t.RecordLength();

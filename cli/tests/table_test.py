@@ -312,6 +312,14 @@ class Conversion(Workdir):
             self.assertEqual(r.stderr.decode(), "cvconv: " + message % source + "\n")
             self.assertUnchanged(before, ["paper.dbf", "paper.dbt"])
 
+    def test_an_empty_table_keeps_its_bytes_but_the_language_driver(self):
+        make_table(self.path("e.dbf"), "title C(10); notes M", [], "fp", "cp936")
+        r = run([GB, "--table", self.path("e.dbf"), "-o", self.path("o.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(self.path("o.dbf")), expected_conversion(GB, read(self.path("e.dbf")))[0])
+        self.assertEqual(read(self.path("o.fpt")), read(self.path("e.fpt")))
+        self.assertIn(b": 0 records (0 deleted), 2 fields converted", r.stderr)
+
     def test_a_memo_that_two_records_share_is_converted_once(self):
         make_table(self.path("s.dbf"), "notes M", [("中文",), ("国家",)], "db3", "cp936")
         table = bytearray(read(self.path("s.dbf")))
