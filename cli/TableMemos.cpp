@@ -96,8 +96,9 @@ TTableReport ConvertMemos(const TMemosJob& job, Output& out) {
     converter.CopyFile();
 
     TTableReport report;
-    report.fields.resize(job.fields.size());
     if (job.fields.empty()) return report;
+    std::vector<TFieldReport*> slots;  // the report of each of job.fields
+    for (std::size_t index : job.fields) slots.push_back(&report.fields[index]);
     const std::uint64_t blockSize = memo.BlockSize();
     TBlockMap blocks(memo.Size() / blockSize + 1);
     const std::size_t length = t.RecordLength();
@@ -121,7 +122,7 @@ TTableReport ConvertMemos(const TMemosJob& job, Output& out) {
                 if (!blocks.Claim(block, std::max<std::uint64_t>(span, 1), memo.Name(), f.name) ||
                     !extent.text)
                     continue;
-                converter.Convert(extent, first + r + 1, report.fields[k]);
+                converter.Convert(extent, first + r + 1, *slots[k]);
             }
         }
     }

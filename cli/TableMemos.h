@@ -22,7 +22,7 @@ struct TMemosJob {
     const std::atomic<bool>* stop = nullptr;  // set by another part of the run that failed
 };
 
-// Writes the converted memo file to `out` and returns a report with one entry for each of
-// job.fields (records and deleted are not counted here). Raises Exception naming the file
+// Writes the converted memo file to `out` and returns a report with an entry for each of
+// job.fields when job.count (records and deleted are not counted here). Raises Exception naming the file
 // on a read or write error or a damaged memo pointer; `out` is left uncommitted.
 TTableReport ConvertMemos(const TMemosJob& job, Output& out);

@@ -121,6 +121,46 @@ std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction directio
 
 unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
 
+// Writes the converted table to `tableOut` and its memo file to `memoOut` (when the table has
+// one): the memo file on this thread while the records go on others. Shows the progress
+// line while it works.
+TTableReport ConvertFiles(const Options& options, const TDbfTable& table, const TChosenFields& chosen,
+                          std::uint8_t driver, Output& tableOut, std::optional<Output>& memoOut) {
+    const auto converter = MakeConverter(options);
+    const bool count = !options.quiet;
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> done{0};
+    std::optional<TProgressLine> progress;
+    if (!options.quiet && WantProgressLine(table.FileSize()))
+        progress.emplace(table.Name(), table.RecordCount(), done);
+
+    const TRecordsJob records{&table, chosen.text, driver, converter.get(), count, Threads(), &done, &stop};
+    if (!memoOut) return ConvertRecords(records, tableOut);
+    const auto memoConverter = converter->Clone();
+    TTableReport report;
+    std::exception_ptr recordsError;
+    std::thread recordsThread([&] {
+        try {
+            report = ConvertRecords(records, tableOut);
+        } catch (...) {
+            recordsError = std::current_exception();
+            stop.store(true);
+        }
+    });
+    TTableReport memos;
+    try {
+        memos = ConvertMemos({&table, chosen.memo, memoConverter.get(), count, &stop}, *memoOut);
+    } catch (...) {
+        stop.store(true);
+        recordsThread.join();
+        throw;
+    }
+    recordsThread.join();
+    if (recordsError) std::rethrow_exception(recordsError);
+    report.Merge(memos);
+    return report;
+}
+
 }  // namespace
 
 void RunTableMode(const Options& options) {
@@ -152,42 +192,7 @@ void RunTableMode(const Options& options) {
     Output tableOut(out.table);
     if (cpgOut) cpgOut->Write(cpgText->data(), cpgText->size());
 
-    const auto converter = MakeConverter(options);
-    const bool count = !options.quiet;
-    std::atomic<bool> stop{false};
-    std::atomic<std::uint64_t> done{0};
-    std::optional<TProgressLine> progress;
-    if (!options.quiet && WantProgressLine(table->FileSize()))
-        progress.emplace(input, table->RecordCount(), done);
-
-    TRecordsJob records{table.get(), chosen.text, driver, converter.get(), count, Threads(), &done, &stop};
-    TTableReport recordsReport, memosReport;
-    if (!memoOut) {
-        recordsReport = ConvertRecords(records, tableOut);
-    } else {
-        // The memo file on this thread while the records go on others.
-        const auto memoConverter = converter->Clone();
-        std::exception_ptr recordsError;
-        std::thread recordsThread([&] {
-            try {
-                recordsReport = ConvertRecords(records, tableOut);
-            } catch (...) {
-                recordsError = std::current_exception();
-                stop.store(true);
-            }
-        });
-        try {
-            memosReport =
-                ConvertMemos({table.get(), chosen.memo, memoConverter.get(), count, &stop}, *memoOut);
-        } catch (...) {
-            stop.store(true);
-            recordsThread.join();
-            throw;
-        }
-        recordsThread.join();
-        if (recordsError) std::rethrow_exception(recordsError);
-    }
-    progress.reset();
+    const TTableReport report = ConvertFiles(options, *table, chosen, driver, tableOut, memoOut);
 
     std::vector<Output*> commit;
     if (memoOut) commit.push_back(&*memoOut);
@@ -195,27 +200,6 @@ void RunTableMode(const Options& options) {
     commit.push_back(&tableOut);
     Output::CommitInOrder(commit);
     table->UnlockTable();
-
-    if (options.quiet) return;
-    // The fields in the table's order, each with its report.
-    std::vector<std::size_t> all(chosen.text);
-    all.insert(all.end(), chosen.memo.begin(), chosen.memo.end());
-    std::sort(all.begin(), all.end());
-    TTableReport report;
-    report.records = recordsReport.records;
-    report.deleted = recordsReport.deleted;
-    std::vector<AnsiString> names;
-    std::vector<char> types;
-    for (std::size_t i : all) {
-        const TDbfField& f = table->Fields()[i];
-        names.push_back(f.name);
-        types.push_back(f.type);
-        const auto t = std::find(chosen.text.begin(), chosen.text.end(), i);
-        report.fields.push_back(
-            t != chosen.text.end()
-                ? recordsReport.fields[t - chosen.text.begin()]
-                : memosReport
-                      .fields[std::find(chosen.memo.begin(), chosen.memo.end(), i) - chosen.memo.begin()]);
-    }
-    std::fputs(FormatSummary(input, out.table, options.direction, names, types, report).c_str(), stderr);
+    if (!options.quiet)
+        std::fputs(FormatSummary(*table, out.table, options.direction, report).c_str(), stderr);
 }

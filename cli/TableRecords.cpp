@@ -46,7 +46,6 @@ public:
         for (std::thread& t : threads) t.join();
         if (error_) std::rethrow_exception(error_);
         TTableReport all;
-        all.fields.resize(job_.fields.size());
         for (const TTableReport& r : reports) all.Merge(r);
         return all;
     }
@@ -69,7 +68,9 @@ private:
         const std::size_t length = t.RecordLength();
         const std::vector<TDbfField>& fields = t.Fields();
         const auto converter = job_.converter->Clone();
-        report.fields.resize(job_.fields.size());
+        std::vector<TFieldReport*> slots;  // the report of each of job_.fields
+        if (job_.count)
+            for (std::size_t index : job_.fields) slots.push_back(&report.fields[index]);
         std::string buffer(perStretch_ * length, '\0');
         for (;;) {
             const std::uint64_t stretch = next_.fetch_add(1);
@@ -91,7 +92,7 @@ private:
                     }
                     cvconvert::Findings met(0);
                     converter->Convert(text, n, true, &met);
-                    report.fields[k].Add(first + r + 1, met.tally());
+                    slots[k]->Add(first + r + 1, met.tally());
                 }
             }
             out_.WriteAt(buffer.data(), count * length, t.RecordOffset(first));

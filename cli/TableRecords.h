@@ -26,8 +26,8 @@ struct TRecordsJob {
 };
 
 // Writes the converted table file to `out` (a regular file: written with WriteAt) and
-// returns what it met: a report with one entry for each of job.fields, the record count and
-// the deleted ones. Raises the first Exception that a read or a write met; the other workers
+// returns what it met: a report with an entry for each of job.fields (when job.count), the
+// record count and the deleted ones. Raises the first Exception that a read or a write met; the other workers
 // stop at their next stretch, and `out` is left uncommitted.
 TTableReport ConvertRecords(const TRecordsJob& job, Output& out);
 

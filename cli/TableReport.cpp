@@ -33,8 +33,7 @@ void TFieldReport::Merge(const TFieldReport& other) {
 }
 
 void TTableReport::Merge(const TTableReport& other) {
-    if (fields.size() < other.fields.size()) fields.resize(other.fields.size());
-    for (std::size_t i = 0; i < other.fields.size(); ++i) fields[i].Merge(other.fields[i]);
+    for (const auto& [index, field] : other.fields) fields[index].Merge(field);
     records += other.records;
     deleted += other.deleted;
 }
@@ -56,17 +55,16 @@ std::string Where(std::uint64_t count, const TFirstRecords& first) {
 
 }  // namespace
 
-std::string FormatSummary(const AnsiString& table, const AnsiString& output, cvscan::Direction direction,
-                          const std::vector<AnsiString>& names, const std::vector<char>& types,
+std::string FormatSummary(const TDbfTable& table, const AnsiString& output, cvscan::Direction direction,
                           const TTableReport& report) {
     const char* source = direction == cvscan::Direction::GBtoBIG5 ? "GB2312" : "Big5";
-    std::string s = "cvconv: " + table + ": " + Plural(report.records, "record", "records") + " (" +
-                    std::to_string(report.deleted) + " deleted), " + Plural(names.size(), "field", "fields") +
-                    " converted";
-    s += output == table ? " in place\n" : ", to " + output + "\n";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const TFieldReport& f = report.fields[i];
-        s += "  " + names[i] + " (" + types[i] +
+    std::string s = "cvconv: " + table.Name() + ": " + Plural(report.records, "record", "records") + " (" +
+                    std::to_string(report.deleted) + " deleted), " +
+                    Plural(report.fields.size(), "field", "fields") + " converted";
+    s += output == table.Name() ? " in place\n" : ", to " + output + "\n";
+    for (const auto& [index, f] : report.fields) {
+        const TDbfField& field = table.Fields()[index];
+        s += "  " + field.name + " (" + field.type +
              "): " + Plural(f.tally.converted, "character", "characters") + " converted, " +
              std::to_string(f.tally.blank) + " with no counterpart" + Where(f.tally.blank, f.blank) + ", " +
              Plural(f.tally.passed, "byte", "bytes") + " in no " + source + " pair passed through" +

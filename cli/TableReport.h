@@ -7,9 +7,11 @@
 
 #include "AnsiString.h"
 #include "CvcodeScan.h"
+#include "DbfTable.h"
 #include "Findings.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,17 +35,16 @@ struct TFieldReport {
 };
 
 struct TTableReport {
-    std::vector<TFieldReport> fields;  // one for each field converted, in the table's order
+    std::map<std::size_t, TFieldReport> fields;  // by the field's index in the table
     std::uint64_t records = 0;
     std::uint64_t deleted = 0;
 
     void Merge(const TTableReport& other);
 };
 
-// The summary's lines for a table `table` written to `output`; `names` and `types` of the
-// fields converted, as in `report`. For example:
+// The summary's lines for `table` written to `output`, one line for each field in
+// `report`, in the table's order. For example:
 //   cvconv: paper.dbf: 300 records (2 deleted), 2 fields converted, to paper-big5.dbf
 //     LWTM (C): 8210 characters converted, 1 with no counterpart (record 7), 0 bytes ...
-std::string FormatSummary(const AnsiString& table, const AnsiString& output, cvscan::Direction direction,
-                          const std::vector<AnsiString>& names, const std::vector<char>& types,
+std::string FormatSummary(const TDbfTable& table, const AnsiString& output, cvscan::Direction direction,
                           const TTableReport& report);
