@@ -446,6 +446,28 @@ class Summary(Workdir):
         r = run([GB, "--table", "--quiet", self.path("s.dbf"), "-o", self.path("o.dbf")])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
 
+    def test_the_first_records_are_the_table_s_first_whichever_thread_met_them(self):
+        # Twenty thousand records: converted in stretches by several threads at once.
+        blank = self.no_counterpart_pair()
+        source, n = self.big_table(5)
+        table = bytearray(read(source))
+        count, header_length, record_length = struct.unpack_from("<IHH", table, 4)
+        for record in (19999, 3000, 15001, 9000, 15000, n):
+            at = header_length + (record - 1) * record_length + 1 + 10
+            table[at:at + 2] = blank
+        for record in (n, 1):
+            at = header_length + (record - 1) * record_length + 1 + 20
+            table[at:at + 2] = b"\xe9F"  # a GBK-only character: its lead byte passes
+        write(source, bytes(table))
+        r = run([GB, "--table", source, "-o", self.path("o.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stderr.decode().splitlines()
+        self.assertEqual(lines[0], f"cvconv: {source}: {n} records (0 deleted), 1 field converted, to "
+                                   f"{self.path('o.dbf')}")
+        self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} characters converted, 6 with no counterpart "
+                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 bytes in no GB2312 pair "
+                                   f"passed through (records 1, {n})")
+
     def test_the_sample_table(self):
         sample = os.path.join(os.path.dirname(__file__), "..", "..", "samples", "paper.dbf")
         r = run([GB, "--table", sample, "-o", self.path("paper-big5.dbf")])
