@@ -28,6 +28,12 @@ void CopyBytes(const TDbfTable& table, std::uint64_t from, std::uint64_t to, Out
     }
 }
 
+// The C text of a field: its bytes up to the first zero byte, as dBASE readers take it.
+std::size_t FieldTextLength(const char* field, std::size_t width) {
+    const void* zero = std::memchr(field, '\0', width);
+    return zero == nullptr ? width : static_cast<std::size_t>(static_cast<const char*>(zero) - field);
+}
+
 class TWorkers {
 public:
     TWorkers(const TRecordsJob& job, Output& out) : job_(job), out_(out) {
@@ -41,7 +47,14 @@ public:
             static_cast<unsigned>(std::clamp<std::uint64_t>(stretches_, 1, std::max(1u, job_.threads)));
         std::vector<TTableReport> reports(n);
         std::vector<std::thread> threads;
-        for (unsigned i = 1; i < n; ++i) threads.emplace_back([this, &reports, i] { Guarded(reports[i]); });
+        try {
+            for (unsigned i = 1; i < n; ++i)
+                threads.emplace_back([this, &reports, i] { Guarded(reports[i]); });
+        } catch (...) {
+            failed_.store(true);  // no more threads to be had: those started stop and are joined
+            for (std::thread& t : threads) t.join();
+            throw;
+        }
         Guarded(reports[0]);
         for (std::thread& t : threads) t.join();
         if (error_) std::rethrow_exception(error_);
@@ -113,11 +126,6 @@ private:
 };
 
 }  // namespace
-
-std::size_t FieldTextLength(const char* field, std::size_t width) {
-    const void* zero = std::memchr(field, '\0', width);
-    return zero == nullptr ? width : static_cast<std::size_t>(static_cast<const char*>(zero) - field);
-}
 
 TTableReport ConvertRecords(const TRecordsJob& job, Output& out) {
     const TDbfTable& t = *job.table;

@@ -30,6 +30,3 @@ struct TRecordsJob {
 // record count and the deleted ones. Raises the first Exception that a read or a write met; the other workers
 // stop at their next stretch, and `out` is left uncommitted.
 TTableReport ConvertRecords(const TRecordsJob& job, Output& out);
-
-// The C text of a field: its bytes up to the first zero byte, as dBASE readers take it.
-std::size_t FieldTextLength(const char* field, std::size_t width);

@@ -320,6 +320,18 @@ class Conversion(Workdir):
         self.assertEqual(read(self.path("o.fpt")), read(self.path("e.fpt")))
         self.assertIn(b": 0 records (0 deleted), 2 fields converted", r.stderr)
 
+    def test_a_character_field_ends_at_its_first_zero_byte(self):
+        make_table(self.path("z.dbf"), "title C(10)", [("中文",)], "db3", "cp936")
+        table = bytearray(read(self.path("z.dbf")))
+        header_length = struct.unpack_from("<H", table, 8)[0]
+        table[header_length + 3:header_length + 8] = b"\0\xce\xc4\xd6\xd0"  # 中, then 文中 after a zero
+        write(self.path("z.dbf"), bytes(table))
+        r = run([GB, "--table", "--quiet", self.path("z.dbf"), "-o", self.path("o.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = read(self.path("o.dbf"))
+        self.assertEqual(out, expected_conversion(GB, bytes(table))[0])
+        self.assertEqual(out[header_length + 1:header_length + 8], b"\xa4\xa4\0\xce\xc4\xd6\xd0")
+
     def test_a_memo_that_two_records_share_is_converted_once(self):
         make_table(self.path("s.dbf"), "notes M", [("中文",), ("国家",)], "db3", "cp936")
         table = bytearray(read(self.path("s.dbf")))
