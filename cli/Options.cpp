@@ -5,8 +5,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [-o OUT] [FILE...]\n"
-    "       cvconv gb2big5|big52gb --table [--fields A,B] (-o OUT.dbf | --in-place) TABLE.dbf\n"
+    "Usage: cvconv gb2big5|big52gb [-o OUT] [--report] [--strict] [FILE...]\n"
+    "       cvconv gb2big5|big52gb --table [--fields A,B] [--quiet] [--report] [--strict]\n"
+    "              (-o OUT.dbf | --in-place) TABLE.dbf\n"
     "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
     "\n"
     "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
@@ -18,6 +19,11 @@ constexpr const char* kUsage =
     "  --in-place        with --table: replace the table (and its memo file) itself\n"
     "  --fields A,B      with --table: convert only these character or memo fields\n"
     "  --quiet           print no summary and no progress line\n"
+    "  --report          at the end, tell on standard error how many code pairs were\n"
+    "                    converted, how many had no counterpart and how many bytes were\n"
+    "                    in no code pair, with the first few places of each\n"
+    "  --strict          stop at the first code pair without counterpart or byte of 0x80\n"
+    "                    or above in no code pair, naming its place; exit status 1\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -25,8 +31,10 @@ constexpr const char* kUsage =
     "standard input is read. Bytes that form no convertible code pair are copied\n"
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
     "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
-
-    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n"
+    "Places are FILE:LINE:COLUMN, the column and the offset counted in bytes; in a table,\n"
+    "a record and a field.\n"
+    "Exit status: 0 on success, 1 when a file cannot be read or written or --strict\n"
+    "stopped, 2 on bad usage.\n"
     "\n"
     "With --table, the converted table keeps the layout of TABLE.dbf byte for byte (every\n"
     "record and memo at its offset); its language-driver byte and a .cpg file beside it\n"
@@ -76,6 +84,10 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "-V" || arg == "--version") {
             o.action = Options::Action::Version;
             return o;
+        } else if (arg == "--report") {
+            o.report = true;
+        } else if (arg == "--strict") {
+            o.strict = true;
         } else if (arg == "-o" || arg == "--output") {
             if (i + 1 == argc) throw UsageError("option '" + std::string(arg) + "' needs a file name");
             o.output = argv[++i];
