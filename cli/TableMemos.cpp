@@ -43,8 +43,10 @@ public:
           out_(out),
           buffer_(job.converter->MaxCarry() + kBufferBytes, '\0') {}
 
-    // Converts the text of `extent` where it lies in `out`, adding what it met to `field`.
-    void Convert(const TMemoFile::TExtent& extent, std::uint64_t record, TFieldReport& field) {
+    // Converts the text of `extent`, the memo of field `index` in `record`, where it lies in
+    // `out`, adding what it met to `field` and `report`.
+    void Convert(const TMemoFile::TExtent& extent, std::uint64_t record, std::size_t index,
+                 TFieldReport& field, TTableReport& report) {
         const std::uint64_t end = extent.offset + extent.length;
         std::uint64_t at = extent.offset;  // where buffer_[0] lies in the file
         std::size_t carried = 0;
@@ -55,11 +57,17 @@ public:
                 throw Exception(memo_.Name() + ": the memo file was cut short while it was converted.");
             const std::size_t size = carried + want;
             const bool final = at + size == end;
-            cvconvert::Findings met(0);
+            cvconvert::Findings met(job_.keep);
+            met.base = at - extent.offset;
             const std::size_t done =
                 job_.converter->Convert(buffer_.data(), size, final, job_.count ? &met : nullptr);
             out_.WriteAt(buffer_.data(), done, at);
-            if (job_.count) field.Add(record, met.tally());
+            if (job_.count) {
+                field.Add(record, met.tally());
+                report.Place(met, record, index);
+                if (job_.bound != nullptr && (met.tally().blank != 0 || met.tally().passed != 0))
+                    job_.bound->Met(record);
+            }
             carried = size - done;
             std::memmove(buffer_.data(), buffer_.data() + done, carried);
             at += done;
@@ -110,6 +118,7 @@ TTableReport ConvertMemos(const TMemosJob& job, Output& out) {
             static_cast<std::size_t>(std::min<std::uint64_t>(perRead, t.RecordCount() - first));
         t.ReadRecords(first, count, records.data());
         for (std::size_t r = 0; r < count; ++r) {
+            if (job.bound != nullptr && job.bound->Past(first + r + 1)) return report;
             const std::string_view record(records.data() + r * length, length);
             for (std::size_t k = 0; k < job.fields.size(); ++k) {
                 const TDbfField& f = t.Fields()[job.fields[k]];
@@ -122,7 +131,7 @@ TTableReport ConvertMemos(const TMemosJob& job, Output& out) {
                 if (!blocks.Claim(block, std::max<std::uint64_t>(span, 1), memo.Name(), f.name) ||
                     !extent.text)
                     continue;
-                converter.Convert(extent, first + r + 1, *slots[k]);
+                converter.Convert(extent, first + r + 1, job.fields[k], *slots[k], report);
             }
         }
     }

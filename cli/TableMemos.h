@@ -19,6 +19,8 @@ struct TMemosJob {
     std::vector<std::size_t> fields;   // indexes of the M fields to convert, increasing
     cvconvert::Converter* converter = nullptr;
     bool count = true;                        // fill the report
+    std::size_t keep = 0;                     // with count: the findings of each piece to place
+    TFindingBound* bound = nullptr;           // with --strict: records past the first finding are not needed
     const std::atomic<bool>* stop = nullptr;  // set by another part of the run that failed
 };
 

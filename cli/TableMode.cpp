@@ -7,6 +7,7 @@
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "ProgressLine.h"
+#include "Report.h"
 #include "SameFile.h"
 #include "TableFiles.h"
 #include "TableMemos.h"
@@ -119,7 +120,12 @@ std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction directio
     return text;
 }
 
-unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
+// The processors this process may run on (as nproc counts them), at most kMostThreads.
+unsigned Threads() {
+    cpu_set_t set;
+    const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(static_cast<unsigned>(n), 1u, kMostThreads);
+}
 
 // Writes the converted table to `tableOut` and its memo file to `memoOut` (when the table has
 // one): the memo file on this thread while the records go on others. Shows the progress
@@ -127,14 +133,18 @@ unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 
 TTableReport ConvertFiles(const Options& options, const TDbfTable& table, const TChosenFields& chosen,
                           std::uint8_t driver, Output& tableOut, std::optional<Output>& memoOut) {
     const auto converter = MakeConverter(options);
-    const bool count = !options.quiet;
+    const bool count = !options.quiet || options.report || options.strict;
+    const std::size_t keep = options.report || options.strict ? TFirstFindings::kKept : 0;
+    TFindingBound bound;
+    TFindingBound* strict = options.strict ? &bound : nullptr;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> done{0};
     std::optional<TProgressLine> progress;
     if (!options.quiet && WantProgressLine(table.FileSize()))
         progress.emplace(table.Name(), table.RecordCount(), done);
 
-    const TRecordsJob records{&table, chosen.text, driver, converter.get(), count, Threads(), &done, &stop};
+    const TRecordsJob records{&table, chosen.text, driver,    converter.get(), count,
+                              keep,   strict,      Threads(), &done,           &stop};
     if (!memoOut) return ConvertRecords(records, tableOut);
     const auto memoConverter = converter->Clone();
     TTableReport report;
@@ -149,7 +159,8 @@ TTableReport ConvertFiles(const Options& options, const TDbfTable& table, const 
     });
     TTableReport memos;
     try {
-        memos = ConvertMemos({&table, chosen.memo, memoConverter.get(), count, &stop}, *memoOut);
+        memos =
+            ConvertMemos({&table, chosen.memo, memoConverter.get(), count, keep, strict, &stop}, *memoOut);
     } catch (...) {
         stop.store(true);
         recordsThread.join();
@@ -193,6 +204,11 @@ void RunTableMode(const Options& options) {
     if (cpgOut) cpgOut->Write(cpgText->data(), cpgText->size());
 
     const TTableReport report = ConvertFiles(options, *table, chosen, driver, tableOut, memoOut);
+    std::optional<Report> account;
+    if (options.report || options.strict) account.emplace(options.direction);
+    if (options.strict)
+        if (const TPlacedFinding* first = report.Earliest())
+            throw Exception(account->StrictMessage(first->finding, PlaceOf(*table, *first)));
 
     std::vector<Output*> commit;
     if (memoOut) commit.push_back(&*memoOut);
@@ -202,4 +218,10 @@ void RunTableMode(const Options& options) {
     table->UnlockTable();
     if (!options.quiet)
         std::fputs(FormatSummary(*table, out.table, options.direction, report).c_str(), stderr);
+    if (options.report) {
+        for (const TFirstFindings* kind : {&report.blank, &report.passed})
+            for (const TPlacedFinding& placed : kind->kept)
+                account->Place(placed.finding, PlaceOf(*table, placed));
+        std::fputs(account->Summary(report.Total()).c_str(), stderr);
+    }
 }

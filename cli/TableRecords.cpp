@@ -89,6 +89,7 @@ private:
             const std::uint64_t stretch = next_.fetch_add(1);
             if (stretch >= stretches_ || Stopped()) return;
             const std::uint64_t first = stretch * perStretch_;
+            if (job_.bound != nullptr && job_.bound->Past(first + 1)) return;  // stretches come in order
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(perStretch_, t.RecordCount() - first));
             t.ReadRecords(first, count, buffer.data());
@@ -103,9 +104,12 @@ private:
                         converter->Convert(text, n, true, nullptr);
                         continue;
                     }
-                    cvconvert::Findings met(0);
+                    cvconvert::Findings met(job_.keep);
                     converter->Convert(text, n, true, &met);
                     slots[k]->Add(first + r + 1, met.tally());
+                    report.Place(met, first + r + 1, job_.fields[k]);
+                    if (job_.bound != nullptr && (met.tally().blank != 0 || met.tally().passed != 0))
+                        job_.bound->Met(first + r + 1);
                 }
             }
             out_.WriteAt(buffer.data(), count * length, t.RecordOffset(first));

@@ -20,9 +20,11 @@ struct TRecordsJob {
     std::uint8_t languageDriver = 0;                  // for byte 29 of the output's header
     const cvconvert::Converter* converter = nullptr;  // cloned for each worker
     bool count = true;                                // fill the report (else the converter's fastest path)
-    unsigned threads = 1;                             // at most; fewer for small tables
-    std::atomic<std::uint64_t>* done = nullptr;       // records converted so far, for a progress line
-    const std::atomic<bool>* stop = nullptr;          // set by another part of the run that failed
+    std::size_t keep = 0;                             // with count: the findings of each conversion to place
+    TFindingBound* bound = nullptr;  // with --strict: records past the first finding are not needed
+    unsigned threads = 1;            // at most; fewer for small tables
+    std::atomic<std::uint64_t>* done = nullptr;  // records converted so far, for a progress line
+    const std::atomic<bool>* stop = nullptr;     // set by another part of the run that failed
 };
 
 // Writes the converted table file to `out` (a regular file: written with WriteAt) and

@@ -32,10 +32,59 @@ void TFieldReport::Merge(const TFieldReport& other) {
     passed.Merge(other.passed);
 }
 
+bool TPlacedFinding::operator<(const TPlacedFinding& other) const {
+    if (record != other.record) return record < other.record;
+    if (field != other.field) return field < other.field;
+    return finding.offset < other.finding.offset;
+}
+
+void TFirstFindings::Add(const TPlacedFinding& placed) {
+    if (kept.size() == kKept && !(placed < kept.back())) return;
+    kept.insert(std::upper_bound(kept.begin(), kept.end(), placed), placed);
+    if (kept.size() > kKept) kept.pop_back();
+}
+
+void TFirstFindings::Merge(const TFirstFindings& other) {
+    for (const TPlacedFinding& placed : other.kept) Add(placed);
+}
+
+void TTableReport::Place(const cvconvert::Findings& met, std::uint64_t record, std::size_t field) {
+    for (const cvconvert::Finding& f : met.First(cvconvert::Finding::Kind::Blank))
+        blank.Add({f, record, field});
+    for (const cvconvert::Finding& f : met.First(cvconvert::Finding::Kind::Passed))
+        passed.Add({f, record, field});
+}
+
 void TTableReport::Merge(const TTableReport& other) {
     for (const auto& [index, field] : other.fields) fields[index].Merge(field);
     records += other.records;
     deleted += other.deleted;
+    blank.Merge(other.blank);
+    passed.Merge(other.passed);
+}
+
+cvconvert::Tally TTableReport::Total() const {
+    cvconvert::Tally total;
+    for (const auto& [index, field] : fields) total += field.tally;
+    return total;
+}
+
+const TPlacedFinding* TTableReport::Earliest() const {
+    const TPlacedFinding* b = blank.kept.empty() ? nullptr : &blank.kept.front();
+    const TPlacedFinding* p = passed.kept.empty() ? nullptr : &passed.kept.front();
+    if (b == nullptr || p == nullptr) return b == nullptr ? p : b;
+    return *p < *b ? p : b;
+}
+
+void TFindingBound::Met(std::uint64_t record) {
+    std::uint64_t lowest = lowest_.load(std::memory_order_relaxed);
+    while (record < lowest && !lowest_.compare_exchange_weak(lowest, record, std::memory_order_relaxed)) {
+    }
+}
+
+std::string PlaceOf(const TDbfTable& table, const TPlacedFinding& placed) {
+    return table.Name() + ": record " + std::to_string(placed.record) + ", field " +
+           table.Fields()[placed.field].name + ", byte " + std::to_string(placed.finding.offset + 1);
 }
 
 namespace {

@@ -489,6 +489,75 @@ class Summary(Workdir):
         self.assertEqual(rows[0]["LWTM"].split()[0], "簡轉繁")
 
 
+class ReportAndStrict(Workdir):
+    """--report and --strict with --table: places are a record and a field, in table order."""
+
+    def run_in_locale(self, args):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+        env["LC_ALL"] = "C.UTF-8"
+        return run(args, env=env)
+
+    def fixture(self):
+        # Record 2: an ideographic space (A1 A1, no counterpart) in TITLE; record 1: a GBK-only
+        # character in the memo; record 3: both kinds in TITLE.
+        rows = [("中文", "备注镕"), ("简\u3000繁", ""), ("镕\u3000文", "")]
+        make_table(self.path("r.dbf"), "title C(10); notes M", rows, "db3", "cp936")
+        write(self.path("out.dbf"), b"old table")
+        write(self.path("out.dbt"), b"old memo")
+        return self.path("r.dbf")
+
+    def test_report_places_findings_by_record_and_field(self):
+        source = self.fixture()
+        plain = run([GB, "--table", "--quiet", source, "-o", self.path("plain.dbf")])
+        self.assertEqual(plain.returncode, 0)
+        r = self.run_in_locale([GB, "--table", "--quiet", "--report", source, "-o", self.path("out.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr.decode(), (
+            "cvconv: GB2312 to Big5: 7 code pairs converted, 2 without counterpart, 2 bytes passed through\n"
+            "  without counterpart, written as two spaces:\n"
+            f'    {source}: record 2, field TITLE, byte 3: A1 A1 "\u3000"\n'
+            f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n'
+            "  in no GB2312 code pair, copied unchanged:\n"
+            f'    {source}: record 1, field NOTES, byte 5: E9 (E9 46 is GBK "镕")\n'
+            f'    {source}: record 3, field TITLE, byte 1: E9 (E9 46 is GBK "镕")\n'))
+        self.assertEqual(read(self.path("out.dbf")), read(self.path("plain.dbf")))
+        self.assertEqual(read(self.path("out.dbt")), read(self.path("plain.dbt")))
+        # Without --quiet, the table's summary comes first.
+        r = self.run_in_locale([GB, "--table", "--report", source, "-o", self.path("out.dbf")])
+        self.assertTrue(r.stderr.decode().startswith(f"cvconv: {source}: 3 records (0 deleted), 2 fields"))
+        self.assertIn("cvconv: GB2312 to Big5: 7 code pairs converted", r.stderr.decode())
+
+    def test_strict_stops_at_the_first_finding_in_table_order_and_writes_nothing(self):
+        source = self.fixture()
+        before = self.snapshot("r.dbf", "r.dbt", "out.dbf", "out.dbt")
+        for args in (["-o", self.path("out.dbf")], ["--in-place"]):
+            r = self.run_in_locale([GB, "--table", "--strict", source] + args)
+            self.assertEqual(r.returncode, 1, args)
+            self.assertEqual(r.stderr.decode(), f'cvconv: {source}: record 1, field NOTES, byte 5: byte E9 (E9 46 is '
+                                                'GBK "镕") is in no GB2312 code pair; without --strict it is copied '
+                                                "unchanged\n")
+            self.assertUnchanged(before, before)
+        # A clean table converts as without the option.
+        make_table(self.path("clean.dbf"), "title C(10)", [("中文",)], "db3", "cp936")
+        r = run([GB, "--table", "--strict", "--quiet", self.path("clean.dbf"), "-o", self.path("c.dbf")])
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(read(self.path("c.dbf")), expected_conversion(GB, read(self.path("clean.dbf")))[0])
+
+    def test_strict_names_the_first_finding_whichever_thread_met_it(self):
+        source, n = self.big_table(5)
+        table = bytearray(read(source))
+        count, header_length, record_length = struct.unpack_from("<IHH", table, 4)
+        for record in (15000, 9000, 19999):
+            at = header_length + (record - 1) * record_length + 1 + 40
+            table[at:at + 2] = b"\xa1\xa1"
+        write(source, bytes(table))
+        r = self.run_in_locale([GB, "--table", "--strict", source, "-o", self.path("o.dbf")])
+        self.assertEqual(r.returncode, 1)
+        self.assertTrue(r.stderr.decode().startswith(f"cvconv: {source}: record 9000, field TITLE, byte 41: A1 A1"),
+                        r.stderr)
+        self.assertEqual(self.listing(), ["big.dbf"])
+
+
 class Usage(Workdir):
     def test_table_options_that_do_not_fit_are_usage_errors(self):
         source = self.dbase3()
