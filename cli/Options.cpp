@@ -5,13 +5,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [-o OUT] [--report] [--strict] [FILE...]\n"
-    "       cvconv gb2big5|big52gb --table [--fields A,B] [--quiet] [--report] [--strict]\n"
-    "              (-o OUT.dbf | --in-place) TABLE.dbf\n"
-    "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
+    "Usage: cvconv gb2big5|big52gb [--phrases] [-o OUT] [--report] [--strict] [FILE...]\n"
+    "       cvconv gb2big5|big52gb --table [--phrases] [--fields A,B] [--quiet] [--report]\n"
+    "              [--strict] (-o OUT.dbf | --in-place) TABLE.dbf\n"
+    "Convert Chinese text between GB2312 and Big5, each code pair to one code pair.\n"
     "\n"
     "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
     "  big52gb           Big5 to GB2312\n"
+    "  --phrases         with gb2big5: split each run of hanzi into words and write each\n"
+    "                    word in its traditional form, where one simplified character\n"
+    "                    stands for several traditional ones; still a pair for a pair\n"
     "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
     "                    replaced only when the whole conversion has succeeded\n"
     "  --table           convert a dBASE table: every character field of every record,\n"
@@ -84,6 +87,8 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "-V" || arg == "--version") {
             o.action = Options::Action::Version;
             return o;
+        } else if (arg == "--phrases") {
+            o.phrases = true;
         } else if (arg == "--report") {
             o.report = true;
         } else if (arg == "--strict") {
@@ -110,6 +115,8 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (!haveDirection) throw UsageError("no direction given");
+    if (o.phrases && o.direction != cvscan::Direction::GBtoBIG5)
+        throw UsageError("option '--phrases' converts GB2312 to Big5 only (use gb2big5)");
     if (o.output && o.output->empty()) throw UsageError("empty output file name");
     if (o.table) {
         if (o.inputs.size() != 1 || o.inputs[0] == "-")

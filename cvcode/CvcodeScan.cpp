@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(CVSCAN_PORTABLE)  // the portable scan only, as a machine without SSE2 builds it
+#undef __SSE2__
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

@@ -30,11 +30,11 @@ def run(args, **kwargs):
     return subprocess.run([CVCONV] + args, capture_output=True, timeout=60, **kwargs)
 
 
-def text_convert(direction, texts):
-    """cvconv's text mode on each of `texts` (bytes), in one run: a line end starts the scan
-    afresh, so each converts as a text of its own."""
+def text_convert(direction, texts, options=()):
+    """cvconv's text mode (with `options`) on each of `texts` (bytes), in one run: a line end
+    starts the scan afresh and ends a run of hanzi, so each converts as a text of its own."""
     assert all(b"\n" not in t for t in texts)
-    r = run([direction], input=b"\n".join(texts))
+    r = run([direction, *options], input=b"\n".join(texts))
     assert r.returncode == 0, r.stderr
     return r.stdout.split(b"\n")
 
@@ -92,7 +92,7 @@ def memo_extent(memo, block, foxpro):
 DRIVERS = {GB: {0x7A: 0x78, 0x4D: 0x4F}, BIG5: {0x78: 0x7A, 0x4F: 0x4D}}
 
 
-def expected_conversion(direction, table, memo=None, foxpro=False, only=None):
+def expected_conversion(direction, table, memo=None, foxpro=False, only=None, options=()):
     """The files cvconv --table should write for `table` (and `memo`): the same bytes, with the
     language driver mapped, the text of each C field (up to a zero byte) and of each memo a
     chosen M field points to converted as cvconv's text mode converts it."""
@@ -118,7 +118,7 @@ def expected_conversion(direction, table, memo=None, foxpro=False, only=None):
                 if is_text:
                     places.append((out_memo, start))
                     texts.append(memo[start:start + length])
-    for (target, at), converted in zip(places, text_convert(direction, texts)):
+    for (target, at), converted in zip(places, text_convert(direction, texts, options)):
         target[at:at + len(converted)] = converted
     return bytes(out_table), bytes(out_memo)
 
@@ -331,6 +331,23 @@ class Conversion(Workdir):
         out = read(self.path("o.dbf"))
         self.assertEqual(out, expected_conversion(GB, bytes(table))[0])
         self.assertEqual(out[header_length + 1:header_length + 8], b"\xa4\xa4\0\xce\xc4\xd6\xd0")
+
+    def test_phrases_convert_each_field_word_by_word(self):
+        # 发 is 髮 in 头发 (hair) and 發 in 发现 (discover); a memo long enough to be converted
+        # in several pieces, its words running across them.
+        rows = [("头发和发现", "理发店里的新发现，" * 3), ("发现", "头发和发现" * 20_000), ("abc", "")]
+        make_table(self.path("w.dbf"), "title C(20); notes M", rows, "fp", "cp936")
+        table, memo = read(self.path("w.dbf")), read(self.path("w.fpt"))
+        r = run([GB, "--table", "--phrases", "--quiet", self.path("w.dbf"), "-o", self.path("o.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        want_table, want_memo = expected_conversion(GB, table, memo, foxpro=True, options=["--phrases"])
+        self.assertEqual(read(self.path("o.dbf")), want_table)
+        self.assertEqual(read(self.path("o.fpt")), want_memo)
+        self.assertNotEqual(want_table, expected_conversion(GB, table, memo, foxpro=True)[0])
+        rows = list(dbfread.DBF(self.path("o.dbf"), load=True).records)
+        self.assertEqual(rows[0]["TITLE"], "頭髮和發現")
+        self.assertEqual(run([BIG5, "--table", "--phrases", self.path("w.dbf"), "-o", self.path("x.dbf")]).returncode,
+                         2, "--phrases converts GB2312 to Big5 only")
 
     def test_a_memo_that_two_records_share_is_converted_once(self):
         make_table(self.path("s.dbf"), "notes M", [("中文",), ("国家",)], "db3", "cp936")
@@ -768,9 +785,10 @@ class Terminal(Workdir):
 class Memory(Workdir):
     def test_peak_memory_stays_flat_for_a_large_table_and_a_large_memo(self):
         source, n = self.big_table(100)
-        # A memo of 40 MB (python3-dbf is slow at writing such a memo: it is put in by hand).
+        # A memo of 16 MB, just under the most the engine takes for one memo (python3-dbf is
+        # slow at writing such a memo: it is put in by hand).
         make_table(self.path("memo.dbf"), "notes M", [("中文",)], "db3", "cp936")
-        text = "国家".encode("cp936") * 10_000_000 + b"\x1a\x1a"
+        text = "国家".encode("cp936") * 4_000_000 + b"\x1a\x1a"
         header = bytearray(read(self.path("memo.dbt"))[:512])
         header[0:4] = struct.pack("<I", 1 + (len(text) + 511) // 512)
         write(self.path("memo.dbt"), bytes(header) + text)
@@ -782,7 +800,7 @@ class Memory(Workdir):
             self.assertEqual(r.returncode, 0, r.stderr)
             with open(report) as f:
                 peak_kib = int(f.read().split()[-1])
-            self.assertLess(peak_kib, 16 * 1024, f"{table}: peak resident set {peak_kib} KiB")
+            self.assertLess(peak_kib, 12 * 1024, f"{table}: peak resident set {peak_kib} KiB")
 
 
 if __name__ == "__main__":

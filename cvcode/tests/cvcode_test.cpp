@@ -106,10 +106,12 @@ TEST(CvCode, GBtoBIG5Cases) {
     };
     TCvCode cv(nullptr);
     for (const Case& c : cases) {
-        const AnsiString input = c.in;
-        EXPECT_EQ(Hex(cv.GBtoBIG5(c.in)), Hex(c.out)) << "GBtoBIG5 of " << Hex(c.in);
+        // The caller's string, a mutable lvalue, is left as it was: the conversion works on
+        // its own copy (a signature that took it by reference and converted in place fails here).
+        AnsiString input = c.in;
+        EXPECT_EQ(Hex(cv.GBtoBIG5(input)), Hex(c.out)) << "GBtoBIG5 of " << Hex(c.in);
+        EXPECT_EQ(Hex(input), Hex(c.in)) << "GBtoBIG5 changed its argument";
         EXPECT_EQ(Hex(Reference(Direction::GBtoBIG5, c.in)), Hex(c.out)) << "reference scan of " << Hex(c.in);
-        EXPECT_EQ(c.in, input);
     }
 }
 
@@ -135,7 +137,9 @@ TEST(CvCode, BIG5toGBCases) {
     };
     TCvCode cv(nullptr);
     for (const Case& c : cases) {
-        EXPECT_EQ(Hex(cv.BIG5toGB(c.in)), Hex(c.out)) << "BIG5toGB of " << Hex(c.in);
+        AnsiString input = c.in;
+        EXPECT_EQ(Hex(cv.BIG5toGB(input)), Hex(c.out)) << "BIG5toGB of " << Hex(c.in);
+        EXPECT_EQ(Hex(input), Hex(c.in)) << "BIG5toGB changed its argument";
         EXPECT_EQ(Hex(Reference(Direction::BIG5toGB, c.in)), Hex(c.out)) << "reference scan of " << Hex(c.in);
     }
 }

@@ -1,9 +1,13 @@
-// Helpers for the engine's tests: temporary folders, files as byte strings, tables built
-// from bytes, and running Debian's Python with its dBASE modules.
+// Helpers for the engine's tests: tables built from bytes, beside the test support that every
+// test folder shares (temporary folders, files as bytes, processes, Debian's Python), which
+// is brought into this namespace.
 #pragma once
 
 #include "DbfTestData.h"
+#include "Files.h"
 #include "MemoFile.h"
+#include "Process.h"
+#include "TempDir.h"
 
 #include <cstdint>
 #include <string>
@@ -11,23 +15,13 @@
 
 namespace enginetest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it when
-// the object goes.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using testsupport::PythonHas;
+using testsupport::ReadFile;
+using testsupport::RunProcess;
+using testsupport::RunPython;
+using testsupport::TProcessResult;
+using testsupport::TTempDir;
+using testsupport::WriteFile;
 
 using TFieldLayout = dbftestdata::TFieldSpec;
 
@@ -44,18 +38,5 @@ std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vect
 
 // The 512-byte header of an empty memo file of `kind` with blocks of `blockSize` bytes.
 std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize);
-
-// Runs Debian's Python (/usr/bin/python3) on `script` with `args`; returns its standard
-// output. Fails the running test (and returns "") when it exits non-zero.
-std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
-// True when /usr/bin/python3 can import `module`.
-bool PythonHas(const std::string& module);
-
-// The output of a shell command, and its exit status.
-struct TCommandResult {
-    int status;
-    std::string output;
-};
-TCommandResult RunCommand(const std::string& command);
 
 }  // namespace enginetest
