@@ -288,6 +288,23 @@ class Conversion(Workdir):
         self.assertEqual(read(self.path("data/paper.dbf"))[29], 0x4D)
         self.assertEqual(sorted(os.listdir(self.path("data"))), ["paper.dbf", "paper.dbt"])
 
+    def test_chinese_folder_and_file_names(self):
+        os.mkdir(self.path("论文"))
+        source = self.dbase3("论文/简体.dbf")
+        os.rename(self.path("论文/简体.dbt"), self.path("论文/简体.DBT"))  # the memo found whatever its case
+        write(self.path("论文/简体.cpg"), b"GBK")
+        want_table, want_memo = expected_conversion(GB, read(source), read(self.path("论文/简体.DBT")))
+        r = run([GB, "--table", "--quiet", source, "-o", self.path("论文/繁體.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(self.path("论文/繁體.dbf")), want_table)
+        self.assertEqual(read(self.path("论文/繁體.dbt")), want_memo)
+        self.assertEqual(read(self.path("论文/繁體.cpg")), b"BIG5")
+        r = run([GB, "--table", "--in-place", "--quiet", source])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(source), want_table)
+        self.assertEqual(sorted(os.listdir(self.path("论文"))),
+                         ["简体.DBT", "简体.cpg", "简体.dbf", "繁體.cpg", "繁體.dbf", "繁體.dbt"])
+
     def test_only_the_fields_named_are_converted(self):
         source = self.dbase3()
         memo = read(self.path("paper.dbt"))
