@@ -1,14 +1,15 @@
-// cvconv: converts files or standard input between GB2312 and Big5 with the conversion
-// unit, code pair by code pair, as one byte string. Exit status: 0 done, 1 a file could
-// not be read or written, 2 bad usage.
-#include "Exception.h"
-#include "StreamConvert.h"
+// cvconv: converts Chinese text between GB2312 and Big5 with the conversion unit. Exit
+// status: 0 done, 1 a file could not be read or written, 2 bad usage. No exception leaves
+// main: every failure is a message on standard error and an exit status.
+#include "Options.h"
+#include "SignalCleanup.h"
+#include "TextMode.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <optional>
-#include <string_view>
+#include <new>
 
 #ifndef CVCONV_VERSION
 #define CVCONV_VERSION "unknown"
@@ -16,97 +17,48 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [-o OUT] [FILE...]\n"
-    "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
-    "\n"
-    "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
-    "  big52gb           Big5 to GB2312\n"
-    "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
-    "                    replaced only when the whole conversion has succeeded\n"
-    "  -h, --help        show this help and exit\n"
-    "  -V, --version     show the version and exit\n"
-    "\n"
-    "The FILEs are read in order as one byte string; with no FILE, or when FILE is -,\n"
-    "standard input is read. Bytes that form no convertible code pair are copied\n"
-    "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
-    "exactly as many bytes as the input.\n"
-    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n";
-
-struct Options {
-    cvscan::Direction direction = cvscan::Direction::GBtoBIG5;
-    std::optional<AnsiString> output;
-    std::vector<AnsiString> inputs;
-};
-
-[[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "cvconv: %s\n%s", message.c_str(), kUsage);
-    std::exit(2);
+// Prints --help or --version to standard output; a failed write is reported, exit 1.
+int PrintToStandardOutput(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "cvconv: standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
-Options Parse(int argc, char** argv) {
-    Options o;
-    bool haveDirection = false;
-    bool optionsEnd = false;
-    auto operand = [&](const AnsiString& arg) {
-        if (haveDirection) {
-            o.inputs.push_back(arg);
-        } else if (arg == "gb2big5" || arg == "big52gb") {
-            o.direction = arg == "gb2big5" ? cvscan::Direction::GBtoBIG5 : cvscan::Direction::BIG5toGB;
-            haveDirection = true;
-        } else {
-            UsageError("unknown direction '" + arg + "' (use gb2big5 or big52gb)");
-        }
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
-            operand(AnsiString(arg));
-        } else if (arg == "--") {
-            optionsEnd = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-        } else if (arg == "-V" || arg == "--version") {
-            std::printf("cvconv %s\n", CVCONV_VERSION);
-            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-        } else if (arg == "-o" || arg == "--output") {
-            if (i + 1 == argc) UsageError("option '" + std::string(arg) + "' needs a file name");
-            o.output = argv[++i];
-        } else if (arg.starts_with("--output=")) {
-            o.output = AnsiString(arg.substr(9));
-        } else if (arg.starts_with("-o")) {
-            o.output = AnsiString(arg.substr(2));
-        } else {
-            UsageError("unknown option '" + std::string(arg) + "'");
-        }
+int Run(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    switch (options.action) {
+        case Options::Action::Help:
+            return PrintToStandardOutput(UsageText());
+        case Options::Action::Version:
+            return PrintToStandardOutput("cvconv " CVCONV_VERSION "\n");
+        case Options::Action::Convert:
+            break;
     }
-    if (!haveDirection) UsageError("no direction given");
-    if (o.output && o.output->empty()) UsageError("empty output file name");
-    if (o.inputs.empty()) o.inputs.push_back("-");
-    return o;
+    RunTextMode(options);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = Parse(argc, argv);
     // A closed pipe is reported as a write error (EPIPE), not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    InstallSignalCleanup();
     try {
-        std::optional<Output> out;
-        if (options.output)
-            out.emplace(*options.output);
-        else
-            out.emplace();
-        StreamConvert(options.direction, options.inputs, *out);
-        out->Commit();
+        return Run(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "cvconv: %s\n%s", e.what(), e.ShowUsage() ? UsageText() : "");
+        return 2;
     } catch (const Exception& e) {
         std::fprintf(stderr, "cvconv: %s\n", e.what());
-        return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "cvconv: out of memory\n");
-        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cvconv: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "cvconv: an unexpected error stopped the conversion\n");
     }
-    return 0;
+    return 1;
 }

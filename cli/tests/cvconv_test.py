@@ -146,6 +146,12 @@ class Usage(Workdir):
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout.decode(), r"^cvconv \d+\.\d+")
 
+    def test_help_to_a_full_disk_is_reported(self):
+        for arg in ("--help", "--version"):
+            with open("/dev/full", "wb") as full:
+                r = subprocess.run([CVCONV, arg], stdout=full, stderr=subprocess.PIPE)
+            self.assertEqual((r.returncode, r.stderr), (1, b"cvconv: standard output: No space left on device\n"), arg)
+
     def test_bad_usage_prints_the_usage_and_exits_2(self):
         for args, message in [
             ([], b"no direction"),
@@ -181,14 +187,13 @@ class Output(Workdir):
         self.assertEqual(run(["gb2big5", f"--output={out}", src]).returncode, 0)
         self.assertEqual(self.read("out.txt"), b"\xa4\xa4")
         self.assertEqual(os.stat(out).st_mode & 0o777, 0o640)
-        # The output may be one of the inputs: it is replaced only at the end.
-        self.assertEqual(run(["big52gb", "-o", out, out]).returncode, 0)
-        self.assertEqual(self.read("out.txt"), b"\xd6\xd0")
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
-        # A name without a folder is written in the working folder, its temporary file too.
-        self.assertEqual(run(["gb2big5", "-o", "plain.txt", "in.txt"], cwd=self.dir).returncode, 0)
-        self.assertEqual(self.read("plain.txt"), b"\xa4\xa4")
-        os.remove(os.path.join(self.dir, "plain.txt"))
+        # A name without a folder, however short, is written in the working folder.
+        for name in ["x", "plain.txt"]:
+            self.assertEqual(run(["gb2big5", "-o", name, "in.txt"], cwd=self.dir).returncode, 0, name)
+            self.assertEqual(self.read(name), b"\xa4\xa4")
+            os.remove(os.path.join(self.dir, name))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
         # Through a symbolic link, the file it leads to is replaced and the link kept.
         link = os.path.join(self.dir, "link.txt")
         os.symlink("out.txt", link)
@@ -225,6 +230,82 @@ class Output(Workdir):
         self.assertEqual(p.returncode, -signal.SIGTERM)
         self.assertEqual(self.read("out.txt"), b"old contents")
         self.assertEqual(os.listdir(self.dir), ["out.txt"])
+
+    def test_an_output_that_is_an_input_is_refused_and_the_input_kept(self):
+        data = b"\xd6\xd0\xa1\xa1"
+        src = self.file("in.txt", data)
+        os.symlink("in.txt", os.path.join(self.dir, "link.txt"))
+        os.link(src, os.path.join(self.dir, "hard.txt"))
+        cases = [
+            (["-o", src, src], None, None, src),
+            (["-o", "in.txt", "./in.txt"], None, None, "./in.txt"),
+            (["-o", "link.txt", "in.txt"], None, None, "in.txt"),
+            (["-o", "in.txt", "sub/../hard.txt"], None, None, "sub/../hard.txt"),
+            (["-o", "in.txt", "-"], "in.txt", None, "standard input"),
+            (["in.txt"], None, "in.txt", "in.txt"),  # cvconv in.txt >> in.txt
+        ]
+        os.mkdir(os.path.join(self.dir, "sub"))
+        for args, stdin_name, append_to, named in cases:
+            stdin = open(os.path.join(self.dir, stdin_name), "rb") if stdin_name else subprocess.DEVNULL
+            stdout = open(os.path.join(self.dir, append_to), "ab") if append_to else subprocess.PIPE
+            r = subprocess.run([CVCONV, "gb2big5"] + args, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                               cwd=self.dir, timeout=10)
+            for f in (stdin, stdout):
+                if hasattr(f, "close"):
+                    f.close()
+            self.assertEqual(r.returncode, 2, args)
+            self.assertEqual(r.stderr.decode(), f"cvconv: {named}: input file is output file\n", args)
+            self.assertEqual(self.read("in.txt"), data, args)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["hard.txt", "in.txt", "link.txt", "sub"])
+
+    def test_signals_remove_the_temporary_unless_the_parent_ignores_them(self):
+        out = self.file("out.txt", b"old contents")
+
+        def start(preexec=None):
+            p = subprocess.Popen([CVCONV, "gb2big5", "-o", out], stdin=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 preexec_fn=preexec)
+            p.stdin.write(b"\xd6\xd0" * 1000)
+            p.stdin.flush()
+            deadline = time.time() + 10
+            while len(os.listdir(self.dir)) < 2 and time.time() < deadline:
+                time.sleep(0.01)
+            return p
+
+        for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+            p = start()
+            p.send_signal(sig)
+            p.wait()
+            p.stdin.close()
+            p.stderr.close()
+            self.assertEqual(p.returncode, -sig, sig)
+            self.assertEqual(os.listdir(self.dir), ["out.txt"], sig)
+        # Under nohup SIGHUP stays ignored: the run goes on and completes.
+        p = start(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        p.send_signal(signal.SIGHUP)
+        time.sleep(0.1)
+        p.stdin.write(b"\xd6\xd0")
+        p.stdin.close()
+        self.assertEqual(p.wait(), 0)
+        p.stderr.close()
+        self.assertEqual(self.read("out.txt"), b"\xa4\xa4" * 1001)
+
+    def test_a_temporary_left_by_a_killed_run_is_removed_by_the_next_and_said(self):
+        p = subprocess.Popen([CVCONV, "gb2big5", "-o", "x"], stdin=subprocess.PIPE, cwd=self.dir)
+        p.stdin.write(b"\xd6\xd0")
+        p.stdin.flush()
+        deadline = time.time() + 10
+        while not os.listdir(self.dir) and time.time() < deadline:
+            time.sleep(0.01)
+        p.kill()
+        p.wait()
+        p.stdin.close()
+        left = os.listdir(self.dir)
+        self.assertEqual(len(left), 1)
+        self.assertRegex(left[0], r"^\.x\.cvconv-......$")
+        r = run(["gb2big5", "-o", "x"], b"\xd6\xd0", cwd=self.dir)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stderr.decode(), f"cvconv: ./{left[0]}, left by an interrupted run, was removed\n")
+        self.assertEqual(os.listdir(self.dir), ["x"])
 
     def test_a_full_disk_is_reported(self):
         src = self.file("in.txt", b"\xd6\xd0" * 1000)

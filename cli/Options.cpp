@@ -1,0 +1,69 @@
+#include "Options.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: cvconv gb2big5|big52gb [-o OUT] [FILE...]\n"
+    "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
+    "\n"
+    "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
+    "  big52gb           Big5 to GB2312\n"
+    "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
+    "                    replaced only when the whole conversion has succeeded\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "\n"
+    "The FILEs are read in order as one byte string; with no FILE, or when FILE is -,\n"
+    "standard input is read. Bytes that form no convertible code pair are copied\n"
+    "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
+    "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
+    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n";
+
+}  // namespace
+
+const char* UsageText() { return kUsage; }
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    bool haveDirection = false;
+    bool optionsEnd = false;
+    auto operand = [&](const AnsiString& arg) {
+        if (haveDirection) {
+            o.inputs.push_back(arg);
+        } else if (arg == "gb2big5" || arg == "big52gb") {
+            o.direction = arg == "gb2big5" ? cvscan::Direction::GBtoBIG5 : cvscan::Direction::BIG5toGB;
+            haveDirection = true;
+        } else {
+            throw UsageError("unknown direction '" + arg + "' (use gb2big5 or big52gb)");
+        }
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
+            operand(AnsiString(arg));
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "-h" || arg == "--help") {
+            o.action = Options::Action::Help;
+            return o;
+        } else if (arg == "-V" || arg == "--version") {
+            o.action = Options::Action::Version;
+            return o;
+        } else if (arg == "-o" || arg == "--output") {
+            if (i + 1 == argc) throw UsageError("option '" + std::string(arg) + "' needs a file name");
+            o.output = argv[++i];
+        } else if (arg.starts_with("--output=")) {
+            o.output = AnsiString(arg.substr(9));
+        } else if (arg.starts_with("-o")) {
+            o.output = AnsiString(arg.substr(2));
+        } else {
+            throw UsageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (!haveDirection) throw UsageError("no direction given");
+    if (o.output && o.output->empty()) throw UsageError("empty output file name");
+    if (o.inputs.empty()) o.inputs.push_back("-");
+    return o;
+}

@@ -1,0 +1,22 @@
+// cvconv's text mode: the inputs, in order, converted as one byte string to standard output
+// or to the -o file, in bounded memory. The result is byte for byte what converting the whole
+// string at once gives: a code pair (or, for converters that need more, any context) split
+// between reads or files converts as one, and only the end of the last input ends the text.
+#pragma once
+
+#include "Converter.h"
+#include "Options.h"
+#include "OutputFile.h"
+
+// The size of the buffer that a conversion reads into: small enough to stay in the
+// processor's second-level cache between the read, the conversion and the write.
+inline constexpr std::size_t kStreamBufferSize = 1u << 17;
+
+// Reads every input in order and writes the conversion to `out`. Raises Exception naming
+// the file that could not be opened, read or written; what was written stays written (an
+// Output that replaces a file keeps it uncommitted).
+void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString>& inputs, Output& out);
+
+// Runs text mode for `options`: refuses an output that is one of the inputs, converts, and
+// commits the output. Raises UsageError or Exception.
+void RunTextMode(const Options& options);
