@@ -5,13 +5,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [-o OUT] [FILE...]\n"
+    "Usage: cvconv gb2big5|big52gb [-o OUT] [-j N] [FILE...]\n"
     "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
     "\n"
     "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
     "  big52gb           Big5 to GB2312\n"
     "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
     "                    replaced only when the whole conversion has succeeded\n"
+    "  -j, --jobs N      convert regular files with N threads (-j 1: one); by default\n"
+    "                    one a processor, when the input is large enough to pay\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -20,6 +22,22 @@ constexpr const char* kUsage =
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
     "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n";
+
+// The number of -j: 1 to 1024.
+unsigned ParseJobs(std::string_view option, std::string_view value) {
+    unsigned n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || n > 1024) {
+            n = 0;
+            break;
+        }
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n < 1 || n > 1024)
+        throw UsageError("option '" + std::string(option) +
+                         "' needs a number of threads from 1 to 1024, not '" + std::string(value) + "'");
+    return n;
+}
 
 }  // namespace
 
@@ -58,6 +76,14 @@ Options ParseOptions(int argc, char** argv) {
             o.output = AnsiString(arg.substr(9));
         } else if (arg.starts_with("-o")) {
             o.output = AnsiString(arg.substr(2));
+        } else if (arg == "-j" || arg == "--jobs") {
+            if (i + 1 == argc)
+                throw UsageError("option '" + std::string(arg) + "' needs a number of threads");
+            o.jobs = ParseJobs(arg, argv[++i]);
+        } else if (arg.starts_with("--jobs=")) {
+            o.jobs = ParseJobs("--jobs", arg.substr(7));
+        } else if (arg.starts_with("-j")) {
+            o.jobs = ParseJobs("-j", arg.substr(2));
         } else {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         }

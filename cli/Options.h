@@ -27,6 +27,7 @@ struct Options {
     cvscan::Direction direction = cvscan::Direction::GBtoBIG5;
     std::optional<AnsiString> output;  // -o: a file instead of standard output
     std::vector<AnsiString> inputs;    // in order; "-" is standard input; never empty
+    std::optional<unsigned> jobs;      // -j: threads for regular files; unset: as many as pay
 };
 
 // The options of argv; raises UsageError on anything it does not know or that does not fit.

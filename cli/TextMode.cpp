@@ -2,6 +2,7 @@
 
 #include "ConverterChoice.h"
 #include "InputFile.h"
+#include "ParallelDriver.h"
 #include "SameFile.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ void RunTextMode(const Options& options) {
         out.emplace(*options.output);
     else
         out.emplace();
-    StreamConvert(*converter, options.inputs, *out);
+    if (!TryConvertInParallel(*converter, options.inputs, options.jobs, *out))
+        StreamConvert(*converter, options.inputs, *out);
     out->Commit();
 }

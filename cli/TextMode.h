@@ -17,6 +17,7 @@ inline constexpr std::size_t kStreamBufferSize = 1u << 17;
 // Output that replaces a file keeps it uncommitted).
 void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString>& inputs, Output& out);
 
-// Runs text mode for `options`: refuses an output that is one of the inputs, converts, and
-// commits the output. Raises UsageError or Exception.
+// Runs text mode for `options`: refuses an output that is one of the inputs, converts (with
+// several threads when the inputs are regular files that pay for them, see ParallelDriver.h;
+// else as a stream), and commits the output. Raises UsageError or Exception.
 void RunTextMode(const Options& options);
