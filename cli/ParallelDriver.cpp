@@ -20,10 +20,12 @@
 
 namespace {
 
-// Parts are 256 KiB to 4 MiB long, about a quarter of a thread's share of the text, so that
-// threads that finish early take more; the default takes a thread for each MiB.
-constexpr std::uint64_t kSmallestPart = 256u << 10;
-constexpr std::uint64_t kLargestPart = 4u << 20;
+// Parts are 128 to 512 KiB long, about a quarter of a thread's share of the text, so that
+// threads that finish early take more, and short enough that the parts waiting to be
+// written in order stay in the processor's last-level cache; the default takes a thread for
+// each MiB.
+constexpr std::uint64_t kSmallestPart = 128u << 10;
+constexpr std::uint64_t kLargestPart = 512u << 10;
 constexpr std::uint64_t kBytesPerThread = 1u << 20;
 // How far past its nominal end a part reads to find its cut before it reads whole pieces.
 constexpr std::size_t kLookahead = 4096;
@@ -35,8 +37,10 @@ unsigned Processors() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-// What the threads share: the text, the output, which part comes next, whose turn it is to
-// write in order, and the first failure.
+using Buffer = std::unique_ptr<char[]>;
+
+// What the threads share: the text, the output, which part comes next, the first failure;
+// and, for an output written in order, the buffers and the parts that wait for their turn.
 class Run {
 public:
     Run(const cvconvert::Converter& converter, const FileSpan& text, Output& out, const ParallelPlan& plan,
@@ -48,16 +52,23 @@ public:
           parts_((text.Size() + plan.partSize - 1) / plan.partSize),
           base_(base),
           inPlace_(inPlace),
+          buffers_(2 * static_cast<std::size_t>(plan.threads)),
           partFindings_(partFindings) {}
 
     std::size_t Parts() const { return parts_; }
 
-    // A thread's work: parts, one after another, until there are none or one failed.
+    // A thread's work: parts, one after another, until there are none or one failed. Written
+    // in order, a part takes a buffer first: the part whose turn it is always has one.
     void Work() {
         try {
             Worker worker(*this);
-            for (std::size_t part; !stopped_.load() && (part = nextPart_.fetch_add(1)) < parts_;)
-                worker.Convert(part);
+            while (!stopped_.load()) {
+                Buffer buffer;
+                if (!inPlace_ && !(buffer = Acquire())) break;
+                const std::size_t part = nextPart_.fetch_add(1);
+                if (part >= parts_) break;
+                worker.Convert(part, std::move(buffer));
+            }
         } catch (...) {
             Stop(std::current_exception());
         }
@@ -69,7 +80,8 @@ public:
             if (!error_) error_ = error;
             stopped_.store(true);
         }
-        turnChanged_.notify_all();
+        bufferFreed_.notify_all();
+        turnPassed_.notify_all();
     }
 
     // Raises the first failure, if any.
@@ -78,27 +90,56 @@ public:
     }
 
 private:
-    // One thread's converter and buffer, reused from part to part.
+    // One thread's converter, reused from part to part, and its buffer when it writes at places.
     class Worker {
     public:
         explicit Worker(Run& run)
             : run_(run),
               converter_(run.converter_.Clone()),
-              capacity_(run.inPlace_ ? kStreamBufferSize : static_cast<std::size_t>(run.partSize_)),
-              buffer_(std::make_unique<char[]>(capacity_ + converter_->MaxCarry())) {
+              own_(run.inPlace_
+                       ? std::make_unique_for_overwrite<char[]>(kStreamBufferSize + converter_->MaxCarry())
+                       : nullptr) {
             for (unsigned b = 0; b < 256; ++b)
                 cutsAfter_[b] = converter_->CutsAfter(static_cast<std::uint8_t>(b));
         }
 
-        void Convert(std::size_t part) {
+        // Converts the part and writes it at its place, or hands it over to be written in
+        // its turn (in `buffer`, which goes with it).
+        void Convert(std::size_t part, Buffer buffer) {
             const std::uint64_t size = run_.text_.Size();
             const std::uint64_t nominalStart = part * run_.partSize_;
             const std::uint64_t nominalEnd = std::min(nominalStart + run_.partSize_, size);
             const std::optional<std::uint64_t> start =
                 part == 0 ? 0 : FindCut(nominalStart - 1, nominalEnd - 1);
-            if (start) Stream(part, *start, nominalEnd);
-            if (!run_.inPlace_ && (hasTurn_ || run_.AwaitTurn(part))) run_.PassTurn(part);
-            hasTurn_ = false;
+            if (run_.inPlace_) {
+                auto writeAt = [this](const char* data, std::size_t n, std::uint64_t at) {
+                    run_.out_.WriteAt(data, n, run_.base_ + at);
+                    return true;
+                };
+                if (start) {
+                    if (const auto rest =
+                            Stream(part, *start, nominalEnd, own_.get(), kStreamBufferSize, writeAt))
+                        writeAt(own_.get(), rest->size, rest->at);
+                }
+                return;
+            }
+            // In order: a part longer than its buffer waits for its turn when the buffer is
+            // full, and is then written as it goes.
+            bool writing = false;
+            auto writeInTurn = [&](const char* data, std::size_t n, std::uint64_t) {
+                if (!writing && !(writing = run_.AwaitTurn(part))) return false;
+                run_.out_.Write(data, n);
+                return true;
+            };
+            std::optional<Pending> rest = Pending{0, 0};
+            if (start) rest = Stream(part, *start, nominalEnd, buffer.get(), run_.PartBuffer(), writeInTurn);
+            if (!rest) return;
+            if (!writing) {
+                run_.Submit(part, std::move(buffer), rest->size);
+                return;
+            }
+            run_.out_.Write(buffer.get(), rest->size);
+            run_.FinishTurn(part, std::move(buffer));
         }
 
     private:
@@ -119,19 +160,28 @@ private:
             return std::nullopt;
         }
 
+        // The converted bytes at the start of the buffer when a part ends, and where they go.
+        struct Pending {
+            std::size_t size;
+            std::uint64_t at;
+        };
+
         // Converts the part from `start` to the first cut at or after its nominal end, read a
-        // piece at a time; the buffer is written when full, and at the end.
-        void Stream(std::size_t part, std::uint64_t start, std::uint64_t nominalEnd) {
+        // piece at a time into `buffer` (capacity bytes and the converter's carry); whenever
+        // `capacity` bytes are in it, the converted ones go to `flush(data, size, at)`. Returns
+        // what is left converted at the end, or nothing when the run stopped.
+        template <class Flush>
+        std::optional<Pending> Stream(std::size_t part, std::uint64_t start, std::uint64_t nominalEnd,
+                                      char* buffer, std::size_t capacity, Flush flush) {
             const std::uint64_t size = run_.text_.Size();
-            char* const buffer = buffer_.get();
             std::uint64_t pos = start;       // of the next byte to read, in the text
             std::uint64_t bufferAt = start;  // of buffer[0], in the text
             std::size_t filled = 0;          // bytes in the buffer
             std::size_t done = 0;            // of them, converted
-            for (bool final = false; !final;) {
-                if (run_.stopped_.load()) return;
+            for (bool final = false;;) {
+                if (run_.stopped_.load()) return std::nullopt;
                 std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-                    std::min(kStreamBufferSize, capacity_ + converter_->MaxCarry() - filled), size - pos));
+                    std::min(kStreamBufferSize, capacity + converter_->MaxCarry() - filled), size - pos));
                 if (pos < nominalEnd)
                     want = static_cast<std::size_t>(
                         std::min<std::uint64_t>(want, nominalEnd - pos + kLookahead));
@@ -155,8 +205,9 @@ private:
                     findings->base = bufferAt + done;
                 }
                 done += converter_->Convert(buffer + done, filled - done, final, findings);
-                if (final || run_.inPlace_ || filled >= capacity_) {
-                    if (!Write(part, buffer, done, bufferAt)) return;
+                if (final) return Pending{done, bufferAt};
+                if (filled >= capacity) {
+                    if (!flush(buffer, done, bufferAt)) return std::nullopt;
                     filled -= done;
                     std::memmove(buffer, buffer + done, filled);
                     bufferAt += done;
@@ -165,40 +216,85 @@ private:
             }
         }
 
-        // Writes converted bytes at their place, or in order once the part's turn has come;
-        // false when the run stopped meanwhile.
-        bool Write(std::size_t part, const char* data, std::size_t size, std::uint64_t at) {
-            if (run_.inPlace_) {
-                run_.out_.WriteAt(data, size, run_.base_ + at);
-                return true;
-            }
-            if (!hasTurn_ && !(hasTurn_ = run_.AwaitTurn(part))) return false;
-            run_.out_.Write(data, size);
-            return true;
-        }
-
         Run& run_;
         std::unique_ptr<cvconvert::Converter> converter_;
-        std::size_t capacity_;  // bytes converted before they are written, past the carry
-        std::unique_ptr<char[]> buffer_;
-        bool hasTurn_ = false;  // the parts before this one are written (in order only)
-        bool cutsAfter_[256];   // the converter's CutsAfter for every byte
+        Buffer own_;           // for writing at places
+        bool cutsAfter_[256];  // the converter's CutsAfter for every byte
     };
 
-    // Waits until every part before `part` is written; false when the run stopped.
-    bool AwaitTurn(std::size_t part) {
+    // The room for a part written in order: its nominal length and as far as its cut may lie
+    // past the nominal end before the part is found longer than its buffer.
+    std::size_t PartBuffer() const { return static_cast<std::size_t>(partSize_) + kLookahead; }
+
+    // A buffer for a part written in order, from those that no part holds; waits while all
+    // are taken. Empty when the run stopped.
+    Buffer Acquire() {
         std::unique_lock lock(mutex_);
-        turnChanged_.wait(lock, [&] { return turn_ == part || stopped_.load(); });
-        return !stopped_.load();
+        bufferFreed_.wait(lock, [&] { return !free_.empty() || made_ < buffers_ || stopped_.load(); });
+        if (stopped_.load()) return nullptr;
+        if (free_.empty()) {
+            ++made_;
+            return std::make_unique_for_overwrite<char[]>(PartBuffer() + converter_.MaxCarry());
+        }
+        Buffer buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
     }
 
-    void PassTurn(std::size_t part) {
-        {
-            const std::lock_guard lock(mutex_);
-            turn_ = part + 1;
-        }
-        turnChanged_.notify_all();
+    // The whole of `part`, converted in `buffer`: written now if its turn has come and no one
+    // else writes, with any parts after it that are ready; else when its turn comes.
+    void Submit(std::size_t part, Buffer buffer, std::size_t size) {
+        std::unique_lock lock(mutex_);
+        ready_.push_back({part, std::move(buffer), size});
+        WriteReady(lock);
     }
+
+    // For a part longer than its buffer: waits until every part before it is written and
+    // takes the writing over; false when the run stopped.
+    bool AwaitTurn(std::size_t part) {
+        std::unique_lock lock(mutex_);
+        turnPassed_.wait(lock, [&] { return (turn_ == part && !writing_) || stopped_.load(); });
+        if (stopped_.load()) return false;
+        writing_ = true;
+        return true;
+    }
+
+    // ... and, that part written, hands the writing on.
+    void FinishTurn(std::size_t part, Buffer buffer) {
+        std::unique_lock lock(mutex_);
+        free_.push_back(std::move(buffer));
+        bufferFreed_.notify_one();
+        turn_ = part + 1;
+        writing_ = false;
+        WriteReady(lock);
+    }
+
+    // Writes the ready parts whose turn has come, in order, unless another thread writes.
+    void WriteReady(std::unique_lock<std::mutex>& lock) {
+        if (writing_) return;
+        writing_ = true;
+        for (;;) {
+            const auto next =
+                std::find_if(ready_.begin(), ready_.end(), [&](const Ready& r) { return r.part == turn_; });
+            if (next == ready_.end() || stopped_.load()) break;
+            Ready r = std::move(*next);
+            ready_.erase(next);
+            lock.unlock();
+            out_.Write(r.buffer.get(), r.size);  // a failure leaves writing_ set: nothing else is written
+            lock.lock();
+            free_.push_back(std::move(r.buffer));
+            bufferFreed_.notify_one();
+            ++turn_;
+        }
+        writing_ = false;
+        turnPassed_.notify_all();  // to a part longer than its buffer, waiting for its turn
+    }
+
+    struct Ready {
+        std::size_t part;
+        Buffer buffer;
+        std::size_t size;
+    };
 
     const cvconvert::Converter& converter_;
     const FileSpan& text_;
@@ -207,13 +303,19 @@ private:
     const std::size_t parts_;
     const std::uint64_t base_;  // where the text's first byte goes in a file written at places
     const bool inPlace_;
+    const std::size_t buffers_;  // at most, for parts written in order
     std::vector<cvconvert::Findings>* partFindings_;
 
     std::atomic<std::size_t> nextPart_{0};
     std::atomic<bool> stopped_{false};
     std::mutex mutex_;
-    std::condition_variable turnChanged_;
-    std::size_t turn_ = 0;  // the part to be written next, in order
+    std::condition_variable bufferFreed_;  // or the run stopped
+    std::condition_variable turnPassed_;   // or the run stopped
+    std::vector<Buffer> free_;
+    std::size_t made_ = 0;
+    std::vector<Ready> ready_;  // converted parts waiting for their turn
+    std::size_t turn_ = 0;      // the part to be written next, in order
+    bool writing_ = false;      // a thread is writing in order
     std::exception_ptr error_;
 };
 

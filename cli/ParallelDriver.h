@@ -5,8 +5,10 @@
 // file) or in order (a pipe, a terminal, a device). Parts begin and end only right after a
 // byte after which the converter may cut (Converter::CutsAfter), so the output is byte for
 // byte that of converting the text at once; a stretch with no such byte stays in one part,
-// however long. Memory: each thread holds one buffer of at most a part's nominal length
-// (written in order) or of one read (written at its place), whatever the text's length.
+// however long. Memory, whatever the text's length: written at places, each thread holds
+// one buffer of a read; written in order, parts wait for their turn in at most two buffers
+// a thread of a part's nominal length (512 KiB at most), so that a thread that falls behind
+// holds up the writing but not the others' converting.
 #pragma once
 
 #include "Converter.h"

@@ -338,7 +338,7 @@ class Parallel(Workdir):
 
     def adversarial_texts(self):
         """Texts of a few MiB, hard where parts meet: parts are powers of two of at least
-        256 KiB long, so every nominal boundary is a multiple of 4096."""
+        128 KiB long, so every nominal boundary is a multiple of 4096."""
         n = 3 << 20
         pairs = bytearray(b"\xd6\xd0" * (n // 2))
         texts = {"no byte to cut after": bytes(pairs), "a lone lead, then pairs": b"\xb0" + bytes(pairs)}
@@ -447,7 +447,7 @@ class Parallel(Workdir):
     def test_memory_is_bounded_by_the_threads_whatever_the_length(self):
         src = self.file("in.txt", (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20] * 256)
         report = os.path.join(self.dir, "rss")
-        # In order: each of 4 threads holds a part of at most 4 MiB; at places, one read.
+        # In order: 4 threads hold at most 8 parts of at most 512 KiB; at places, one read each.
         for args, limit_mib in ((["-j", "4", src], 32), (["-j", "4", "-o", os.path.join(self.dir, "out"), src], 16)):
             r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV, "gb2big5"] + args,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)

@@ -300,16 +300,15 @@ TEST(ParallelPlan, ThreadsAndPartsForTheText) {
         unsigned threads;
         std::size_t partSize;
     } cases[] = {
-        {1, 1ull << 30, 1, 0},              // -j 1: a stream
-        {std::nullopt, 0, 1, 0},            // nothing to share
-        {std::nullopt, 1 << 20, 1, 0},      // too short to pay for a second thread
-        {4, 8 << 20, 4, 512 << 10},         // a quarter of each thread's share
-        {8, 1 << 20, 4, 256 << 10},         // parts no shorter than 256 KiB: four of them
-        {2, 300 << 10, 2, 256 << 10},       //
-        {3, 256 << 10, 1, 0},               // one part: a stream
-        {1000, 4ull << 30, 1000, 1 << 20},  // a power of two
-        {4, 64ull << 30, 4, 4 << 20},       // parts no longer than 4 MiB
-        {5, 10 << 20, 5, 512 << 10},        // 10 MiB / 20, rounded down to a power of two
+        {1, 1ull << 30, 1, 0},                // -j 1: a stream
+        {std::nullopt, 0, 1, 0},              // nothing to share
+        {std::nullopt, 1 << 20, 1, 0},        // too short to pay for a second thread
+        {4, 8 << 20, 4, 512 << 10},           // a quarter of each thread's share
+        {8, 1 << 20, 8, 128 << 10},           // parts no shorter than 128 KiB
+        {8, 300 << 10, 3, 128 << 10},         // at most a thread a part
+        {3, 128 << 10, 1, 0},                 // one part: a stream
+        {1000, 4ull << 30, 1000, 512 << 10},  // parts no longer than 512 KiB
+        {3, 5 << 20, 3, 256 << 10},           // 5 MiB / 12, rounded down to a power of two
     };
     for (const Case& c : cases) {
         const ParallelPlan plan = PlanParallel(c.jobs, c.size);
