@@ -4,7 +4,8 @@
 # FOLDER (default: a new folder under the build folder, which is on disk), in the page
 # cache, converted with -j 1, 2, 4, 8 and nproc: to /dev/null, and with -o to a new file in
 # FOLDER (which fsyncs), beside `cp` to a new file in FOLDER and `cp` followed by `sync`.
-# RUNS (default 5; 3 from 1 GiB on) runs each, the target removed before each run, untimed.
+# RUNS (default 5; 3 from 1 GiB on) runs each, the target removed (and the disk synced)
+# before each run, untimed.
 # Needs a Release build in build/ and room for three times the largest size in FOLDER.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,12 +30,14 @@ for mib in ${SIZES_MIB:-1 16 256 1024 4096}; do
   runs=${RUNS:-$([ "$mib" -ge 1024 ] && echo 3 || echo 5)}
   echo
   echo "== $mib MiB ($size bytes), $runs runs each"
-  for t in $threads; do
-    report "cvconv -j $t > /dev/null" "$size" "'$bin/cvconv' gb2big5 -j $t '$in' > /dev/null"
+  for t in $threads default; do
+    j=$([ "$t" = default ] && echo "" || echo "-j $t")
+    report "cvconv ${j:-(default threads)} > /dev/null" "$size" "'$bin/cvconv' gb2big5 $j '$in' > /dev/null"
   done
-  for t in $threads; do
-    report "cvconv -j $t -o new file" "$size" "'$bin/cvconv' gb2big5 -j $t -o '$folder/out.txt' '$in'" \
-      "rm -f '$folder/out.txt'"
+  for t in $threads default; do
+    j=$([ "$t" = default ] && echo "" || echo "-j $t")
+    report "cvconv ${j:-(default threads)} -o new file" "$size" \
+      "'$bin/cvconv' gb2big5 $j -o '$folder/out.txt' '$in'" "rm -f '$folder/out.txt'; sync"
   done
   rm -f "$folder/out.txt"
   report "cp to a new file" "$size" "cp '$in' '$folder/copy.txt'" "rm -f '$folder/copy.txt'; sync"

@@ -22,11 +22,11 @@ namespace {
 
 // Parts are 128 to 512 KiB long, about a quarter of a thread's share of the text, so that
 // threads that finish early take more, and short enough that the parts waiting to be
-// written in order stay in the processor's last-level cache; the default takes a thread for
-// each MiB.
+// written in order stay in the processor's last-level cache. The default takes a thread for
+// each 8 MiB: starting one, with its buffers, costs about what converting 1 MiB does.
 constexpr std::uint64_t kSmallestPart = 128u << 10;
 constexpr std::uint64_t kLargestPart = 512u << 10;
-constexpr std::uint64_t kBytesPerThread = 1u << 20;
+constexpr std::uint64_t kBytesPerThread = 8u << 20;
 // How far past its nominal end a part reads to find its cut before it reads whole pieces.
 constexpr std::size_t kLookahead = 4096;
 

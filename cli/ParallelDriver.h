@@ -28,7 +28,7 @@ struct ParallelPlan {
 
 // The plan for a text of `size` bytes: with `jobs`, that many threads (at most one a part);
 // without, one a processor that this process may run on, when the text is long enough for
-// them to pay. Parts are a power of two long, so that every nominal cut is a multiple of
+// them to pay (8 MiB a thread). Parts are a power of two long, so that every nominal cut is a multiple of
 // 4096. One thread means: convert it as a stream.
 ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size);
 

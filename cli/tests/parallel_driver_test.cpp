@@ -317,8 +317,8 @@ TEST(ParallelPlan, ThreadsAndPartsForTheText) {
             EXPECT_EQ(plan.partSize, c.partSize) << c.size;
         }
     }
-    // Without -j, at most one thread a MiB of text.
-    EXPECT_LE(PlanParallel(std::nullopt, 3 << 20).threads, 3u);
+    // Without -j, at most one thread for each 8 MiB of text.
+    EXPECT_LE(PlanParallel(std::nullopt, 24 << 20).threads, 3u);
 }
 
 }  // namespace
