@@ -5,7 +5,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [-o OUT] [-j N] [FILE...]\n"
+    "Usage: cvconv gb2big5|big52gb [-o OUT] [-j N] [--report] [--strict] [FILE...]\n"
     "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
     "\n"
     "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
@@ -14,6 +14,11 @@ constexpr const char* kUsage =
     "                    replaced only when the whole conversion has succeeded\n"
     "  -j, --jobs N      convert regular files with N threads (-j 1: one); by default\n"
     "                    one a processor, when the input is large enough to pay\n"
+    "  --report          at the end, tell on standard error how many code pairs were\n"
+    "                    converted, how many had no counterpart and how many bytes were\n"
+    "                    in no code pair, with the first few places of each\n"
+    "  --strict          stop at the first code pair without counterpart or byte of 0x80\n"
+    "                    or above in no code pair, naming its place; exit status 1\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -21,7 +26,9 @@ constexpr const char* kUsage =
     "standard input is read. Bytes that form no convertible code pair are copied\n"
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
     "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
-    "Exit status: 0 on success, 1 when a file cannot be read or written, 2 on bad usage.\n";
+    "Places are FILE:LINE:COLUMN, the column and the offset counted in bytes.\n"
+    "Exit status: 0 on success, 1 when a file cannot be read or written or --strict\n"
+    "stopped, 2 on bad usage.\n";
 
 // The number of -j: 1 to 1024.
 unsigned ParseJobs(std::string_view option, std::string_view value) {
@@ -69,6 +76,10 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "-V" || arg == "--version") {
             o.action = Options::Action::Version;
             return o;
+        } else if (arg == "--report") {
+            o.report = true;
+        } else if (arg == "--strict") {
+            o.strict = true;
         } else if (arg == "-o" || arg == "--output") {
             if (i + 1 == argc) throw UsageError("option '" + std::string(arg) + "' needs a file name");
             o.output = argv[++i];

@@ -27,6 +27,8 @@ struct Options {
     cvscan::Direction direction = cvscan::Direction::GBtoBIG5;
     std::optional<AnsiString> output;  // -o: a file instead of standard output
     std::vector<AnsiString> inputs;    // in order; "-" is standard input; never empty
+    bool report = false;               // --report: an account of what was not converted
+    bool strict = false;               // --strict: stop at the first thing not converted
     std::optional<unsigned> jobs;      // -j: threads for regular files; unset: as many as pay
 };
 

@@ -7,6 +7,7 @@
 #include "Converter.h"
 #include "Options.h"
 #include "OutputFile.h"
+#include "TextReport.h"
 
 // The size of the buffer that a conversion reads into: small enough to stay in the
 // processor's second-level cache between the read, the conversion and the write.
@@ -14,10 +15,14 @@ inline constexpr std::size_t kStreamBufferSize = 1u << 17;
 
 // Reads every input in order and writes the conversion to `out`. Raises Exception naming
 // the file that could not be opened, read or written; what was written stays written (an
-// Output that replaces a file keeps it uncommitted).
-void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString>& inputs, Output& out);
+// Output that replaces a file keeps it uncommitted). With a `report`, what the conversion
+// meets is counted and placed there, and under --strict the first finding stops the run
+// with its Exception once the bytes before it are written.
+void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString>& inputs, Output& out,
+                   TextReport* report = nullptr);
 
 // Runs text mode for `options`: refuses an output that is one of the inputs, converts (with
-// several threads when the inputs are regular files that pay for them, see ParallelDriver.h;
-// else as a stream), and commits the output. Raises UsageError or Exception.
+// several threads when the inputs are regular files that pay for them, see ParallelDriver.h,
+// and no report is asked for; else as a stream), and commits the output; with --report,
+// then prints the account on standard error. Raises UsageError or Exception.
 void RunTextMode(const Options& options);

@@ -50,7 +50,7 @@ std::size_t ReferenceScan(std::uint8_t* s, std::size_t pos, std::size_t n, bool 
                 continue;
             }
         }
-        if (findings != nullptr && lead >= 0x80) findings->AddPassed(pos, lead);
+        if (findings != nullptr && lead >= 0x80) findings->AddPassed(pos, lead, trail);
         pos += 1;  // copied unchanged: in place, nothing to write
     }
     return pos;

@@ -14,9 +14,9 @@ void Findings::AddBlank(std::size_t at, std::uint8_t lead, std::uint8_t trail) {
     if (blank_.size() < keep_) blank_.push_back({Finding::Kind::Blank, 2, {lead, trail}, base + at});
 }
 
-void Findings::AddPassed(std::size_t at, std::uint8_t byte) {
+void Findings::AddPassed(std::size_t at, std::uint8_t byte, std::uint8_t next) {
     ++tally_.passed;
-    if (passed_.size() < keep_) passed_.push_back({Finding::Kind::Passed, 1, {byte, 0}, base + at});
+    if (passed_.size() < keep_) passed_.push_back({Finding::Kind::Passed, 1, {byte, next}, base + at});
 }
 
 const std::vector<Finding>& Findings::First(Finding::Kind kind) const {

@@ -23,9 +23,12 @@ struct Tally {
 struct Finding {
     enum class Kind : std::uint8_t { Blank, Passed };
     Kind kind;
-    std::uint8_t length;    // 2 for a code pair, 1 for a byte
-    std::uint8_t bytes[2];  // the source bytes, as they were before the conversion
-    std::uint64_t offset;   // of the first byte, in the whole text
+    std::uint8_t length;  // 2 for a code pair, 1 for a byte
+    // The source bytes, as they were before the conversion. For a passed byte, bytes[1] is
+    // the byte that followed it (0 at the end of the text): with it, the byte may begin a
+    // character of a wider code set (GBK, Big5-HKSCS) that a report can show.
+    std::uint8_t bytes[2];
+    std::uint64_t offset;  // of the first byte, in the whole text
 };
 
 class Findings {
@@ -39,7 +42,7 @@ public:
 
     void AddConverted(std::uint64_t pairs) { tally_.converted += pairs; }
     void AddBlank(std::size_t at, std::uint8_t lead, std::uint8_t trail);
-    void AddPassed(std::size_t at, std::uint8_t byte);
+    void AddPassed(std::size_t at, std::uint8_t byte, std::uint8_t next = 0);
 
     const Tally& tally() const { return tally_; }
     // The kept findings of one kind, in the order of their offsets.

@@ -431,6 +431,17 @@ class Parallel(Workdir):
         self.assertEqual(self.read("out.txt"), b"old contents")
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
 
+    def test_a_report_or_a_strict_run_gives_what_one_thread_gives(self):
+        # Pairs without counterpart (A1A1) and passed bytes far into a file of several parts.
+        data = b"\xd6\xd0 text\n" * 500_000 + b"\xa1\xa1\x80\n" + b"\xd6\xd0\n" * 100_000 + b"\xff"
+        src = self.file("in.txt", data)
+        for flag in ("--report", "--strict"):
+            one = run(["gb2big5", flag, "-j", "1", src])
+            many = run(["gb2big5", flag, "-j", "4", src])
+            self.assertEqual((many.returncode, many.stderr), (one.returncode, one.stderr), flag)
+            self.assertTrue(many.stdout == one.stdout, flag)
+            self.assertIn(b"in.txt:500001:1", one.stderr, flag)
+
     def test_bad_thread_counts_are_usage_errors(self):
         for args, message in [
             (["-j"], b"option '-j' needs a number of threads"),

@@ -121,6 +121,30 @@ TEST(Findings, KeepsTheFirstFewOfEachKindAcrossAppendedParts) {
     EXPECT_EQ(Findings().Earliest(), nullptr);
 }
 
+// A passed byte keeps the byte that followed it in the source, before that byte was
+// converted as part of a later pair, so that a report can show what the two may spell.
+TEST(TableConverter, APassedByteKeepsTheSourceByteAfterIt) {
+    struct Case {
+        const char* in;
+        std::uint8_t byte, next;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"81 40 41", 0x81, 0x40},     // a GBK-only pair
+             {"81 B0 A1 41", 0x81, 0xB0},  // the next byte then leads a converted pair
+             {"41 D6", 0xD6, 0x00},        // the end of the text
+         }) {
+        SCOPED_TRACE(c.in);
+        auto converter = cvconvert::MakeTableConverter(Direction::GBtoBIG5);
+        Findings findings;
+        Convert(*converter, Hex(c.in), &findings);
+        ASSERT_EQ(findings.First(Finding::Kind::Passed).size(), 1u);
+        const Finding& f = findings.First(Finding::Kind::Passed)[0];
+        EXPECT_EQ(f.length, 1);
+        EXPECT_EQ(f.bytes[0], c.byte);
+        EXPECT_EQ(f.bytes[1], c.next);
+    }
+}
+
 // Random text cut after every byte that CutsAfter allows, the parts converted on their own
 // as whole texts, gives the bytes of the whole conversion; a cut that it refuses would not.
 TEST(TableConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
