@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <fcntl.h>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -116,10 +117,17 @@ private:
                     run_.out_.WriteAt(data, n, run_.base_ + at);
                     return true;
                 };
-                if (start) {
-                    if (const auto rest =
-                            Stream(part, *start, nominalEnd, own_.get(), kStreamBufferSize, writeAt))
-                        writeAt(own_.get(), rest->size, rest->at);
+                if (!start) return;
+                if (const auto rest =
+                        Stream(part, *start, nominalEnd, own_.get(), kStreamBufferSize, writeAt)) {
+                    writeAt(own_.get(), rest->size, rest->at);
+                    // A file that Commit will sync: its part goes to the disk now, beside the
+                    // conversion of the others, so that the sync at the end has less left to
+                    // wait for. Only a request: a failure shows in that sync.
+                    if (run_.out_.SyncsOnCommit())
+                        sync_file_range(run_.out_.Descriptor(), static_cast<off_t>(run_.base_ + *start),
+                                        static_cast<off_t>(rest->at + rest->size - *start),
+                                        SYNC_FILE_RANGE_WRITE);
                 }
                 return;
             }

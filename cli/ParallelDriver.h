@@ -33,7 +33,8 @@ struct ParallelPlan {
 ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size);
 
 // Converts `text` to `out` by `plan` with clones of `converter`, and leaves standard
-// output, when that is the output and a regular file, at the end of what was written. When
+// output, when that is the output and a regular file, at the end of what was written. A file
+// that out.Commit() will sync has each part sent to the disk as soon as it is written. When
 // `findings` is given, each part's findings are added to it in the order of the parts. The
 // first failure of any thread stops all of them and is raised (an Exception naming the file);
 // the output is then left uncommitted.
