@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times gbbig5 from process start to its main window shown.
 
-Runs build/bin/gbbig5 RUNS times (default 10) with its screenshot hook (GBBIG5_SCREENSHOT),
-which prints the CLOCK_MONOTONIC time at which the window was first painted and then closes
+Runs build/bin/gbbig5_probe (the program with its screenshot hook, GBBIG5_SCREENSHOT) RUNS
+times (default 10); the hook prints the CLOCK_MONOTONIC time at which the window was first painted and then closes
 it. The time from just before the process is spawned to that moment is reported as min,
 median and max, headless (QT_QPA_PLATFORM=offscreen) and on an X server (one Xvfb started
 beforehand, so its own start-up is not counted). The first run of each kind is a warm-up
@@ -20,7 +20,7 @@ import tempfile
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PROGRAM = os.path.join(TOP, "build", "bin", "gbbig5")
+PROGRAM = os.path.join(TOP, "build", "bin", "gbbig5_probe")
 SHOWN = re.compile(rb"window shown (\d+) ms after the process started \(monotonic (\d+)\.(\d+)\)")
 
 

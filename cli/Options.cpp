@@ -5,11 +5,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [-o OUT] [-j N] [--report] [--strict] [FILE...]\n"
-    "Convert Chinese text between GB2312 and Big5, one code pair at a time.\n"
+    "Usage: cvconv gb2big5|big52gb [--phrases] [-o OUT] [-j N] [--report] [--strict] [FILE...]\n"
+    "Convert Chinese text between GB2312 and Big5, each code pair to one code pair.\n"
     "\n"
     "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
     "  big52gb           Big5 to GB2312\n"
+    "  --phrases         with gb2big5: split each run of hanzi into words and write each\n"
+    "                    word in its traditional form, where one simplified character\n"
+    "                    stands for several traditional ones; still a pair for a pair\n"
     "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
     "                    replaced only when the whole conversion has succeeded\n"
     "  -j, --jobs N      convert regular files with N threads (-j 1: one); by default\n"
@@ -76,6 +79,8 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "-V" || arg == "--version") {
             o.action = Options::Action::Version;
             return o;
+        } else if (arg == "--phrases") {
+            o.phrases = true;
         } else if (arg == "--report") {
             o.report = true;
         } else if (arg == "--strict") {
@@ -100,6 +105,8 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (!haveDirection) throw UsageError("no direction given");
+    if (o.phrases && o.direction != cvscan::Direction::GBtoBIG5)
+        throw UsageError("option '--phrases' converts GB2312 to Big5 only (use gb2big5)");
     if (o.output && o.output->empty()) throw UsageError("empty output file name");
     if (o.inputs.empty()) o.inputs.push_back("-");
     return o;

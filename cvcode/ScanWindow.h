@@ -13,9 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
-// The x86 paths, SSE2 and AVX2, are built wherever the compiler targets x86 with SSE2.
+// The x86 paths, SSE2 and AVX2, are built wherever the compiler targets x86 with SSE2;
+// CVSCAN_PORTABLE builds the scan as a machine without them does, the portable path alone.
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
-    (defined(__GNUC__) || defined(__clang__))
+    (defined(__GNUC__) || defined(__clang__)) && !defined(CVSCAN_PORTABLE)
 #define CVSCAN_X86_PATHS 1
 #else
 #define CVSCAN_X86_PATHS 0

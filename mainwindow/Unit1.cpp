@@ -59,7 +59,9 @@ const TPublishedTable& TForm1Published() {
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner) { ReadLayout(*this, storedLayout(), TForm1Published()); }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (Form1 == this) Form1 = nullptr;  // the run has ended: no main window any more
+}
 
 // ---- the unit's initialisation and finalisation ----
 

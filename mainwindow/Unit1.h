@@ -53,7 +53,8 @@ public:
 // order, by name.
 const TPublishedTable& TForm1Published();
 
-// The one main window; null until the start-up routine has created it.
+// The one main window; null until the start-up routine has created it, and again once it is
+// destroyed (when the run ends).
 extern TForm1* Form1;
 
 // The base name (no folder, no extension) of the .dbf file chosen last; empty until a file

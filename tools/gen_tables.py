@@ -136,20 +136,25 @@ def reverse(grid, codec, usable=lambda cell: True):
 # ---------------------------------------------------------------------------------------
 # Simplified and traditional forms
 
-def opencc_pairs(name):
-    """Character -> its forms, in OpenCC's order, from one character dictionary."""
+def opencc_entries(name):
+    """Key -> its values, in OpenCC's order, from one dictionary (characters or phrases)."""
     with tempfile.TemporaryDirectory() as tmp:
         text = os.path.join(tmp, name + '.txt')
         subprocess.run(['opencc_dict', '-i', os.path.join(OPENCC_DIR, name + '.ocd2'),
                         '-o', text, '-f', 'ocd2', '-t', 'text'],
                        check=True, stdout=subprocess.DEVNULL)
         with open(text, encoding='utf-8') as f:
-            pairs = {}
+            entries = {}
             for line in f:
                 key, _, values = line.rstrip('\n').partition('\t')
-                if len(key) == 1:
-                    pairs[key] = [v for v in values.split(' ') if len(v) == 1]
-            return pairs
+                entries[key] = values.split(' ')
+            return entries
+
+
+def opencc_pairs(name):
+    """Character -> its forms, in OpenCC's order, from one character dictionary."""
+    return {key: [v for v in values if len(v) == 1]
+            for key, values in opencc_entries(name).items() if len(key) == 1}
 
 
 def unihan_variants():
@@ -693,6 +698,35 @@ def render(gb_order, big5_order):
     ])
 
 
+def generator_arguments(description):
+    """The command line of a generator: -o FILE, or --check FILE."""
+    parser = argparse.ArgumentParser(description=description)
+    group = parser.add_mutually_exclusive_group()
+    group.add_argument('-o', '--output', help='file to write (standard output when absent)')
+    group.add_argument('--check', metavar='FILE',
+                       help='compare a fresh run with FILE; exit 1 when they differ')
+    return parser.parse_args()
+
+
+def check_committed(prog, path, fresh, encoding, regenerate):
+    """The exit status of --check: 0 when the file at `path` holds the bytes `fresh`, else 1
+    after saying where it differs (its lines read in `encoding`) and how to regenerate it."""
+    with open(path, 'rb') as f:
+        committed = f.read()
+    if committed == fresh:
+        return 0
+    for n, (a, b) in enumerate(zip(committed.split(b'\n'), fresh.split(b'\n')), 1):
+        if a != b:
+            print('%s: %s differs from a fresh run at line %d:\n  file:  %s\n  fresh: %s'
+                  % (prog, path, n, a.decode(encoding, 'replace'), b.decode(encoding, 'replace')),
+                  file=sys.stderr)
+            break
+    else:
+        print('%s: %s differs from a fresh run in length' % (prog, path), file=sys.stderr)
+    print('Regenerate it with: /usr/bin/python3 %s' % regenerate, file=sys.stderr)
+    return 1
+
+
 def data_installed():
     import shutil
     return (shutil.which('opencc_dict') is not None and os.path.exists(UNIHAN_VARIANTS)
@@ -700,12 +734,7 @@ def data_installed():
 
 
 def main():
-    parser = argparse.ArgumentParser(description='Writes the GB2312/Big5 conversion tables.')
-    group = parser.add_mutually_exclusive_group()
-    group.add_argument('-o', '--output', help='file to write (standard output when absent)')
-    group.add_argument('--check', metavar='FILE',
-                       help='compare a fresh run with FILE; exit 1 when they differ')
-    args = parser.parse_args()
+    args = generator_arguments('Writes the GB2312/Big5 conversion tables.')
 
     if not data_installed():
         print('gen_tables: the data packages (opencc, libopencc-data, unicode-data) are not '
@@ -723,21 +752,8 @@ def main():
     text = render(gb_order, big5_order)
 
     if args.check:
-        with open(args.check, encoding='utf-8') as f:
-            committed = f.read()
-        if committed == text:
-            return 0
-        for n, (a, b) in enumerate(zip(committed.splitlines(), text.splitlines()), 1):
-            if a != b:
-                print('gen_tables: %s differs from a fresh run at line %d:\n  file:  %s\n'
-                      '  fresh: %s' % (args.check, n, a, b), file=sys.stderr)
-                break
-        else:
-            print('gen_tables: %s differs from a fresh run in length' % args.check,
-                  file=sys.stderr)
-        print('Regenerate it with: /usr/bin/python3 tools/gen_tables.py -o %s' % OUTPUT,
-              file=sys.stderr)
-        return 1
+        return check_committed('gen_tables', args.check, text.encode('utf-8'), 'utf-8',
+                               'tools/gen_tables.py -o ' + OUTPUT)
     if args.output:
         with open(args.output, 'w', encoding='utf-8') as f:
             f.write(text)

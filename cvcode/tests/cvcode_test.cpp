@@ -82,10 +82,12 @@ TEST(CvCode, GBtoBIG5Cases) {
     };
     TCvCode cv(nullptr);
     for (const Case& c : cases) {
-        const AnsiString input = c.in;
-        EXPECT_EQ(Hex(cv.GBtoBIG5(c.in)), Hex(c.out)) << "GBtoBIG5 of " << Hex(c.in);
+        // The caller's string, a mutable lvalue, is left as it was: the conversion works on
+        // its own copy (a signature that took it by reference and converted in place fails here).
+        AnsiString input = c.in;
+        EXPECT_EQ(Hex(cv.GBtoBIG5(input)), Hex(c.out)) << "GBtoBIG5 of " << Hex(c.in);
+        EXPECT_EQ(Hex(input), Hex(c.in)) << "GBtoBIG5 changed its argument";
         EXPECT_EQ(Hex(Reference(Direction::GBtoBIG5, c.in)), Hex(c.out)) << "reference scan of " << Hex(c.in);
-        EXPECT_EQ(c.in, input);
     }
 }
 
@@ -111,7 +113,9 @@ TEST(CvCode, BIG5toGBCases) {
     };
     TCvCode cv(nullptr);
     for (const Case& c : cases) {
-        EXPECT_EQ(Hex(cv.BIG5toGB(c.in)), Hex(c.out)) << "BIG5toGB of " << Hex(c.in);
+        AnsiString input = c.in;
+        EXPECT_EQ(Hex(cv.BIG5toGB(input)), Hex(c.out)) << "BIG5toGB of " << Hex(c.in);
+        EXPECT_EQ(Hex(input), Hex(c.in)) << "BIG5toGB changed its argument";
         EXPECT_EQ(Hex(Reference(Direction::BIG5toGB, c.in)), Hex(c.out)) << "reference scan of " << Hex(c.in);
     }
 }
@@ -244,13 +248,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, ScanPath,
                              return std::string(cvscan::PathName(info.param));
                          });
 
-// The portable path runs everywhere, and an x86-64 build always has the SSE2 path, so that
-// neither is skipped above on the machines that build the program; Convert takes the widest.
+// The portable path runs everywhere, and an x86-64 build always has the SSE2 path (but the
+// build of the portable path alone), so that neither is skipped above on the machines that
+// build the program; Convert takes the widest.
 TEST(ScanPaths, TheBaselineAlwaysRunsAndConvertTakesTheWidest) {
     const std::vector<cvscan::ScanPath> runnable = cvscan::RunnablePaths();
     ASSERT_FALSE(runnable.empty());
     EXPECT_EQ(runnable.front(), cvscan::ScanPath::Portable);
-#if defined(__x86_64__)
+#if defined(CVSCAN_PORTABLE)
+    EXPECT_EQ(runnable.size(), 1u);
+#elif defined(__x86_64__)
     EXPECT_NE(std::find(runnable.begin(), runnable.end(), cvscan::ScanPath::SSE2), runnable.end());
 #endif
     EXPECT_EQ(cvscan::ChosenPath(), runnable.back());

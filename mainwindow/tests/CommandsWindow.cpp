@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DataSet.h"
 #include "Field.h"
+#include "Process.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -27,15 +27,9 @@ QString Native(const std::string& path) { return QFile::decodeName(QByteArray::f
 
 // Runs one of the fixture scripts beside this file with Debian's Python, which has the dBASE
 // modules; returns its standard output. Fails the test when it does not succeed.
-QByteArray RunScript(const char* script, const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"),
-                  QStringList{QStringLiteral(COMMANDS_TEST_DIR "/") + QLatin1String(script)} + arguments);
-    const bool finished = process.waitForFinished(60000);
-    const QByteArray err = process.readAllStandardError();
-    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        << script << " failed: " << err.toStdString();
-    return process.readAllStandardOutput();
+QByteArray RunScript(const char* script, const std::vector<std::string>& arguments) {
+    return QByteArray::fromStdString(
+        testsupport::RunPythonScript(std::string(COMMANDS_TEST_DIR "/") + script, arguments));
 }
 
 }  // namespace
@@ -92,16 +86,15 @@ std::string CommandsWindow::Outside(const std::string& name) const {
 }
 
 void CommandsWindow::MakeTable(const std::string& path, const std::vector<AnsiString>& lwtm) {
-    QStringList arguments{Native(path)};
-    for (const AnsiString& value : lwtm) {
-        arguments << QString::fromLatin1(QByteArray::fromStdString(value).toHex());
-    }
+    std::vector<std::string> arguments{path};
+    for (const AnsiString& value : lwtm)
+        arguments.push_back(QByteArray::fromStdString(value).toHex().toStdString());
     RunScript("make_table.py", arguments);
 }
 
 std::vector<std::pair<int, AnsiString>> CommandsWindow::ReadTable(const std::string& path) {
     std::vector<std::pair<int, AnsiString>> records;
-    const QByteArray out = RunScript("read_table.py", {Native(path)});
+    const QByteArray out = RunScript("read_table.py", {path});
     for (const QByteArray& line : out.split('\n')) {
         if (line.isEmpty()) continue;
         const QList<QByteArray> parts = line.split('\t');

@@ -82,20 +82,21 @@ TEST(StartUp, ClosingTheMainWindowEndsTheRunWithZero) {
     // Close the window the way its close button does, once it is on the screen.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (Form1 != nullptr && Form1->Widget()->isVisible()) {
-            closed = Form1->Widget()->close();
-        }
+        if (closed || Form1 == nullptr || !Form1->Widget()->isVisible()) return;
+        EXPECT_EQ(Application->MainForm(), Form1);
+        EXPECT_EQ(Form1->Owner(), Application);
+        EXPECT_EQ(Form1->Caption(), "Form1");
+        closed = Form1->Widget()->close();
     });
     closer.start(10);
     EXPECT_EQ(StartUp(Form1), 0);
     EXPECT_TRUE(closed);
-    ASSERT_NE(Form1, nullptr);
-    EXPECT_EQ(Application->MainForm(), Form1);
-    EXPECT_EQ(Form1->Owner(), Application);
-    EXPECT_EQ(Form1->Caption(), "Form1");
+    // The run ended: the main window is gone with everything the application owned, while
+    // Qt still runs.
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0);
     EXPECT_TRUE(boxes.Answered().empty());
-    delete Form1;  // the next test may build another main window
-    Form1 = nullptr;
 }
 
 }  // namespace

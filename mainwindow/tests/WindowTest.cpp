@@ -11,18 +11,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -256,11 +261,42 @@ TEST_F(MainWindow, OwnsEveryComponentWithItsStoredSettings) {
 }
 
 TEST_F(MainWindow, ButtonsRunTheirHandlers) {
-    // Each button is bound to the handler of its number; the handlers themselves are the
-    // commands' business, so this only checks that a click reaches a bound handler.
-    for (TButton* button : {form->Button1, form->Button2, form->Button3, form->Button4}) {
-        EXPECT_TRUE(static_cast<bool>(button->OnClick())) << button->Name();
+    // Each button is clicked on a fresh window with no file chosen, where each handler does a
+    // thing of its own: "Open DBF file" opens the file dialog (cancelled here); "Query" runs
+    // the statement on the empty name; "簡轉繁" reads LWTM of the closed table; "Table" opens
+    // a table without a name. A swapped binding shows another handler's trace.
+    showAndActivate();
+    struct Expected {
+        TButton* button;
+        const char* what;  // the dialog or error box its own handler opens
+    };
+    const Expected expected[] = {
+        {form->Button1, "a file dialog"},
+        {form->Button2, "QueryPaper: Invalid query: the table name \"\" is empty."},
+        {form->Button3, "TableMain: Field 'LWTM' not found."},
+        {form->Button4, "TableMain: No table name."},
+    };
+    for (const Expected& e : expected) {
+        std::vector<std::string> opened;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible()) return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                opened.push_back(box->text().toStdString());
+                box->done(QMessageBox::Ok);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                opened.push_back("a file dialog");
+                dialog->reject();
+            }
+        });
+        answer.start(5);
+        QTest::mouseClick(e.button->Widget(), Qt::LeftButton);
+        QTest::qWait(20);
+        EXPECT_EQ(opened, std::vector<std::string>{e.what}) << e.button->Name();
     }
+    EXPECT_EQ(form->Caption(), "Form1") << "the cancelled dialog chose nothing";
+    EXPECT_EQ(form->Label2->Caption(), "Label2") << "neither Query nor Table got through";
     const auto& handlers = TForm1Published().Handlers();
     ASSERT_EQ(handlers.size(), 4u);
     const char* names[] = {"Button1Click", "Button2Click", "Button3Click", "Button4Click"};

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the real gbbig5 once with its screenshot hook (GBBIG5_SCREENSHOT), which saves the
-# window as it is first shown and then closes it as its close button would. Passes when the
-# program ends with 0, saved a PNG and opened no error box on the way.
-#   run-gbbig5.sh offscreen|xvfb GBBIG5 SCREENSHOT.png
+# Runs gbbig5_probe (the program with its screenshot hook, GBBIG5_SCREENSHOT) once: the hook
+# saves the window as it is first shown and then closes it as its close button would. Passes
+# when the program ends with 0, saved a PNG and opened no error box on the way.
+#   run-gbbig5.sh offscreen|xvfb GBBIG5_PROBE SCREENSHOT.png
 set -euo pipefail
 platform=$1 program=$2 shot=$3
 rm -f "$shot"

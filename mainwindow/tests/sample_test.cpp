@@ -6,12 +6,11 @@
 
 #include "AliasConfig.h"
 #include "DataSet.h"
+#include "Process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,14 +21,11 @@ const std::string kSamples = SAMPLES_DIR;
 // Runs tools/sample-alias with DBENGINE_CONFIG set to `userConfig` and returns what it
 // printed: the configuration to start the window with.
 std::string SampleAlias(const QString& userConfig, const QString& output) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBENGINE_CONFIG"), userConfig);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(REPOSITORY_DIR "/tools/sample-alias"), {output});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput().trimmed().toStdString();
+    const testsupport::TProcessResult r = testsupport::RunProcess(
+        REPOSITORY_DIR "/tools/sample-alias", {QFile::encodeName(output).toStdString()}, "",
+        {"DBENGINE_CONFIG=" + QFile::encodeName(userConfig).toStdString()});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    return QByteArray::fromStdString(r.output).trimmed().toStdString();
 }
 
 void Write(const QString& path, const QByteArray& text) {

@@ -4,6 +4,7 @@
 #include "DataSource.h"
 #include "Database.h"
 #include "Exception.h"
+#include "FileSystemNames.h"
 #include "MessagePrefix.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ void TDataSet::Open() {
     if (Active()) return;
     try {
         table_ = OpenCursor();
+        checkRecordCount(table_->RecordCount());
         makeFields();
         state_ = TDataSetState::dsBrowse;
         resync(table_->NextLive(0), 0);
@@ -111,7 +113,19 @@ AnsiString TDataSet::DatabaseFolder(const AnsiString& databaseName) {
         setDatabase(database);
         return database->Directory();
     }
-    return AliasFolder(databaseName);
+    std::string folder;
+    try {
+        folder = AliasFolder(databaseName);
+    } catch (Exception& e) {
+        FileSystemMessageToCodePage(e);
+        throw;
+    }
+    try {
+        return FromFileSystemName(folder);  // the program holds names in the system code page
+    } catch (Exception& e) {
+        e.PrefixMessage("Alias '" + databaseName + "': ");
+        throw;
+    }
 }
 
 void TDataSet::setDatabase(TDatabase* database) {
@@ -429,6 +443,14 @@ void TDataSet::startInsert(bool atEnd) {
     notify(DataEvent::DataSetChanged);
 }
 
+void TDataSet::checkRecordCount(std::uint64_t count) const {
+    if (count <= std::uint64_t(kMaxRecords)) return;
+    Exception e(table_->Name() + ": " + std::to_string(count) +
+                " records are more than a data set can hold (" + std::to_string(kMaxRecords) + ").");
+    PrefixFileSystemMessage(e, *this);  // the engine names the file as the file system does
+    throw e;
+}
+
 void TDataSet::checkEditing() const {
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) {
         throw Exception(MessagePrefix(*this) + "Data set not in edit or insert mode.");
@@ -448,6 +470,7 @@ void TDataSet::Post() {
         setState(TDataSetState::dsBrowse);
         notify(DataEvent::DataSetChanged);
     } else {
+        checkRecordCount(std::uint64_t(table_->RecordCount()) + 1);
         const std::uint32_t recNo = table_->AppendRecord(edit_);
         edit_ = TDbfRecord();
         modified_ = false;
@@ -519,6 +542,7 @@ void TDataSet::Refresh() {
     CheckBrowseMode();
     const std::int64_t current = currentRecNo();
     table_->Refresh();
+    checkRecordCount(table_->RecordCount());
     const std::int64_t target = current < 0 ? table_->NextLive(0) : nearestLive(current);
     resync(target, active_);
     if (window_.empty()) {

@@ -99,8 +99,11 @@ public:
     // scroll bar. Raises Exception when `recNo` is out of range.
     void SetRecNo(int recNo);
     // The number of records in the table file, deleted ones included, as its header says
-    // (re-read by Refresh); 0 when closed.
+    // (re-read by Refresh); 0 when closed. A table of more than kMaxRecords records is
+    // refused by Open (and Refresh, and an append that would pass it) with an Exception
+    // naming the file and the count, since record numbers are ints.
     int RecordCount() const;
+    static constexpr int kMaxRecords = 2147483647;
 
     // ---- Editing --------------------------------------------------------------------
 
@@ -157,9 +160,9 @@ protected:
     // Opens the engine's table for this data set; raises Exception naming the data set
     // and what is wrong when it cannot. Called by Open only.
     virtual std::unique_ptr<TDbfTable> OpenCursor() = 0;
-    // The folder of database `databaseName` for OpenCursor: the registered TDatabase of
-    // that name, connected if need be (the data set then belongs to it until it closes),
-    // or else the engine alias of that name.
+    // The folder of database `databaseName` for OpenCursor, in the system code page: the
+    // registered TDatabase of that name, connected if need be (the data set then belongs to
+    // it until it closes), or else the engine alias of that name.
     AnsiString DatabaseFolder(const AnsiString& databaseName);
     // Raises Exception "<Name()>: Cannot perform this operation on an open data set." when
     // open; for properties that only a closed data set may change.
@@ -185,6 +188,7 @@ private:
 
     void checkActive() const;
     void checkEditing() const;
+    void checkRecordCount(std::uint64_t count) const;
     void checkCanModify() const;
     void setDatabase(TDatabase* database);
     void closeCursor() noexcept;

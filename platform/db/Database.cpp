@@ -3,6 +3,7 @@
 #include "AliasConfig.h"
 #include "DataSet.h"
 #include "Exception.h"
+#include "FileSystemNames.h"
 #include "MessagePrefix.h"
 
 #include <algorithm>
@@ -67,10 +68,18 @@ void TDatabase::SetConnected(bool connected) {
 void TDatabase::Open() {
     if (connected_) return;
     if (aliasName_.empty()) throw Exception(MessagePrefix(*this) + "No alias name.");
+    std::string folder;
     try {
-        directory_ = AliasFolder(aliasName_);
-    } catch (const Exception& e) {
-        throw Exception(MessagePrefix(*this) + e.Message());
+        folder = AliasFolder(aliasName_);
+    } catch (Exception& e) {
+        PrefixFileSystemMessage(e, *this);  // keeps the exception's type (EFileNotFound, ...)
+        throw;
+    }
+    try {
+        directory_ = FromFileSystemName(folder);  // the program holds names in the system code page
+    } catch (Exception& e) {
+        e.PrefixMessage(MessagePrefix(*this) + "Alias '" + aliasName_ + "': ");
+        throw;
     }
     connected_ = true;
 }

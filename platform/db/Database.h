@@ -49,7 +49,9 @@ public:
     // No effect when not connected.
     void Close();
 
-    // The alias's folder as the engine's configuration gives it; empty when not connected.
+    // The alias's folder as the engine's configuration gives it, in the system code page
+    // (connecting fails with a message naming it when the code page cannot hold it); empty
+    // when not connected.
     const AnsiString& Directory() const { return directory_; }
 
     // The registered database of that name (ASCII case ignored), or null.

@@ -42,10 +42,6 @@ TFieldType typeOf(const TDbfField& desc) {
     }
 }
 
-bool allDigits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The logical words the platform shows (and so must take back), as the engine stores them.
 AnsiString storedLogical(const AnsiString& text) {
     static const char* const yes[] = {"true", "yes"};
@@ -106,8 +102,13 @@ bool TField::ReadOnly() const { return !desc_.Writable() || !dataSet_->CanModify
 bool TField::IsNull() const {
     const std::string_view record = dataSet_->displayBytes();
     if (record.empty()) return true;
-    // A memo's pointer may point at an empty text.
-    if (desc_.IsMemo()) return AsString().empty();
+    // A memo's pointer may point at an empty text; that is told without reading the text.
+    if (desc_.IsMemo()) {
+        TDbfTable& table = *dataSet_->table_;
+        const auto index = static_cast<std::size_t>(index_);
+        return dataSet_->displayingEdit() ? table.MemoIsEmpty(dataSet_->edit_, index)
+                                          : table.MemoIsEmpty(record, index);
+    }
     const std::string_view raw = dataSet_->table_->FieldBytes(record, static_cast<std::size_t>(index_));
     return std::all_of(raw.begin(), raw.end(), [](char c) { return c == ' '; });
 }
@@ -128,7 +129,7 @@ AnsiString TField::AsString() const {
             if (text == "F") return "False";
             return text;
         case TFieldType::ftDate:
-            if (text.size() == 8 && allDigits(text)) {
+            if (IsDateText(text)) {
                 return text.substr(0, 4) + '-' + text.substr(4, 2) + '-' + text.substr(6, 2);
             }
             return text;
@@ -154,8 +155,9 @@ void TField::SetAsString(const AnsiString& value) {
     const AnsiString stored = dataType_ == TFieldType::ftBoolean ? storedLogical(value) : value;
     try {
         dataSet_->table_->SetFieldText(dataSet_->edit_, static_cast<std::size_t>(index_), stored);
-    } catch (const Exception& e) {
-        throw Exception(MessagePrefix(*dataSet_) + e.Message());
+    } catch (Exception& e) {
+        e.PrefixMessage(MessagePrefix(*dataSet_));  // keeps the exception's type (EFileNotFound, ...)
+        throw;
     }
     dataSet_->fieldChanged(this);
 }

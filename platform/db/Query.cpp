@@ -2,6 +2,7 @@
 
 #include "DbfTable.h"
 #include "Exception.h"
+#include "FileSystemNames.h"
 #include "MessagePrefix.h"
 #include "SelectStatement.h"
 
@@ -26,11 +27,22 @@ void TQuery::SetRequestLive(bool requestLive) {
 
 std::unique_ptr<TDbfTable> TQuery::OpenCursor() {
     if (databaseName_.empty()) throw Exception(MessagePrefix(*this) + "No database name.");
+    // The statement and the folder are in the system code page; the engine takes names as
+    // the file system has them.
+    std::string folder;
+    std::string table;
     try {
-        const AnsiString table = ParseSelectTable(sql_.Text());
-        const AnsiString path = ResolveTableFile(DatabaseFolder(databaseName_), table);
-        return TDbfTable::Open(path, requestLive_ ? TDbfTable::TMode::Auto : TDbfTable::TMode::ReadOnly);
-    } catch (const Exception& e) {
-        throw Exception(MessagePrefix(*this) + e.Message());
+        table = ToFileSystemName(ParseSelectTable(sql_.Text()));
+        folder = ToFileSystemName(DatabaseFolder(databaseName_));
+    } catch (Exception& e) {
+        e.PrefixMessage(MessagePrefix(*this));  // keeps the exception's type (EFileNotFound, ...)
+        throw;
+    }
+    try {
+        return TDbfTable::Open(ResolveTableFile(folder, table),
+                               requestLive_ ? TDbfTable::TMode::Auto : TDbfTable::TMode::ReadOnly);
+    } catch (Exception& e) {
+        PrefixFileSystemMessage(e, *this);
+        throw;
     }
 }

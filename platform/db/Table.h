@@ -10,7 +10,9 @@ public:
 
     // The table: with no DatabaseName, the path of the .dbf file (the full path, or one
     // relative to the working folder); with a DatabaseName, the table's name within that
-    // database's folder ("paper" or "paper.dbf"). Read back exactly as stored. Raises
+    // database's folder ("paper" or "paper.dbf"). Bytes in the system code page, as the file
+    // dialog gives them, turned into the file system's names when the table opens (a name
+    // that cannot be is refused then, naming it). Read back exactly as stored. Raises
     // Exception "<Name()>: Cannot perform this operation on an open data set." when the
     // table is open.
     const AnsiString& TableName() const { return tableName_; }

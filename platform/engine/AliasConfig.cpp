@@ -1,17 +1,19 @@
 #include "AliasConfig.h"
 
 #include "Exception.h"
+#include "FileAccess.h"
 #include "FileNames.h"
 #include "FolderLookup.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 
 namespace {
+
+// The largest alias file read: a few aliases take a few hundred bytes.
+constexpr std::uint64_t kMaxAliasFileBytes = 1 << 20;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -44,6 +46,15 @@ std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& 
         if (number == 1 && s.substr(0, 3) == "\xEF\xBB\xBF")  // a byte-order mark some editors add
             s = Trim(s.substr(3));
         if (s.empty() || s.front() == ';' || s.front() == '#') continue;
+        // What a message quotes of the line: enough to find it, never a whole huge line.
+        const auto quoted = [](std::string_view line) {
+            constexpr std::size_t kShown = 60;
+            if (line.size() <= kShown) return AnsiString(line);
+            std::size_t cut = kShown;
+            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;  // not inside a character
+            return AnsiString(line.substr(0, cut)) + "...";
+        };
         const std::string where = fileName + ", line " + std::to_string(number);
         if (s.front() == '[') {
             if (s.back() != ']') throw Exception(where + ": a section header needs a closing ']'.");
@@ -55,7 +66,7 @@ std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& 
         }
         const std::size_t equals = s.find('=');
         if (equals == std::string_view::npos)
-            throw Exception(where + ": expected [alias name] or KEY=value, found '" + AnsiString(s) + "'.");
+            throw Exception(where + ": expected [alias name] or KEY=value, found '" + quoted(s) + "'.");
         if (!SameTextAscii(Trim(s.substr(0, equals)), "PATH")) continue;
         if (!inSection) throw Exception(where + ": PATH= stands before any [alias name] section.");
         AnsiString path(Trim(s.substr(equals + 1)));
@@ -67,12 +78,21 @@ std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& 
 
 AnsiString AliasFolder(const AnsiString& alias) {
     const AnsiString file = AliasConfigPath();
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw Exception("Alias '" + alias + "': cannot read " + file + ": " + std::strerror(errno) + ".");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::vector<TAlias> aliases = ParseAliasConfig(text.str(), file);
+    std::string text;
+    try {
+        // Through the engine's file access, which refuses a folder, a FIFO or a device
+        // without waiting on it.
+        const std::unique_ptr<TFileAccess> in = OpenDiskFile(file, false);
+        if (in->Size() > kMaxAliasFileBytes)
+            throw Exception(file + ": " + std::to_string(in->Size()) + " bytes, more than the " +
+                            std::to_string(kMaxAliasFileBytes) + " an alias file may be.");
+        text.resize(in->Size());
+        text.resize(in->ReadAt(0, text.data(), text.size()));
+    } catch (Exception& e) {
+        e.PrefixMessage("Alias '" + alias + "': cannot read the alias file ");  // EFileNotFound stays one
+        throw;
+    }
+    const std::vector<TAlias> aliases = ParseAliasConfig(text, file);
     const TAlias* found = nullptr;
     for (const TAlias& a : aliases)
         if (SameTextAscii(a.name, alias))
@@ -80,8 +100,11 @@ AnsiString AliasFolder(const AnsiString& alias) {
     if (found == nullptr) throw Exception("Alias '" + alias + "' not found in " + file + ".");
     if (found->path.empty()) throw Exception("Alias '" + alias + "' has no PATH= in " + file + ".");
     struct stat st {};
-    if (::stat(found->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(found->path.c_str(), &st) != 0)
         throw Exception("Alias '" + alias + "': folder " + found->path + " does not exist (set in " + file +
+                        ").");
+    if (!S_ISDIR(st.st_mode))
+        throw Exception("Alias '" + alias + "': " + found->path + " is not a folder (PATH= in " + file +
                         ").");
     return found->path;
 }

@@ -37,11 +37,14 @@ struct TAlias {
 
 // Parses the text of an alias file; `fileName` is used to resolve relative paths and in
 // messages. Throws Exception naming the file and the line for a line that is neither a
-// comment, a section header nor a key=value pair, or a PATH outside a section.
+// comment, a section header nor a key=value pair (quoting its first 60 bytes), or a PATH
+// outside a section.
 std::vector<TAlias> ParseAliasConfig(const std::string& text, const AnsiString& fileName);
 
 // The folder of alias `alias`, from the alias file found as above. Throws Exception
 // naming the alias and the file looked in when the file cannot be read ("Alias 'dBASE
-// Files': cannot read /home/me/.config/dbengine/aliases.ini: No such file or directory"),
-// holds no such alias or no PATH for it, or when the folder does not exist.
+// Files': cannot read the alias file /home/me/.config/dbengine/aliases.ini: file not
+// found.", and so for a folder, a FIFO or a device, which is refused without waiting on it,
+// and a file of more than 1 MiB), holds no such alias or no PATH for it, or when the folder
+// does not exist or is not a folder.
 AnsiString AliasFolder(const AnsiString& alias);

@@ -110,18 +110,24 @@ std::string EncodeDate(const TDbfField& field, std::string_view text) {
             std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
     else
         digits = std::string(text);
-    bool ok = digits.size() == 8;
-    for (char c : digits) ok = ok && IsDigit(c);
-    if (ok) {
-        int y = std::stoi(digits.substr(0, 4)), m = std::stoi(digits.substr(4, 2)),
-            d = std::stoi(digits.substr(6, 2));
-        ok = IsCalendarDate(y, m, d);
-    }
-    if (!ok) Refuse(field, "'" + AnsiString(text) + "' is not a date (YYYYMMDD or YYYY-MM-DD).");
+    if (!IsDateText(digits))
+        Refuse(field, "'" + AnsiString(text) + "' is not a date (YYYYMMDD or YYYY-MM-DD).");
     return digits + std::string(field.width > 8 ? field.width - 8 : 0, ' ');
 }
 
 }  // namespace
+
+bool IsDateText(std::string_view text) {
+    if (text.size() != 8) return false;
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    const auto number = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t k = at; k < at + n; ++k) v = v * 10 + (text[k] - '0');
+        return v;
+    };
+    return IsCalendarDate(number(0, 4), number(4, 2), number(6, 2));
+}
 
 bool TDbfField::Writable() const {
     switch (type) {
@@ -169,6 +175,17 @@ AnsiString DecodeFieldText(const TDbfField& field, std::string_view raw) {
         }
         case 'I':
             if (raw.size() == 4) return std::to_string(LoadLittle<std::int32_t>(raw));
+            break;
+        case '+':
+            // dBASE 7's autoincrement: a 32-bit integer stored big-endian with its sign bit
+            // inverted, so that the bytes sort as the numbers do.
+            if (raw.size() == 4) {
+                const std::uint32_t stored = std::uint32_t(static_cast<unsigned char>(raw[0])) << 24 |
+                                             std::uint32_t(static_cast<unsigned char>(raw[1])) << 16 |
+                                             std::uint32_t(static_cast<unsigned char>(raw[2])) << 8 |
+                                             std::uint32_t(static_cast<unsigned char>(raw[3]));
+                return std::to_string(static_cast<std::int32_t>(stored ^ 0x80000000u));
+            }
             break;
         case 'Y':
             if (raw.size() == 8) {

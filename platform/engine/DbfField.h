@@ -22,12 +22,16 @@ struct TDbfField {
     bool IsMemo() const;
 };
 
+// True when `text` is eight digits YYYYMMDD that name a real calendar date (year 1 on).
+bool IsDateText(std::string_view text);
+
 // The value of a field as text, from its `raw` stored bytes (`raw.size()` == width):
 //  C: the bytes up to the first zero byte, trailing blanks dropped;
 //  N, F: the number as stored, blanks around it dropped ("" when blank);
 //  L: "T", "F", or "" when blank or unknown ('?');
 //  D: "YYYYMMDD" as stored, "" when blank;
-//  I, Y, B/O (binary double), T/@ (date-time), + : the value written in ASCII;
+//  I, Y, B/O (binary double), T/@ (date-time), + (dBASE 7's autoincrement: big-endian,
+//  sign bit inverted): the value written in ASCII;
 //  anything else (and memo pointers): the bytes as stored, trailing blanks dropped.
 // Never fails; malformed bytes come back as they are stored.
 AnsiString DecodeFieldText(const TDbfField& field, std::string_view raw);

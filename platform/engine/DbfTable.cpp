@@ -5,9 +5,7 @@
 #include "FolderLookup.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -60,6 +58,21 @@ std::string Hex(std::uint8_t b) {
 bool KnownType(char t) {
     static const std::string_view known = "CNFLDMIYBOT@+GPVQW0";
     return t != '\0' && known.find(t) != std::string_view::npos;
+}
+
+// Bytes 1..7 of the header after an append that brings the count to `count`: the date of
+// the last update (today) and the record count.
+std::string AppendedHeader(std::uint32_t count) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {static_cast<char>(std::clamp(local.tm_year, 0, 255)),
+            static_cast<char>(local.tm_mon + 1),
+            static_cast<char>(local.tm_mday),
+            static_cast<char>(count & 0xFF),
+            static_cast<char>(count >> 8 & 0xFF),
+            static_cast<char>(count >> 16 & 0xFF),
+            static_cast<char>(count >> 24 & 0xFF)};
 }
 
 std::unique_ptr<TFileAccess> OpenPreferWritable(const AnsiString& path, bool wantWritable) {
@@ -211,8 +224,9 @@ void TDbfTable::CheckRecordCount(std::uint64_t size) const {
     if (needed > size)
         throw Exception(Name() + ": the header counts " + std::to_string(recordCount_) +
                         " records, but the file holds only " +
-                        std::to_string((size - headerLength_) / recordLength_) + " (it is " +
-                        std::to_string(size) + " bytes, " + std::to_string(needed) + " needed).");
+                        std::to_string(size > headerLength_ ? (size - headerLength_) / recordLength_ : 0) +
+                        " (it is " + std::to_string(size) + " bytes, " + std::to_string(needed) +
+                        " needed).");
 }
 
 void TDbfTable::Refresh() {
@@ -292,6 +306,26 @@ AnsiString TDbfTable::FieldText(std::string_view record, std::size_t field) {
     const TDbfField& f = fields_.at(field);
     const std::string_view raw = FieldBytes(record, field);
     if (!f.IsMemo() || !memo_) return DecodeFieldText(f, raw);
+    return memo_->Read(MemoBlock(f, raw), f.name);
+}
+
+bool TDbfTable::MemoIsEmpty(std::string_view record, std::size_t field) {
+    const TDbfField& f = fields_.at(field);
+    if (!f.IsMemo() || !memo_) return false;
+    try {
+        return memo_->IsEmpty(MemoBlock(f, FieldBytes(record, field)));
+    } catch (const Exception&) {
+        return false;  // a bad pointer is something, not nothing; FieldText reports it
+    }
+}
+
+bool TDbfTable::MemoIsEmpty(const TDbfRecord& record, std::size_t field) {
+    if (auto pending = record.memos.find(field); pending != record.memos.end())
+        return pending->second.empty();
+    return MemoIsEmpty(std::string_view(record.bytes), field);
+}
+
+std::uint32_t TDbfTable::MemoBlock(const TDbfField& f, std::string_view raw) const {
     std::uint32_t block = 0;
     if (f.visualFoxPro && f.width == 4) {
         block = Load32(reinterpret_cast<const unsigned char*>(raw.data()));
@@ -311,7 +345,7 @@ AnsiString TDbfTable::FieldText(std::string_view record, std::size_t field) {
                             "'.");
         block = static_cast<std::uint32_t>(value);
     }
-    return memo_->Read(block, f.name);
+    return block;
 }
 
 AnsiString TDbfTable::FieldText(const TDbfRecord& record, std::size_t field) {
@@ -378,15 +412,70 @@ void TDbfTable::WriteRecord(std::uint32_t i, const TDbfRecord& record) {
         throw Exception(Name() + ": a record of " + std::to_string(record.bytes.size()) + " bytes, not " +
                         std::to_string(recordLength_) + ".");
     WriteLocked(i, [&] {
-        TDbfRecord stored = record;
-        WriteMemos(stored);
-        file_->WriteAt(RecordOffset(i), stored.bytes.data(), stored.bytes.size());
+        WriteWithMemos(record, [&](TDbfRecord& stored) {
+            WriteRestoringOnFailure({{RecordOffset(i), stored.bytes}});
+        });
     });
 }
 
 void TDbfTable::DeleteRecord(std::uint32_t i) {
     RequireWritable();
     WriteLocked(i, [&] { file_->WriteAt(RecordOffset(i), "*", 1); });
+}
+
+void TDbfTable::WriteWithMemos(const TDbfRecord& record, const std::function<void(TDbfRecord&)>& write) {
+    TDbfRecord stored = record;
+    if (!memo_ || stored.memos.empty()) {
+        write(stored);
+        return;
+    }
+    // Another writer of the memo file (another process, or another open in this one) waits
+    // until this record is written, so that no two memos are given the same blocks.
+    memo_->LockForWriting();
+    try {
+        const TMemoFile::TMark before = memo_->Mark();
+        try {
+            WriteMemos(stored);
+            write(stored);
+        } catch (...) {
+            memo_->Restore(before);  // the memos of a record that was not written go too
+            throw;
+        }
+    } catch (...) {
+        memo_->UnlockForWriting();
+        throw;
+    }
+    memo_->UnlockForWriting();
+}
+
+void TDbfTable::WriteRestoringOnFailure(const std::vector<std::pair<std::uint64_t, std::string>>& writes) {
+    // What the writes will cover, as it is now, and the file's size.
+    const std::uint64_t sizeBefore = file_->Size();
+    std::vector<std::string> before;
+    for (const auto& [offset, bytes] : writes) {
+        std::string old(offset < sizeBefore ? std::min<std::uint64_t>(bytes.size(), sizeBefore - offset) : 0,
+                        '\0');
+        old.resize(file_->ReadAt(offset, old.data(), old.size()));
+        before.push_back(std::move(old));
+    }
+    try {
+        for (std::size_t k = 0; k < writes.size(); ++k) {
+            file_->WriteAt(writes[k].first, writes[k].second.data(), writes[k].second.size());
+            if (k + 1 < writes.size()) file_->Sync();  // each write is on disk before the next
+        }
+    } catch (...) {
+        // A full disk or an I/O error half-way: put back what was there, in reverse order,
+        // so that no reader ever sees part of a write that was refused. Writing over bytes
+        // the file has already needs no new space.
+        try {
+            for (std::size_t k = writes.size(); k-- > 0;)
+                file_->WriteAt(writes[k].first, before[k].data(), before[k].size());
+            file_->Truncate(sizeBefore);
+        } catch (...) {
+            // The disk refuses even that: the header still counts only the complete records.
+        }
+        throw;
+    }
 }
 
 void TDbfTable::WriteLocked(std::uint32_t i, const std::function<void()>& write) {
@@ -407,34 +496,18 @@ std::uint32_t TDbfTable::AppendRecord(const TDbfRecord& record) {
         throw Exception(Name() + ": a record of " + std::to_string(record.bytes.size()) + " bytes, not " +
                         std::to_string(recordLength_) + ".");
     // Another appender holds the header only for the few writes of one append.
-    bool locked = false;
-    for (int attempt = 0; attempt < 200 && !(locked = file_->TryLock(0, kHeaderLockLength)); ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!locked)
+    if (!LockWaiting(*file_, 0, kHeaderLockLength, 2000))
         throw Exception(Name() + ": the table is busy (another user is adding a record); try again.");
     try {
         Refresh();  // another process may have appended since we last looked
         if (recordCount_ == 0xFFFFFFFFu) throw Exception(Name() + ": the table is full.");
-        TDbfRecord stored = record;
-        WriteMemos(stored);
-        stored.bytes[0] = ' ';
         const std::uint32_t index = recordCount_;
-        std::string tail = stored.bytes + kEndOfFile;
-        file_->WriteAt(RecordOffset(index), tail.data(), tail.size());
-        file_->Sync();  // the record is on disk before the count that covers it
-
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
         const std::uint32_t count = index + 1;
-        const char header[7] = {static_cast<char>(std::clamp(local.tm_year, 0, 255)),
-                                static_cast<char>(local.tm_mon + 1),
-                                static_cast<char>(local.tm_mday),
-                                static_cast<char>(count & 0xFF),
-                                static_cast<char>(count >> 8 & 0xFF),
-                                static_cast<char>(count >> 16 & 0xFF),
-                                static_cast<char>(count >> 24 & 0xFF)};
-        file_->WriteAt(1, header, sizeof header);
+        WriteWithMemos(record, [&](TDbfRecord& stored) {
+            stored.bytes[0] = ' ';
+            WriteRestoringOnFailure(
+                {{RecordOffset(index), stored.bytes + kEndOfFile}, {1, AppendedHeader(count)}});
+        });
         recordCount_ = count;
         windowCount_ = 0;
         file_->Unlock(0, kHeaderLockLength);

@@ -10,11 +10,15 @@
 // Writing is crash-ordered: an edit is one write of the record in place; an append writes
 // the record and the end-of-file mark (0x1A), and only then the header's record count and
 // date, so the count only ever covers complete records. A process killed at any moment
-// leaves a table that opens with every posted record intact. A file longer than its
-// header says, or without its end-of-file mark, opens normally.
+// leaves a table that opens with every posted record intact. An append that fails (a full
+// disk, an I/O error) puts back the bytes it had written over and cuts the file back to its
+// old size, so the file is as it was. A file longer than its header says, or without its
+// end-of-file mark, opens normally.
 //
-// Locks are advisory OFD locks on the bytes of a record (edits) and on the fixed 32-byte
-// header (appends), so other processes and other opens in this process are excluded.
+// Locks are advisory OFD locks on the bytes of a record (edits), on the fixed 32-byte
+// header (appends) and on the memo file's header (while memos are put at its end and the
+// record that points at them is written), so other processes and other opens in this
+// process are excluded.
 //
 // A damaged or foreign file is refused at open with an Exception naming the file and what
 // is wrong, e.g. "paper.dbf: field 3 LWTM ends at byte 312, past the record length 300",
@@ -32,6 +36,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A record being edited or built: its raw bytes (byte 0 the deletion flag, ' ' or '*')
@@ -102,6 +107,11 @@ public:
     // The same, for a record being edited: a memo set on it and not yet written is
     // returned as set.
     AnsiString FieldText(const TDbfRecord& record, std::size_t field);
+    // For a memo field: true when it points at no memo or at an empty one, found from the
+    // pointer and the memo block's first bytes without reading the text (a memo being
+    // edited: its pending text). False for a bad pointer and for other fields.
+    bool MemoIsEmpty(std::string_view record, std::size_t field);
+    bool MemoIsEmpty(const TDbfRecord& record, std::size_t field);
 
     // Re-reads the header's record count and drops the read window, so that records
     // appended or changed by others are seen. Fields() and the field objects stay as they
@@ -142,11 +152,20 @@ public:
 private:
     TDbfTable() = default;
     void ReadHeader();
+    // The block a memo field's stored pointer names; throws naming the field on a bad one.
+    std::uint32_t MemoBlock(const TDbfField& field, std::string_view raw) const;
     void CheckRecordCount(std::uint64_t fileSize) const;
     void RequireWritable() const;
     std::uint64_t RecordOffset(std::uint32_t i) const;
     void FillWindow(std::uint32_t i, bool backwards);
     void WriteMemos(TDbfRecord& record);
+    // Writes the pending memos of a copy of `record`, then hands the copy (its memo
+    // pointers set) to `write`; when either fails the memo file is put back as it was.
+    void WriteWithMemos(const TDbfRecord& record, const std::function<void(TDbfRecord&)>& write);
+    // Writes each (offset, bytes) in order, each made durable before the next. When one
+    // fails, the bytes they covered and the file's size are put back before the exception
+    // goes on, so that the file is as it was.
+    void WriteRestoringOnFailure(const std::vector<std::pair<std::uint64_t, std::string>>& writes);
     // Runs `write` with record `i` locked, then lets the lock go unless it was held before.
     void WriteLocked(std::uint32_t i, const std::function<void()>& write);
 

@@ -3,9 +3,11 @@
 #include "EngineErrors.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +72,12 @@ public:
         if (::fdatasync(fd_) != 0) throw Exception(SystemError(name_, "cannot flush to disk", errno));
     }
 
+    void Truncate(std::uint64_t size) override {
+        if (size >= Size()) return;
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+            throw Exception(SystemError(name_, "cannot cut back", errno));
+    }
+
     bool TryLock(std::uint64_t offset, std::uint64_t length) override {
         struct flock fl = LockRange(F_WRLCK, offset, length);
         if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
@@ -90,22 +98,54 @@ private:
 
 }  // namespace
 
+namespace {
+
+// What a file that is not a regular one is, for the message that refuses it.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder, not a file";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO), not a regular file";
+    if (S_ISSOCK(mode)) return "a socket, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+    return "not a regular file";
+}
+
+}  // namespace
+
 std::unique_ptr<TFileAccess> OpenDiskFile(const AnsiString& path, bool writable) {
     if (path.empty()) throw EFileNotFound("No file name given.");
     if (path.find('\0') != AnsiString::npos)
         throw Exception(path.substr(0, path.find('\0')) + ": a file name cannot hold a zero byte.");
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // O_NONBLOCK: the open of a FIFO (or a device) must not wait for a peer; what it opened
+    // is refused below before anything is read from it.
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         int error = errno;
         if (error == ENOENT) throw EFileNotFound(path + ": file not found.");
+        if (error == EISDIR) throw Exception(path + ": is " + KindOf(S_IFDIR) + ".");
         throw Exception(SystemError(path, writable ? "cannot open for writing" : "cannot open", error));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
         ::close(fd);
-        throw Exception(path + ": not a regular file.");
+        throw Exception(SystemError(path, "cannot read its kind", error));
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Exception(path + ": is " + KindOf(st.st_mode) + ".");
+    }
+    // A regular file ignores O_NONBLOCK; dropped all the same so that the flag means nothing later.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<TDiskFile>(path, fd, writable);
+}
+
+bool LockWaiting(TFileAccess& file, std::uint64_t offset, std::uint64_t length, int milliseconds) {
+    for (int waited = 0;; waited += 10) {
+        if (file.TryLock(offset, length)) return true;
+        if (waited >= milliseconds) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 TMemoryFile::TMemoryFile(AnsiString name, std::string bytes, bool writable)

@@ -28,6 +28,9 @@ public:
     virtual void WriteAt(std::uint64_t offset, const char* data, std::size_t n) = 0;
     // Makes the writes made so far durable before any later one (fdatasync on a file).
     virtual void Sync() = 0;
+    // Cuts the file to `size` bytes (nothing happens when it is that short already), or
+    // throws. For putting a file back as it was after a write failed. Precondition: Writable().
+    virtual void Truncate(std::uint64_t size) = 0;
     // Takes an exclusive advisory lock on [offset, offset + length) without waiting.
     // Returns false when another holder has any of it. A file locks as an open file
     // description (Linux OFD locks), so two opens in one process exclude each other.
@@ -36,6 +39,10 @@ public:
     // Releases a range taken with TryLock; releasing what is not held does nothing.
     virtual void Unlock(std::uint64_t offset, std::uint64_t length) = 0;
 };
+
+// TryLock, tried again every 10 ms for up to `milliseconds`, for a lock that others hold
+// only for the few writes of one change. Returns false when it never came free.
+bool LockWaiting(TFileAccess& file, std::uint64_t offset, std::uint64_t length, int milliseconds);
 
 // Opens the file at `path` (bytes in the file system's encoding). With `writable` it is
 // opened read-write, else read-only. Throws EFileNotFound when there is no such file,
@@ -57,6 +64,9 @@ public:
     std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) override;
     void WriteAt(std::uint64_t offset, const char* data, std::size_t n) override;
     void Sync() override {}
+    void Truncate(std::uint64_t size) override {
+        if (size < bytes_.size()) bytes_.resize(size);
+    }
     bool TryLock(std::uint64_t, std::uint64_t) override { return true; }
     void Unlock(std::uint64_t, std::uint64_t) override {}
 

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr std::uint32_t kHeaderSize = 512;
-constexpr std::uint64_t kMaxMemoBytes = std::uint64_t(1) << 31;  // what one memo may hold
+constexpr std::uint64_t kMaxMemoBytes = TMemoFile::kMaxMemoBytes;
 
 std::uint32_t LoadBig(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -72,22 +72,40 @@ AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName) {
         // dBASE III: the text runs to the first 0x1A (or to the end of the file).
         std::string text;
         char chunk[4096];
-        for (std::uint64_t at = start; at < size && text.size() < kMaxMemoBytes;) {
+        for (std::uint64_t at = start; at < size;) {
             std::size_t n = file_->ReadAt(at, chunk, sizeof chunk);
             if (n == 0) break;
             const char* end = std::find(chunk, chunk + n, '\x1A');
             text.append(chunk, static_cast<std::size_t>(end - chunk));
+            if (text.size() > kMaxMemoBytes)
+                throw bad("runs on past " + std::to_string(kMaxMemoBytes) +
+                          " bytes, the most a memo may hold, without its end mark (0x1A).");
             if (end != chunk + n) break;
             at += n;
         }
         return text;
     }
-    if (length > size - std::min(size, dataStart) || length > kMaxMemoBytes)
+    if (length > kMaxMemoBytes)
+        throw bad("claims " + std::to_string(length) + " bytes, more than the " +
+                  std::to_string(kMaxMemoBytes) + " a memo may hold.");
+    if (length > size - std::min(size, dataStart))
         throw bad("claims " + std::to_string(length) + " bytes, past the end of the memo file (" +
                   std::to_string(size) + " bytes).");
     std::string text(length, '\0');
     if (file_->ReadAt(dataStart, text.data(), text.size()) != text.size()) throw bad("is cut short.");
     return text;
+}
+
+bool TMemoFile::IsEmpty(std::uint32_t block) {
+    if (block == 0) return true;
+    const std::uint64_t start = std::uint64_t(block) * blockSize_;
+    unsigned char head[8] = {};
+    const std::size_t got =
+        start < kHeaderSize ? 0 : file_->ReadAt(start, reinterpret_cast<char*>(head), sizeof head);
+    if (kind_ == TKind::FoxPro) return got == 8 && LoadBig(head + 4) == 0;
+    if (got == 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00)
+        return LoadLittle(head + 4) == 8;
+    return got > 0 && head[0] == 0x1A;
 }
 
 std::uint32_t TMemoFile::NextFreeBlock() {
@@ -103,8 +121,9 @@ std::uint32_t TMemoFile::NextFreeBlock() {
 std::uint32_t TMemoFile::Write(const AnsiString& text) {
     if (text.empty()) return 0;
     if (!file_->Writable()) throw Exception(Name() + ": the memo file is read-only.");
-    if (text.size() > kMaxMemoBytes - 8)
-        throw Exception(Name() + ": a memo of " + std::to_string(text.size()) + " bytes is too long.");
+    if (text.size() > kMaxMemoBytes)
+        throw Exception(Name() + ": a memo of " + std::to_string(text.size()) +
+                        " bytes is too long (at most " + std::to_string(kMaxMemoBytes) + ").");
     if (kind_ == TKind::DBase3 && text.find('\x1A') != AnsiString::npos)
         throw Exception(Name() + ": a dBASE III memo cannot hold the byte 0x1A, which ends it.");
     const std::uint32_t block = NextFreeBlock();
@@ -123,14 +142,43 @@ std::uint32_t TMemoFile::Write(const AnsiString& text) {
     }
     const std::uint64_t blocks = (data.size() + blockSize_ - 1) / blockSize_;
     data.resize(blocks * blockSize_, kind_ == TKind::DBase3 ? '\x1A' : '\0');
-    file_->WriteAt(std::uint64_t(block) * blockSize_, data.data(), data.size());
-    file_->Sync();
     char next[4];
     const auto after = static_cast<std::uint32_t>(block + blocks);
     if (kind_ == TKind::FoxPro)
         StoreBig(next, after);
     else
         StoreLittle(next, after);
-    file_->WriteAt(0, next, sizeof next);
+    const TMark before = Mark();
+    try {
+        file_->WriteAt(std::uint64_t(block) * blockSize_, data.data(), data.size());
+        file_->Sync();
+        file_->WriteAt(0, next, sizeof next);
+    } catch (...) {
+        Restore(before);  // a full disk half-way: the file goes back to what it was
+        throw;
+    }
     return block;
+}
+
+void TMemoFile::LockForWriting() {
+    if (!LockWaiting(*file_, 0, kHeaderSize, 5000))
+        throw Exception(Name() + ": the memo file is busy (another user is writing a memo); try again.");
+}
+
+void TMemoFile::UnlockForWriting() { file_->Unlock(0, kHeaderSize); }
+
+TMemoFile::TMark TMemoFile::Mark() {
+    TMark mark;
+    mark.size = file_->Size();
+    file_->ReadAt(0, mark.nextFree, sizeof mark.nextFree);
+    return mark;
+}
+
+void TMemoFile::Restore(const TMark& mark) noexcept {
+    try {
+        file_->WriteAt(0, mark.nextFree, sizeof mark.nextFree);
+        file_->Truncate(mark.size);
+    } catch (...) {
+        // The disk refuses even that: nothing refers to the blocks past the old end.
+    }
 }

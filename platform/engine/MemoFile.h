@@ -1,7 +1,8 @@
 // TMemoFile: the memo file of a table (.dbt for dBASE, .fpt for FoxPro), which holds the
 // text of M fields in blocks. Memo text is bytes as stored, never translated.
 // The block size comes from the memo file's header: FoxPro's bytes 6-7 (big-endian);
-// dBASE IV's bytes 20-21; dBASE III files carry none and use 512. Not thread-safe.
+// dBASE IV's bytes 20-21; dBASE III files carry none and use 512. Writers serialize
+// through LockForWriting. Not thread-safe.
 #pragma once
 
 #include "FileAccess.h"
@@ -24,14 +25,39 @@ public:
     bool Writable() const { return file_->Writable(); }
 
     // The text stored at `block` (block 0 means "no memo": ""). Throws Exception naming
-    // the memo file, the field and the block when the pointer is past the end of the file
-    // or the block's length runs past it.
+    // the memo file, the field and the block when the pointer is past the end of the file,
+    // the block's length runs past it, or the text is longer than kMaxMemoBytes.
     AnsiString Read(std::uint32_t block, const AnsiString& fieldName);
+    // The most one memo may hold: a longer one is refused by Read and Write with a message
+    // saying so, rather than read into memory.
+    static constexpr std::uint64_t kMaxMemoBytes = std::uint64_t(16) << 20;
+    // True when `block` is 0 or holds an empty text, from the block's first bytes only (the
+    // text is not read). A pointer Read would refuse is not empty; never throws for it.
+    bool IsEmpty(std::uint32_t block);
+
+    // The memo file's write lock: an exclusive OFD lock on its header, waited for a short
+    // while, which every writer of this engine takes around putting memos at the end of the
+    // file and the record that points at them, so that two processes (or two opens in one)
+    // never take the same blocks. Throws Exception "<memo file>: the memo file is busy ..."
+    // when it does not come free. Precondition: Writable().
+    void LockForWriting();
+    void UnlockForWriting();
 
     // Stores `text` in new blocks at the end of the file and returns the first block's
     // number; the header's next-free pointer is updated after the data. An empty text
-    // stores nothing and returns 0. Blocks of a replaced memo are not reused.
+    // stores nothing and returns 0. Blocks of a replaced memo are not reused. When a write
+    // fails (a full disk), the file is cut back to its old size before the exception goes on.
     std::uint32_t Write(const AnsiString& text);
+
+    // Where the file stands (its size and next-free pointer), and putting it back there:
+    // for undoing the memos of a record whose own write then failed. Restore never raises;
+    // if the disk refuses even that, the blocks past the old end are referred to by nothing.
+    struct TMark {
+        std::uint64_t size = 0;
+        char nextFree[4] = {};
+    };
+    TMark Mark();
+    void Restore(const TMark& mark) noexcept;
 
 private:
     std::uint32_t NextFreeBlock();

@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <climits>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -36,8 +35,6 @@ TApplication& theApplication() {
 TApplication* const Application = &theApplication();
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
-
-TApplication::~TApplication() { destroyAll(); }
 
 void TApplication::Initialize() {
     if (!titleSet_) {
@@ -64,14 +61,14 @@ void TApplication::Initialize() {
     qt_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
-    // The forms (and the data sets they own, which post what is unposted) must go while
-    // Qt's own statics still exist, that is before the static destructors of exit() reach
-    // them: a handler registered here runs before those of everything built before it.
-    std::atexit([] { Application->destroyAll(); });
 }
 
 void TApplication::destroyAll() noexcept {
     while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+}
+
+TApplication::~TApplication() {
+    destroyAll();
     // The Qt application itself is left to the end of the process: by now some of the
     // statics its destructor uses may be gone (the offscreen platform crashes on them), and
     // it holds nothing that must be written out.
@@ -94,8 +91,18 @@ void TApplication::Run() {
     Initialize();
     if (mainForm_ == nullptr) return;
     terminated_ = false;
-    mainForm_->Show();
-    if (!terminated_) QApplication::exec();
+    // The forms (and the data sets they own, which post what is unposted) go when the run
+    // ends, while Qt is still running: at exit, Qt's own statics made after the application
+    // object (by a dialog, an error box) are already gone, and a widget destroyed then
+    // crashes on them.
+    try {
+        mainForm_->Show();
+        if (!terminated_) QApplication::exec();
+    } catch (...) {
+        destroyAll();
+        throw;
+    }
+    destroyAll();
 }
 
 void TApplication::Terminate() {

@@ -1,5 +1,5 @@
-// TApplication: the one application object, `Application`, which exists from program start;
-// at exit (before static destruction) the forms it owns are destroyed. It makes the Qt application
+// TApplication: the one application object, `Application`, which exists from program start.
+// When Run ends, the forms it owns are destroyed, while Qt still runs. It makes the Qt application
 // (Initialize), creates forms, runs the message loop and shows exceptions in its error box.
 // Every call from Qt into program code (an OnClick, a grid edit, ...) goes through
 // DispatchEvent or a catch that calls HandleException, so no C++ exception ever reaches the
@@ -20,7 +20,9 @@ class TForm;
 class TApplication : public TComponent {
 public:
     explicit TApplication(TComponent* owner);
-    ~TApplication() override;  // destroys the forms it still owns
+    // Destroys what it still owns (a program that never ran the loop); forms should be gone
+    // by then, since Qt's statics may be.
+    ~TApplication() override;
 
     // Makes the Qt application if there is none yet: drawing at 96 pixels per inch whatever
     // the screen's scaling, the layout font names mapped to installed fonts. Ignores the
@@ -38,8 +40,9 @@ public:
         formCreated(form);
     }
 
-    // Shows the main form and dispatches messages until it is closed. Without a main form
-    // it returns at once.
+    // Shows the main form and dispatches messages until it is closed, then destroys the
+    // forms and everything else the application owns (data sets post what is unposted), also
+    // when showing the form raised. Without a main form it returns at once.
     void Run();
     // Ends Run after the current message.
     void Terminate();
@@ -83,7 +86,7 @@ protected:
 
 private:
     void formCreated(TForm* form);
-    // Destroys the forms and other owned components; the Qt application is left to the OS.
+    // Destroys the forms and other owned components.
     void destroyAll() noexcept;
     void showMessage(const AnsiString& message);
     void queueMessage(const AnsiString& message);

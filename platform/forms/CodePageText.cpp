@@ -41,13 +41,6 @@ const char* converterName(unsigned codePage) {
     }
 }
 
-// Code page 950's extension area C6A1..C8FE, which the conversion tables fill as Big5-HKSCS
-// does (kana, circled numbers, ...), while windows-950 leaves it to private use.
-bool inExtensionArea(unsigned char lead, unsigned char trail) {
-    const unsigned code = (lead << 8) | trail;
-    return code >= 0xC6A1 && code <= 0xC8FE && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1);
-}
-
 QString decodeRun(UConverter* c, const char* bytes, std::size_t size) {
     if (size == 0) return {};
     UErrorCode status = U_ZERO_ERROR;
@@ -92,7 +85,7 @@ QString ToUnicode(const AnsiString& bytes, unsigned codePage) {
             continue;
         }
         const auto trail = static_cast<unsigned char>(bytes[i + 1]);
-        if (!inExtensionArea(lead, trail)) {
+        if (!InBig5ExtensionArea(lead, trail)) {
             i += 2;
             continue;
         }
@@ -120,16 +113,16 @@ std::optional<AnsiString> TryFromUnicode(const QString& text, unsigned codePage)
         const qsizetype width = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         if (text[i] == QChar(0xFFFD)) return std::nullopt;
         std::optional<std::string> bytes = encodeRun(main.get(), units + i, width);
-        if (codePage == 950 &&
-            (!bytes || (bytes->size() == 2 && inExtensionArea(static_cast<unsigned char>((*bytes)[0]),
-                                                              static_cast<unsigned char>((*bytes)[1]))))) {
+        if (codePage == 950 && (!bytes || (bytes->size() == 2 &&
+                                           InBig5ExtensionArea(static_cast<unsigned char>((*bytes)[0]),
+                                                               static_cast<unsigned char>((*bytes)[1]))))) {
             // Not in windows-950, or mapped into the extension area as private use: take the
             // extension area's own character if Big5-HKSCS puts it there.
             if (!hkscs) hkscs = openConverter("Big5-HKSCS");
             std::optional<std::string> ext = encodeRun(hkscs.get(), units + i, width);
             if (ext && ext->size() == 2 &&
-                inExtensionArea(static_cast<unsigned char>((*ext)[0]),
-                                static_cast<unsigned char>((*ext)[1]))) {
+                InBig5ExtensionArea(static_cast<unsigned char>((*ext)[0]),
+                                    static_cast<unsigned char>((*ext)[1]))) {
                 bytes = ext;
             } else if (bytes) {
                 bytes.reset();  // a private-use character standing for an extension cell

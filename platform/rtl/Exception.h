@@ -5,12 +5,18 @@
 #include "AnsiString.h"
 
 #include <exception>
+#include <utility>
 
 class Exception : public std::exception {
 public:
     explicit Exception(AnsiString message);
 
     const AnsiString& Message() const noexcept { return message_; }
+    // Puts `prefix` before the message, for a layer that names its own object before
+    // rethrowing with `throw;`, so that the exception keeps its type.
+    void PrefixMessage(const AnsiString& prefix) { message_.insert(0, prefix); }
+    // Replaces the message (the same text in another encoding, say), keeping the type.
+    void SetMessage(AnsiString message) { message_ = std::move(message); }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:

@@ -15,7 +15,9 @@ std::size_t lastDelimiter(const AnsiString& s, std::string_view chars) {
     std::size_t found = AnsiString::npos;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(s[i]);
-        if (IsDBCSLeadByte(b) && i + 1 < s.size()) {
+        // '/' and '.' are never the second byte of a character in code page 936 or 950, nor
+        // any byte of a longer one in UTF-8, so a lead byte before one stands alone.
+        if (IsDBCSLeadByte(b) && i + 1 < s.size() && s[i + 1] != '/' && s[i + 1] != '.') {
             ++i;
         } else if (chars.find(s[i]) != std::string_view::npos) {
             found = i;

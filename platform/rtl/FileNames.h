@@ -1,6 +1,8 @@
-// File-name functions on byte strings in the system code page. The path delimiter is '/'.
-// A byte that is the second byte of a double-byte character is never taken for a
-// delimiter or a dot.
+// File-name functions on byte strings in the system code page, or in the file system's
+// UTF-8. The path delimiter is '/'. A byte that is the second byte of a double-byte
+// character is never taken for a delimiter or a dot; '/' and '.' themselves are never
+// taken for second bytes (they are none in valid 936 or 950 text, nor part of a UTF-8
+// sequence), so that a UTF-8 path splits where it should.
 #pragma once
 
 #include "AnsiString.h"

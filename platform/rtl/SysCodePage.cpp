@@ -44,6 +44,11 @@ unsigned GetACP() {
     return codePage;
 }
 
+bool InBig5ExtensionArea(std::uint8_t lead, std::uint8_t trail) {
+    const unsigned code = unsigned(lead) << 8 | trail;
+    return code >= 0xC6A1 && code <= 0xC8FE && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1);
+}
+
 bool IsDBCSLeadByte(std::uint8_t b) {
     // Code pages 936 and 950 both take 0x81..0xFE as lead bytes.
     return b >= 0x81 && b <= 0xFE;

@@ -14,3 +14,8 @@ unsigned CodePageForLocale(std::string_view locale);
 
 // True when `b` begins a double-byte character in the system code page.
 bool IsDBCSLeadByte(std::uint8_t b);
+
+// True for a pair of code page 950's extension area C6A1..C8FE (trail bytes 40..7E and
+// A1..FE), which windows-950 leaves to private use and which is read and written as
+// Big5-HKSCS has it (kana at C6E7..C7F2), the way the conversion tables fill it.
+bool InBig5ExtensionArea(std::uint8_t lead, std::uint8_t trail);

@@ -1,12 +1,13 @@
 #include "DbTestSupport.h"
 
+#include "Process.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,18 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
 
 std::vector<std::string> split(const std::string& line, char separator) {
     std::vector<std::string> parts;
@@ -40,32 +29,21 @@ std::vector<std::string> split(const std::string& line, char separator) {
 
 }  // namespace
 
-std::string RunFixtureScript(const std::string& arguments) {
-    const std::string command = "/usr/bin/python3 " + quoted(DB_FIXTURES_PY) + " " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    std::string output;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-    if (pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
-    return output;
+std::string RunFixtureScript(const std::vector<std::string>& arguments) {
+    const testsupport::TProcessResult r = testsupport::RunProcess("/usr/bin/python3", [&] {
+        std::vector<std::string> all{DB_FIXTURES_PY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return all;
+    }());
+    if (r.status != 0) throw std::runtime_error("fixtures.py failed: " + r.errors);
+    return r.output;
 }
 
-FixtureFolder::FixtureFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("db-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-    RunFixtureScript("make " + quoted(path_.string()));
+FixtureFolder::FixtureFolder() : path_(dir_.Path()) {
+    RunFixtureScript({"make", path_.string()});
     const std::filesystem::path aliases = path_ / "aliases.ini";
     std::ofstream(aliases) << "[dBASE Files]\nPATH=" << path_.string() << "\n";
     setenv("DBENGINE_CONFIG", aliases.c_str(), 1);
-}
-
-FixtureFolder::~FixtureFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
 }
 
 AnsiString FixtureFolder::File(const std::string& name) const { return (path_ / name).string(); }
@@ -79,7 +57,7 @@ std::string FixtureFolder::Bytes(const std::string& name) const {
 
 std::vector<std::vector<std::string>> ReadBackWithDbfread(const AnsiString& path, int* deleted) {
     std::vector<std::vector<std::string>> records;
-    std::istringstream lines(RunFixtureScript("dump " + quoted(path)));
+    std::istringstream lines(RunFixtureScript({"dump", path}));
     std::string line;
     while (std::getline(lines, line)) {
         if (line.rfind("deleted ", 0) == 0) {

@@ -1,28 +1,22 @@
 // Helpers for the data component tests: a temporary folder holding the fixture tables
 // (made by fixtures.py with python3-dbf), the engine's alias file pointed at it, and
-// read-back of a table through python3-dbfread.
+// read-back of a table through python3-dbfread; beside the test support every test folder
+// shares.
 #pragma once
 
 #include "AnsiString.h"
 #include "Exception.h"
+#include "MessageOf.h"
+#include "TempDir.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+using testsupport::messageOf;
+
 // The GB2312 bytes of 简转繁, the text of the fixture tables' first LWTM.
 inline const std::string kJianZhuanFan = "\xBC\xF2\xD7\xAA\xB7\xB1";
-
-// The message of the Exception that `action` raises, or "(no exception)".
-template <typename Action>
-std::string messageOf(Action action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
 
 // A fresh folder under the system's temporary folder, holding the fixture tables, removed
 // with everything in it when the object goes. Points DBENGINE_CONFIG at an alias file in
@@ -30,7 +24,6 @@ std::string messageOf(Action action) {
 class FixtureFolder {
 public:
     FixtureFolder();
-    ~FixtureFolder();
     FixtureFolder(const FixtureFolder&) = delete;
     FixtureFolder& operator=(const FixtureFolder&) = delete;
 
@@ -41,6 +34,7 @@ public:
     std::string Bytes(const std::string& name) const;
 
 private:
+    testsupport::TTempDir dir_;
     std::filesystem::path path_;
 };
 
@@ -51,8 +45,8 @@ private:
 std::vector<std::vector<std::string>> ReadBackWithDbfread(const AnsiString& path, int* deleted = nullptr);
 
 // Runs /usr/bin/python3 with the fixture script and `arguments`; returns its standard
-// output. Fails the test (throws) when the script fails.
-std::string RunFixtureScript(const std::string& arguments);
+// output. Throws when the script fails.
+std::string RunFixtureScript(const std::vector<std::string>& arguments);
 
 // A second process that holds a lock on the table at `path`: on its header (`what` is
 // "header") or on record `what` (from 0), from construction until destruction.

@@ -172,10 +172,14 @@ TEST_F(DataLinkTest, DestroyingTheDataSourceOrTheDataSetLetsGo) {
     EXPECT_EQ(link.Take(), (Events{"inactive"}));
 }
 
-// Every order of destroying a database, a query in edit, a table and a data source.
+// Every order of destroying a database, a query in edit, a table and a data source: each
+// order edits in a value of its own, which must be in the file once all four are gone.
 TEST_F(DataLinkTest, ComponentsGoInAnyOrder) {
     std::array<int, 4> order = {0, 1, 2, 3};
+    int round = 0;
     do {
+        ++round;
+        const std::string value = std::to_string(round) + ".0";  // as dbfread gives N(8,2)
         auto* database = new TDatabase(nullptr);
         database->SetAliasName("dBASE Files");
         database->SetDatabaseName("aaa");
@@ -192,13 +196,15 @@ TEST_F(DataLinkTest, ComponentsGoInAnyOrder) {
         table->Open();
         source->SetDataSet(query);
         query->Edit();
-        query->FieldByName("NUM")->SetAsString("1");
+        query->FieldByName("NUM")->SetAsString(std::to_string(round));
         TComponent* all[] = {database, query, table, source};
         for (int i : order) delete all[i];
         EXPECT_EQ(link.DataSource(), nullptr);
+        // The query posted its edit as it went, whatever went first.
+        ASSERT_EQ(ReadBackWithDbfread(fixtures_.File("paper.dbf")).at(0).at(1), value)
+            << "order " << order[0] << order[1] << order[2] << order[3];
     } while (std::next_permutation(order.begin(), order.end()));
-    // Each query posted its edit as it went.
-    EXPECT_EQ(ReadBackWithDbfread(fixtures_.File("paper.dbf")).at(0).at(1), "1.0");
+    EXPECT_EQ(round, 24);
 }
 
 TEST_F(DataLinkTest, AnOwnerDestroysEverything) {

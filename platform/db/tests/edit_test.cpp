@@ -145,27 +145,23 @@ TEST_F(EditTest, RefusedValuesNameTheFieldAndChangeNothing) {
     struct Case {
         const char* field;
         std::string value;
-        const char* inMessage;
+        std::string message;  // after "TableMain: "
     };
     const std::vector<Case> cases = {
-        {"LWTM", std::string(21, 'x'), "LWTM"},  // one byte over the width
-        {"NUM", "12x", "NUM"},
-        {"NUM", "1.234", "NUM"},     // more decimals than the field keeps
-        {"NUM", "123456.5", "NUM"},  // too wide for N(8,2)
-        {"FLAG", "maybe", "FLAG"},
-        {"DAY", "2024-02-30", "DAY"},
-        {"DAY", "yesterday", "DAY"},
+        {"LWTM", std::string(21, 'x'), "Field 'LWTM': the value is 21 bytes, the field holds 20."},
+        {"NUM", "12x", "Field 'NUM': '12x' is not a number."},
+        {"NUM", "1.234", "Field 'NUM': '1.234' has more than 2 decimals."},
+        {"NUM", "123456.5", "Field 'NUM': '123456.5' does not fit in 8 characters."},
+        {"FLAG", "maybe", "Field 'FLAG': 'maybe' is not a logical value (T or F)."},
+        {"DAY", "2024-02-30", "Field 'DAY': '2024-02-30' is not a date (YYYYMMDD or YYYY-MM-DD)."},
+        {"DAY", "yesterday", "Field 'DAY': 'yesterday' is not a date (YYYYMMDD or YYYY-MM-DD)."},
     };
     const std::string before = fixtures_.Bytes("paper.dbf");
     table_.Edit();
     for (const Case& c : cases) {
         TField* field = table_.FieldByName(c.field);
         const std::string old = field->AsString();
-        const std::string message = messageOf([&] { field->SetAsString(c.value); });
-        EXPECT_NE(message.find("TableMain: "), std::string::npos)
-            << c.field << " " << c.value << ": " << message;
-        EXPECT_NE(message.find(c.inMessage), std::string::npos)
-            << c.field << " " << c.value << ": " << message;
+        EXPECT_EQ(messageOf([&] { field->SetAsString(c.value); }), "TableMain: " + c.message);
         EXPECT_EQ(field->AsString(), old) << c.field << " " << c.value;
     }
     EXPECT_FALSE(table_.Modified());
@@ -202,11 +198,12 @@ TEST_F(EditTest, AFailedPostOnCloseOrSwitchKeepsTheEdit) {
     table_.FieldByName("LWTM")->SetAsString("kept");
     {
         LockHolder header(path_, "header");  // no append can get through
-        EXPECT_NE(messageOf([&] { table_.Close(); }), "(no exception)");
+        const std::string busy = path_ + ": the table is busy (another user is adding a record); try again.";
+        EXPECT_EQ(messageOf([&] { table_.Close(); }), busy);
         EXPECT_TRUE(table_.Active());
         EXPECT_EQ(table_.State(), TDataSetState::dsInsert);
         EXPECT_EQ(lwtm(), "kept");
-        EXPECT_NE(messageOf([&] { source.SetDataSet(nullptr); }), "(no exception)");
+        EXPECT_EQ(messageOf([&] { source.SetDataSet(nullptr); }), busy);
         EXPECT_EQ(source.DataSet(), &table_);
         EXPECT_EQ(lwtm(), "kept");
     }

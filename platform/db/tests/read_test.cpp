@@ -168,9 +168,8 @@ TEST_F(ReadTest, TableNameIsRefusedWhileOpenAndReadBackAsStored) {
 
 TEST_F(ReadTest, FailedOpenLeavesTheTableClosed) {
     table_.SetTableName(fixtures_.File("missing.dbf"));
-    const std::string missing = messageOf([&] { table_.Open(); });
-    EXPECT_NE(missing.find("TableMain: "), std::string::npos) << missing;
-    EXPECT_NE(missing.find("missing.dbf"), std::string::npos) << missing;
+    EXPECT_EQ(messageOf([&] { table_.Open(); }),
+              "TableMain: " + fixtures_.File("missing.dbf") + ": file not found.");
     EXPECT_FALSE(table_.Active());
     EXPECT_EQ(table_.Fields().Count(), 0);
 
@@ -179,7 +178,10 @@ TEST_F(ReadTest, FailedOpenLeavesTheTableClosed) {
     EXPECT_FALSE(table_.Active());
 
     table_.SetTableName(fixtures_.File("paper.dbt"));  // not a table
-    EXPECT_NE(messageOf([&] { table_.Open(); }), "(no exception)");
+    const std::string notATable = messageOf([&] { table_.Open(); });
+    EXPECT_EQ(notATable.substr(0, notATable.find(" (")),
+              "TableMain: " + fixtures_.File("paper.dbt") + ": not a dBASE table")
+        << notATable;
     EXPECT_FALSE(table_.Active());
 }
 
@@ -233,22 +235,26 @@ TEST_F(QueryTest, ChangingTheStatementClosesTheQuery) {
 }
 
 TEST_F(QueryTest, FailuresLeaveTheQueryClosed) {
-    const std::string missing = messageOf([&] { run("SELECT * FROM \"nothere\""); });
-    EXPECT_NE(missing.find("QueryPaper: "), std::string::npos) << missing;
-    EXPECT_NE(missing.find("nothere"), std::string::npos) << missing;
+    EXPECT_EQ(messageOf([&] { run("SELECT * FROM \"nothere\""); }),
+              "QueryPaper: Table 'nothere' not found in " + fixtures_.Path().string() +
+                  " (looked for nothere.dbf).");
     EXPECT_FALSE(query_->Active());
     EXPECT_EQ(query_->SQL().Count(), 1);
 
-    EXPECT_NE(messageOf([&] { run("SELECT * FROM \"\""); }), "(no exception)");
-    EXPECT_NE(messageOf([&] { run("DELETE FROM paper"); }), "(no exception)");
-    EXPECT_NE(messageOf([&] { run("SELECT * FROM \"../paper\""); }), "(no exception)");
+    EXPECT_EQ(messageOf([&] { run("SELECT * FROM \"\""); }),
+              "QueryPaper: Invalid query: the table name \"\" is empty.");
+    EXPECT_EQ(messageOf([&] { run("DELETE FROM paper"); }),
+              "QueryPaper: Invalid query: expected SELECT * FROM <table>, found 'DELETE' at position 1.");
+    EXPECT_EQ(messageOf([&] { run("SELECT * FROM \"../paper\""); }),
+              "QueryPaper: Invalid table name '../paper': a table name cannot hold '/'.");
     EXPECT_FALSE(query_->Active());
 
     query_->Close();
     database_->Close();
     database_->SetAliasName("No Such Alias");
-    const std::string alias = messageOf([&] { run("SELECT * FROM paper"); });
-    EXPECT_NE(alias.find("No Such Alias"), std::string::npos) << alias;
+    EXPECT_EQ(
+        messageOf([&] { run("SELECT * FROM paper"); }),
+        "QueryPaper: Database1: Alias 'No Such Alias' not found in " + fixtures_.File("aliases.ini") + ".");
     EXPECT_FALSE(query_->Active());
     EXPECT_FALSE(database_->Connected());
 }
@@ -273,12 +279,22 @@ TEST_F(QueryTest, TableInADatabaseIsFoundByName) {
 
 TEST_F(QueryTest, ClosingTheDatabaseClosesItsDataSets) {
     run("SELECT * FROM paper");
+    // While connected the name stays; once closed it may change.
+    EXPECT_EQ(messageOf([&] { database_->SetDatabaseName("bbb"); }),
+              "Database1: Cannot change the database name of a connected database.");
+    EXPECT_EQ(database_->DatabaseName(), "aaa");
     database_->Close();
     EXPECT_FALSE(query_->Active());
     EXPECT_FALSE(database_->Connected());
-    EXPECT_EQ(messageOf([&] { database_->SetDatabaseName("aaa"); }), "(no exception)");
+    EXPECT_EQ(messageOf([&] { database_->SetDatabaseName("bbb"); }), "(no exception)");
+    EXPECT_EQ(database_->DatabaseName(), "bbb");
+    EXPECT_EQ(TDatabase::Find("aaa"), nullptr);
+    EXPECT_EQ(TDatabase::Find("BBB"), database_);
+    database_->SetDatabaseName("aaa");
     TDatabase twin(nullptr);
-    EXPECT_NE(messageOf([&] { twin.SetDatabaseName("AAA"); }), "(no exception)");
+    twin.SetName("Twin");
+    EXPECT_EQ(messageOf([&] { twin.SetDatabaseName("AAA"); }),
+              "Twin: A database named 'AAA' exists already.");
 }
 
 }  // namespace

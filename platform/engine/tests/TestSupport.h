@@ -1,8 +1,12 @@
-// Helpers for the engine's tests: temporary folders, files as byte strings, tables built
-// from bytes, and running Debian's Python with its dBASE modules.
+// Helpers for the engine's tests: tables built from bytes, beside the test support that every
+// test folder shares (temporary folders, files as bytes, processes, Debian's Python), which
+// is brought into this namespace.
 #pragma once
 
 #include "DbfTestData.h"
+#include "Files.h"
+#include "Process.h"
+#include "TempDir.h"
 
 #include <cstdint>
 #include <string>
@@ -10,23 +14,13 @@
 
 namespace enginetest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it when
-// the object goes.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using testsupport::PythonHas;
+using testsupport::ReadFile;
+using testsupport::RunProcess;
+using testsupport::RunPython;
+using testsupport::TProcessResult;
+using testsupport::TTempDir;
+using testsupport::WriteFile;
 
 using TFieldLayout = dbftestdata::TFieldSpec;
 
@@ -40,18 +34,5 @@ std::string TableBytes(const std::vector<TFieldLayout>& fields, const std::vecto
 // to its field's width.
 std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& values,
                         bool deleted = false);
-
-// Runs Debian's Python (/usr/bin/python3) on `script` with `args`; returns its standard
-// output. Fails the running test (and returns "") when it exits non-zero.
-std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
-// True when /usr/bin/python3 can import `module`.
-bool PythonHas(const std::string& module);
-
-// The output of a shell command, and its exit status.
-struct TCommandResult {
-    int status;
-    std::string output;
-};
-TCommandResult RunCommand(const std::string& command);
 
 }  // namespace enginetest

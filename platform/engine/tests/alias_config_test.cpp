@@ -80,6 +80,10 @@ TEST(AliasConfig, RefusesLinesItCannotReadNamingFileAndLine) {
         {"\n[]\n", "a.ini, line 2: a section header needs an alias name."},
         {"PATH=/x\n", "a.ini, line 1: PATH= stands before any [alias name] section."},
         {"[a]\njust words\n", "a.ini, line 2: expected [alias name] or KEY=value, found 'just words'."},
+        // A long line is quoted in part, not copied whole into the message (nor cut inside a
+        // character: the 60th byte falls inside a three-byte one).
+        {"[a]\n" + std::string(58, 'w') + "\xE8\xA1\xA8" + std::string(100000, 'x') + "\n",
+         "a.ini, line 2: expected [alias name] or KEY=value, found '" + std::string(58, 'w') + "...'."},
     };
     for (const Case& c : cases) {
         try {
@@ -102,9 +106,12 @@ TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure) {
         AliasFolder("dBASE Files");
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Alias 'dBASE Files': cannot read " + ini + ": No such file or directory.");
+        EXPECT_EQ(e.Message(),
+                  "Alias 'dBASE Files': cannot read the alias file " + ini + ": file not found.");
     }
-    WriteFile(ini, "[dbase files]\nPATH=tables\n[Gone]\nPATH=/no/such/folder\n[Bare]\n");
+    WriteFile(dir.File("plain.txt"), "");
+    WriteFile(ini,
+              "[dbase files]\nPATH=tables\n[Gone]\nPATH=/no/such/folder\n[Bare]\n[File]\nPATH=plain.txt\n");
     EXPECT_EQ(AliasFolder("dBASE Files"), dir.File("tables")) << "alias names compare without regard to case";
     struct Case {
         std::string alias, message;
@@ -112,6 +119,7 @@ TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure) {
         {"Other", "Alias 'Other' not found in " + ini + "."},
         {"Gone", "Alias 'Gone': folder /no/such/folder does not exist (set in " + ini + ")."},
         {"Bare", "Alias 'Bare' has no PATH= in " + ini + "."},
+        {"File", "Alias 'File': " + dir.File("plain.txt") + " is not a folder (PATH= in " + ini + ")."},
     };
     for (const Case& c : cases) {
         try {
@@ -120,6 +128,22 @@ TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.message);
         }
+    }
+}
+
+TEST(AliasConfig, AHugeAliasFileIsRefusedUnread) {
+    TTempDir dir;
+    TEnvironment env;
+    const std::string ini = dir.File("aliases.ini");
+    env.Set("DBENGINE_CONFIG", ini);
+    WriteFile(ini, "[dBASE Files]\nPATH=/tmp\n" + std::string(2 << 20, ';'));
+    try {
+        AliasFolder("dBASE Files");
+        ADD_FAILURE() << "read a 2 MiB alias file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Alias 'dBASE Files': cannot read the alias file " + ini + ": " +
+                                   std::to_string(ReadFile(ini).size()) +
+                                   " bytes, more than the 1048576 an alias file may be.");
     }
 }
 

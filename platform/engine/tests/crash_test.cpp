@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <map>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,10 +32,15 @@ std::string Memo(int id, int version) {
 
 struct TPosted {
     int id, version;
+    int done;  // 0: about to be written; 1: the write returned
 };
 
-// The child: appends records and edits earlier ones, reporting each on `report` only
-// after the write returned; it runs until it is killed.
+void Report(int report, TPosted p) {
+    if (::write(report, &p, sizeof p) != sizeof p) ::_exit(2);
+}
+
+// The child: appends records and edits earlier ones, reporting each on `report` before it
+// starts the write and again after the write returned; it runs until it is killed.
 [[noreturn]] void Writer(const std::string& path, int report, unsigned seed) {
     auto table = TDbfTable::Open(path);
     std::mt19937 random(seed);
@@ -47,19 +53,19 @@ struct TPosted {
             table->SetFieldText(r, 1, std::to_string(version));
             table->SetFieldText(r, 2, Text(id, version));
             table->SetFieldText(r, 3, Memo(id, version));
+            Report(report, {id, version, 0});
             table->WriteRecord(static_cast<std::uint32_t>(id), r);
-            TPosted p{id, version};
-            if (::write(report, &p, sizeof p) != sizeof p) ::_exit(2);
+            Report(report, {id, version, 1});
         } else {
             TDbfRecord r = table->NewRecord();
             table->SetFieldText(r, 0, std::to_string(next));
             table->SetFieldText(r, 1, "0");
             table->SetFieldText(r, 2, Text(next, 0));
             table->SetFieldText(r, 3, Memo(next, 0));
+            Report(report, {next, 0, 0});
             if (table->AppendRecord(r) != static_cast<std::uint32_t>(next)) ::_exit(3);
-            TPosted p{next, 0};
+            Report(report, {next, 0, 1});
             ++next;
-            if (::write(report, &p, sizeof p) != sizeof p) ::_exit(2);
         }
     }
 }
@@ -83,28 +89,45 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
             Writer(path, pipeFds[1], static_cast<unsigned>(round));
         }
         ::close(pipeFds[1]);
+        // What the writer reported as posted, and the write it had started and not seen
+        // return (at most one).
+        std::map<int, int> posted;  // id -> last posted version
+        std::optional<TPosted> inFlight;
+        const auto take = [&](const TPosted& p) {
+            if (p.done) {
+                posted[p.id] = p.version;
+                inFlight.reset();
+            } else {
+                inFlight = p;
+            }
+        };
+        // The kill comes at a random moment after its first posted write (a loaded machine
+        // may take a while to get the child that far).
+        TPosted p{};
+        while (posted.empty() && ::read(pipeFds[0], &p, sizeof p) == sizeof p) take(p);
+        ASSERT_FALSE(posted.empty()) << "the writer posted nothing";
         ::usleep(static_cast<useconds_t>(20000 + random() % 200000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-
-        // What the writer reported as posted before it died.
-        std::map<int, int> posted;  // id -> last posted version
-        TPosted p{};
-        while (::read(pipeFds[0], &p, sizeof p) == sizeof p) posted[p.id] = p.version;
+        while (::read(pipeFds[0], &p, sizeof p) == sizeof p) take(p);
         ::close(pipeFds[0]);
-        ASSERT_FALSE(posted.empty());
         RecordProperty("posted" + std::to_string(round), static_cast<int>(posted.size()));
 
         auto table = TDbfTable::Open(path);
+        const bool appending = inFlight && posted.count(inFlight->id) == 0;
         ASSERT_GE(table->RecordCount(), posted.size());
-        ASSERT_LE(table->RecordCount(), posted.size() + 1) << "at most the append in flight";
+        ASSERT_LE(table->RecordCount(), posted.size() + (appending ? 1 : 0))
+            << "at most the append in flight";
         for (const auto& [id, version] : posted) {
             std::string_view record = table->Record(static_cast<std::uint32_t>(id));
             ASSERT_EQ(table->FieldText(record, 0), std::to_string(id));
-            // An edit in flight may have landed after the last one reported.
+            // The last posted version, or the edit in flight if it landed: never an older one.
             const int stored = std::stoi(table->FieldText(record, 1));
+            if (stored != version)
+                ASSERT_TRUE(inFlight && inFlight->id == id && inFlight->version == stored)
+                    << "record " << id << " holds version " << stored << ", the last posted was " << version;
             ASSERT_EQ(table->FieldText(record, 2), Text(id, stored)) << "record " << id;
             ASSERT_EQ(table->FieldText(record, 3), Memo(id, stored)) << "record " << id;
         }

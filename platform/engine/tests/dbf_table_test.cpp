@@ -316,6 +316,73 @@ TEST(DbfTable, RefreshSeesRecordsAnotherOpenAppendedAndKeepsTheFields) {
     EXPECT_EQ(&reader->Fields()[1], lwtm);
 }
 
+// A file cut below its header length while open: the message counts what it holds.
+TEST(DbfTable, ATableCutBelowItsHeaderWhileOpenSaysWhatItHolds) {
+    TTempDir dir;
+    const std::string path = dir.File("paper.dbf");
+    const std::string bytes = TableBytes(kFields, {RecordBytes(kFields, {"a"})});
+    WriteFile(path, bytes);
+    auto table = TDbfTable::Open(path);
+    WriteFile(path, bytes.substr(0, 100));  // the header is 129 bytes
+    try {
+        table->Refresh();
+        ADD_FAILURE() << "refreshed a table cut short";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), path +
+                                   ": the header counts 1 records, but the file holds only 0 (it is 100 "
+                                   "bytes, 168 needed).");
+    }
+    EXPECT_EQ(table->RecordCount(), 1u) << "the old count stays";
+}
+
+// One memo may hold 16 MiB: past that, reading says so instead of taking the file's memory;
+// whether a memo is empty is told from its first bytes.
+TEST(DbfTable, AMemoPastTheBoundIsRefusedAndEmptinessNeedsNoRead) {
+    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
+    constexpr std::uint64_t kBound = TMemoFile::kMaxMemoBytes;
+    // dBASE III: block 1 runs on without its end mark; block 3 (after "ab" and its marks) is empty.
+    std::string dbase3 = MemoHeader(TMemoFile::TKind::DBase3, 512) + std::string("ab\x1A\x1A", 4);
+    dbase3.resize(1024, '\x1A');
+    dbase3 += std::string(512, '\x1A') + std::string(kBound + 10, 'x');
+    // FoxPro, blocks of 64: block 8 claims more than the bound, block 9 holds an empty text.
+    std::string fox = MemoHeader(TMemoFile::TKind::FoxPro, 64);
+    fox += std::string("\x00\x00\x00\x01\x01\x00\x00\x10", 8) + std::string(56, '\0');  // 16 MiB + 16
+    fox += std::string("\x00\x00\x00\x01\x00\x00\x00\x00", 8) + std::string(56, '\0');
+    struct Case {
+        std::uint8_t version;
+        const std::string* memo;
+        const char* pointer;
+        bool empty;
+        std::string message;
+    } cases[] = {
+        {0x83, &dbase3, "         3", false,
+         "paper.dbt: memo of field NOTES at block 3 runs on past 16777216 bytes, the most a memo may hold, "
+         "without its end mark (0x1A)."},
+        {0x83, &dbase3, "         2", true, ""},
+        {0x83, &dbase3, "         1", false, "ab"},
+        {0xF5, &fox, "         8", false,
+         "paper.dbt: memo of field NOTES at block 8 claims 16777232 bytes, more than the 16777216 a memo may "
+         "hold."},
+        {0xF5, &fox, "         9", true, ""},
+        {0xF5, &fox, "        99", false,
+         "paper.dbt: memo of field NOTES at block 99 is past the end of the memo file (640 bytes)."},
+        {0xF5, &fox, "          ", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("pointer ") + c.pointer);
+        auto table = FromBytes(TableBytes(fields, {std::string(" ") + c.pointer}, c.version), nullptr,
+                               std::make_unique<TMemoryFile>("paper.dbt", *c.memo, false));
+        EXPECT_EQ(table->MemoIsEmpty(table->Record(0), 0), c.empty);
+        std::string text;
+        try {
+            text = table->FieldText(table->Record(0), 0);
+        } catch (const Exception& e) {
+            text = e.Message();
+        }
+        EXPECT_EQ(text, c.message);
+    }
+}
+
 TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne) {
     TTempDir dir;
     EXPECT_THROW(TDbfTable::Open(dir.File("none.dbf")), EFileNotFound);
@@ -325,7 +392,7 @@ TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne) {
         TDbfTable::Open(dir.File("folder.dbf"));
         ADD_FAILURE() << "opened a folder";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), dir.File("folder.dbf") + ": not a regular file.");
+        EXPECT_EQ(e.Message(), dir.File("folder.dbf") + ": is a folder, not a file.");
     }
     const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
     WriteFile(dir.File("memo.dbf"), TableBytes(fields, {}, 0x83));

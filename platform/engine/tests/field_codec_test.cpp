@@ -48,10 +48,24 @@ TEST(DecodeFieldText, GivesEachTypeAsText) {
         {Field('B', 8, 0, true), Binary(&d, 8), "2.5"},
         {Field('T', 8, 0, true), Binary(stamp, 8), "2024-01-31 13:05:09"},
         {Field('G', 10), "        12", "        12"},
+        // dBASE 7's autoincrement: big-endian, the sign bit inverted.
+        {Field('+', 4), std::string("\x80\x00\x00\x2A", 4), "42"},
+        {Field('+', 4), std::string("\x7F\xFF\xFF\xFF", 4), "-1"},
+        {Field('+', 4), std::string("\x80\x01\x00\x00", 4), "65536"},
+        // Stored dates are given as they stand, dates or not; the components decide.
+        {Field('D', 8), "20231345", "20231345"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeFieldText(c.field, c.raw), c.text)
             << "type " << c.field.type << " raw '" << c.raw << "'";
+}
+
+TEST(IsDateText, TakesOnlyRealCalendarDates) {
+    for (const char* date : {"20240131", "20240229", "20000229", "00010101"})
+        EXPECT_TRUE(IsDateText(date)) << date;
+    for (const char* text :
+         {"20231345", "00000000", "20240230", "19000229", "2024013", "2024-1-31", "        ", ""})
+        EXPECT_FALSE(IsDateText(text)) << text;
 }
 
 TEST(EncodeFieldText, StoresValidValuesPadded) {

@@ -120,8 +120,8 @@ TEST_F(PythonInterop, WhatWeWriteReadsBackInDbfreadAndDbfdump) {
                  << "deleted 2\n";
         EXPECT_EQ(read, expected.str());
 
-        const TCommandResult dump = RunCommand("dbfdump -r -m '" + path + "'");
-        ASSERT_EQ(dump.status, 0) << dump.output;
+        const TProcessResult dump = RunProcess("dbfdump", {"-r", "-m", path});
+        ASSERT_EQ(dump.status, 0) << dump.errors;
         EXPECT_NE(dump.output.find("added"), std::string::npos) << dump.output;
         EXPECT_NE(dump.output.find(kBeiZhu), std::string::npos) << dump.output;
         EXPECT_NE(dump.output.find("20250630"), std::string::npos) << dump.output;

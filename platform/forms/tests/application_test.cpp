@@ -107,8 +107,10 @@ TEST(ApplicationRun, RunsUntilTheMainFormIsClosed) {
     EXPECT_EQ(calls, 2);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("first click fails"));
-    delete main;
+    // The run's end destroyed the forms, while Qt runs on.
     EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_EQ(Application->ComponentCount(), 0);
+    EXPECT_NE(QApplication::instance(), nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "CodePageText.h"
+#include "FileSystemNames.h"
 #include "Exception.h"
 
 #include <gtest/gtest.h>
@@ -74,33 +75,77 @@ bool isBig5Duplicate(int lead, int trail) {
            (code >= 0xF9FA && code <= 0xF9FD);
 }
 
+// A double-byte cell of a code page that shows as one real character (not U+FFFD, not private
+// use, which nothing a user types gives), with its bytes, what it shows and a name for
+// messages.
+struct ShownCell {
+    int lead, trail;
+    std::string bytes;
+    QString shown;
+    char where[32];
+};
+
+// Calls `check` on every shown cell of `codePage`; returns how many there were.
+template <typename Check>
+int forEachShownCell(unsigned codePage, Check check) {
+    int cells = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            ShownCell cell{lead, trail, {static_cast<char>(lead), static_cast<char>(trail)}, {}, {}};
+            cell.shown = ToUnicode(cell.bytes, codePage);
+            if (cell.shown.size() != 1 || cell.shown[0] == QChar(0xFFFD)) continue;
+            const ushort u = cell.shown[0].unicode();
+            if (u >= 0xE000 && u <= 0xF8FF) continue;
+            std::snprintf(cell.where, sizeof cell.where, "cp%u %02X%02X U+%04X", codePage, lead, trail, u);
+            check(cell);
+            ++cells;
+        }
+    }
+    return cells;
+}
+
 // Every double-byte cell that shows as one real character gives its own bytes back, so
 // that text the user leaves alone, or retypes, is stored as it was.
 TEST(CodePageText, EveryShownCellTypesBackToItsBytes) {
     for (unsigned codePage : {936u, 950u}) {
-        int checked = 0;
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail == 0x7F) continue;
-                const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
-                const QString shown = ToUnicode(bytes, codePage);
-                if (shown.size() != 1 || shown[0] == QChar(0xFFFD)) continue;
-                const ushort u = shown[0].unicode();
-                if (u >= 0xE000 && u <= 0xF8FF) continue;  // private use: nothing a user types
-                if (codePage == 950 && isBig5Duplicate(lead, trail)) continue;
-                const std::optional<AnsiString> back = TryFromUnicode(shown, codePage);
-                ASSERT_TRUE(back.has_value()) << codePage << " " << std::hex << lead << trail;
-                if (*back != bytes) {
-                    char where[64];
-                    std::snprintf(where, sizeof where, "cp%u %02X%02X -> U+%04X -> %02X%02X", codePage, lead,
-                                  trail, u, static_cast<unsigned char>((*back)[0]),
-                                  back->size() > 1 ? static_cast<unsigned char>((*back)[1]) : 0);
-                    ADD_FAILURE() << where;
-                }
-                ++checked;
+        const int cells = forEachShownCell(codePage, [&](const ShownCell& cell) {
+            if (codePage == 950 && isBig5Duplicate(cell.lead, cell.trail)) return;
+            const std::optional<AnsiString> back = TryFromUnicode(cell.shown, codePage);
+            ASSERT_TRUE(back.has_value()) << cell.where;
+            if (*back != cell.bytes) {
+                char got[16];
+                std::snprintf(got, sizeof got, "%02X%02X", static_cast<unsigned char>((*back)[0]),
+                              back->size() > 1 ? static_cast<unsigned char>((*back)[1]) : 0);
+                ADD_FAILURE() << cell.where << " -> " << got;
             }
-        }
-        EXPECT_GT(checked, 13000) << codePage;
+        });
+        EXPECT_GT(cells, 13000) << codePage;
+    }
+}
+
+// A file name goes from the dialog to the screen's code page through ICU, and from there to
+// the file system's UTF-8 through the C library (FileSystemNames): both must agree on every
+// character a user can type, or a chosen file would not be found.
+TEST(CodePageText, FileSystemNamesAgreeWithTheScreenOnEveryCharacter) {
+    for (unsigned codePage : {936u, 950u}) {
+        const int cells = forEachShownCell(codePage, [&](const ShownCell& cell) {
+            std::string onDisk;
+            try {
+                onDisk = ToFileSystemName(cell.bytes, codePage);
+            } catch (const Exception& e) {
+                ADD_FAILURE() << cell.where << ": " << e.Message();
+                return;
+            }
+            EXPECT_EQ(QString::fromUtf8(onDisk), cell.shown) << cell.where;
+            // Back, from a name on disk to the screen: the same character (one that Big5 has
+            // twice may come back as either of its codes).
+            if (!TryFromUnicode(cell.shown, codePage)) return;
+            const std::optional<AnsiString> back = TryFromFileSystemName(onDisk, codePage);
+            EXPECT_TRUE(back.has_value()) << cell.where;
+            if (back) EXPECT_EQ(ToUnicode(*back, codePage), cell.shown) << cell.where;
+        });
+        EXPECT_GT(cells, 13000) << codePage;
     }
 }
 

@@ -290,6 +290,8 @@ TEST_F(DataControls, AFailedEditIsShownAndCancelled) {
     QAbstractItemModel* model = grid->View()->model();
     EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("far too long for NAME")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 2000));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("TableMain: Field 'NAME': the value is 21 bytes, the field holds 8."));
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N1");
 }

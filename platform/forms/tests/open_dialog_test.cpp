@@ -2,7 +2,10 @@
 #include "ModalAnswerer.h"
 #include "OpenDialog.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -93,6 +96,40 @@ TEST_F(OpenDialog, AFilterWithoutItsPatternIsRefused) {
                   "OpenDialog1: the filter \"DBF File(*.dbf)\" needs a pattern after every "
                   "description (\"description|pattern\").");
     }
+}
+
+// One Return takes a full path typed into the file name box after an earlier choice (which the
+// dialog proposes), with the completer's popup open on what was typed.
+TEST_F(OpenDialog, OneReturnTakesATypedFullPathWithThePopupOpen) {
+    QFile other(folder.filePath(QStringLiteral("other.dbf")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    dialog.SetFileName(QFile::encodeName(folder.filePath(QStringLiteral("other.dbf"))).toStdString());
+    const QString wanted = folder.filePath(QStringLiteral("paper.dbf"));
+    bool stillOpen = false;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(fileDialog, nullptr);
+        auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(edit != nullptr && buttons != nullptr);
+        fileDialog->activateWindow();
+        QApplication::setActiveWindow(fileDialog);
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 1000));
+        QTest::keyClicks(edit, wanted.left(wanted.size() - 3));  // "/tmp/.../paper." as typed
+        QTest::keyClicks(edit, QStringLiteral("dbf"));
+        EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->isEnabled());
+        // The key goes where the X server sends it: to the popup when one is open.
+        QWidget* target =
+            QApplication::activePopupWidget() != nullptr ? QApplication::activePopupWidget() : edit;
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::qWait(50);
+        stillOpen = fileDialog->isVisible();
+        if (stillOpen) fileDialog->reject();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_FALSE(stillOpen) << "one Return did not take the typed path";
+    EXPECT_EQ(dialog.FileName(), QFile::encodeName(wanted).toStdString());
 }
 
 }  // namespace

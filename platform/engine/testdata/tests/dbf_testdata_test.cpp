@@ -3,13 +3,13 @@
 #include "DbfTable.h"
 #include "DbfTestData.h"
 #include "Exception.h"
+#include "Files.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -28,24 +28,12 @@ void Fill(std::uint32_t i, TRecord& record) {
 
 class DbfTestData : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("dbf-testdata-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string File(const std::string& name) const { return folder_.File(name); }
 
-    std::string File(const std::string& name) const { return (folder_ / name).string(); }
-
-    std::filesystem::path folder_;
+    testsupport::TTempDir folder_;
 };
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::ReadFile;
 
 TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites) {
     const std::string path = File("t.dbf");
@@ -53,7 +41,7 @@ TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites) {
     WriteTable(path, kFields, 5, Fill, info);
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     EXPECT_EQ(std::filesystem::file_size(path), TableFileSize(kFields, 5));
-    EXPECT_EQ(Contents(path), TableBytes(kFields, 5, Fill, info));
+    EXPECT_EQ(ReadFile(path), TableBytes(kFields, 5, Fill, info));
 
     auto table = TDbfTable::Open(path);
     EXPECT_EQ(table->Version(), 0x03);
@@ -76,7 +64,7 @@ TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites) {
         EXPECT_EQ(table->FieldBytes(record, 2), "   12.50");
         EXPECT_EQ(table->FieldText(record, 3), "20261222");
     }
-    const std::string bytes = Contents(path);
+    const std::string bytes = ReadFile(path);
     EXPECT_EQ(bytes.substr(1, 3), "\x7C\x0C\x16");  // 2024-12-22
     EXPECT_EQ(bytes.back(), '\x1A');
 }

@@ -1,5 +1,6 @@
-// The main of the window tests: headless unless the caller chose a platform, and with the
-// application object initialised once before the first test (not for --gtest_list_tests).
+// The main of the Qt test programs: headless unless the caller chose a platform, and with the
+// application object initialised once before the first test (not for --gtest_list_tests,
+// which runs at build time without a display).
 #include "Application.h"
 
 #include <gtest/gtest.h>

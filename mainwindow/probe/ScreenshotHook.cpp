@@ -1,11 +1,12 @@
-// A development hook, off unless the environment asks for it: with GBBIG5_SCREENSHOT set to a
-// file path, the program saves a PNG of its main window once that window has been shown and
-// painted for the first time, prints to standard error how long after the process started
-// that was, and then closes the window the way its close button does, so that the program
-// ends through its ordinary path. A dialog that opens instead (an error box at start-up) is
-// reported on standard error, "gbbig5: a dialog opened: <its text>", and dismissed. Tests
-// and the start-up time benchmark use it. It hooks into Qt when the application object is
-// made, so the start-up routine itself knows nothing of it.
+// The development hook of gbbig5_probe (the shipped program knows nothing of it), off unless
+// the environment asks for it: with GBBIG5_SCREENSHOT set to a file path, the program saves a
+// PNG of its main window once that window has been shown and painted for the first time,
+// prints to standard error how long after the process started that was, and then closes the
+// window the way its close button does, so that the program ends through its ordinary path.
+// A dialog that opens instead (an error box at start-up) is reported on standard error,
+// "gbbig5: a dialog opened: <its text>", and dismissed. Tests and the start-up time benchmark
+// use it. It hooks into Qt when the application object is made, so the start-up routine
+// itself knows nothing of it.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,6 +1,8 @@
 // Answers modal windows the way a person would: while it lives, every modal window that
 // opens (an error box, a confirmation, the file dialog) is handed to `answer` once, which
-// reads it and closes it. Polls the application's modal widget from a timer.
+// reads it and closes it. Polls the application's modal widget every few milliseconds, so it
+// also answers windows opened from inside a nested event loop (QDialog::exec). Needs the Qt
+// application object.
 #pragma once
 
 #include <QAbstractButton>

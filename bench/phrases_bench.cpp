@@ -1,0 +1,84 @@
+// Throughput of GB2312 to Big5 on one core, the character tables (plain mode) beside the
+// phrase converter, on the same text: a GB2312 file (bench/phrases_bench.py gives real
+// text and times OpenCC on it too) repeated to about SIZE bytes, or generated prose.
+//   phrases_bench [--size BYTES] [--runs N] [GB2312_FILE]
+// Each mode converts a fresh copy of the text in one call, N times (default 7); the copy
+// is not timed. Prints the best and the median rate in MB/s (10^6 bytes of input a second).
+#include "Corpus.h"
+#include "PhraseConverter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef CVCODE_BUILD_TYPE
+#define CVCODE_BUILD_TYPE "unknown"
+#endif
+
+namespace {
+
+std::string ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "phrases_bench: %s: cannot be read\n", path);
+        std::exit(1);
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// `text` repeated to at least `size` bytes, whole copies only.
+std::string Repeat(const std::string& text, std::size_t size) {
+    std::string out;
+    out.reserve(size + text.size());
+    while (out.size() < size) out += text;
+    return out;
+}
+
+void Time(const char* name, cvconvert::Converter& converter, const std::string& text, int runs) {
+    std::string buffer;
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i) {
+        buffer = text;
+        const auto start = std::chrono::steady_clock::now();
+        converter.Convert(buffer.data(), buffer.size(), true, nullptr);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const double mb = static_cast<double>(text.size()) / 1e6;
+    std::printf("%-28s best %8.1f MB/s   median %8.1f MB/s\n", name, mb / seconds.front(),
+                mb / seconds[seconds.size() / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t size = 64u << 20;
+    int runs = 7;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            size = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            file = argv[i];
+    }
+    const std::string text = file != nullptr ? Repeat(ReadFile(file), size) : MixedGBText(size);
+    std::printf("build %s, %u hardware threads (one used), %zu bytes of %s, word data %zu bytes\n",
+                CVCODE_BUILD_TYPE, std::thread::hardware_concurrency(), text.size(),
+                file != nullptr ? file : "generated prose", cvconvert::PhraseDataBytes());
+    if (std::string(CVCODE_BUILD_TYPE) != "Release") std::printf("warning: not a Release build\n");
+
+    auto plain = cvconvert::MakeTableConverter(cvscan::Direction::GBtoBIG5);
+    auto phrases = cvconvert::MakePhraseConverter();
+    Time("plain (character tables)", *plain, text, runs);
+    Time("phrases", *phrases, text, runs);
+    return 0;
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""Real simplified Chinese text for the phrase converter's benchmarks: the translations of
+the zh_CN message catalogues installed on this machine (/usr/share/locale/zh_CN/
+LC_MESSAGES/*.mo), decoded with Python's gettext and kept where they encode in GB2312.
+
+Each message becomes one line (its own line breaks as spaces), in the order of the
+catalogues' file names and of their message ids, so that the same installed catalogues give
+the same text. The GB2312 bytes are cp936's encoding of a message that the gb2312 codec
+also reads: the two codecs read A1A4 and A1AA as different characters (U+30FB and U+00B7,
+U+2015 and U+2014), and the catalogues write the middle dot and the dash as cp936 does.
+
+Usage: zh_corpus.py GB2312_FILE [UTF8_FILE]   writes the text, prints its size to stderr
+"""
+
+import gettext
+import glob
+import sys
+
+CATALOGUES = '/usr/share/locale/zh_CN/LC_MESSAGES/*.mo'
+
+
+def is_hanzi(ch):
+    return '\u4e00' <= ch <= '\u9fff'
+
+
+def messages():
+    """The translated messages that encode in GB2312, as text."""
+    kept = []
+    for path in sorted(glob.glob(CATALOGUES)):
+        with open(path, 'rb') as f:
+            catalog = gettext.GNUTranslations(f)._catalog
+        for key in sorted(catalog, key=str):
+            text = catalog[key]
+            if not text:
+                continue
+            try:
+                text.encode('cp936').decode('gb2312')
+            except (UnicodeEncodeError, UnicodeDecodeError):
+                continue
+            kept.append(text.replace('\r', ' ').replace('\n', ' '))
+    return kept
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    lines = messages()
+    text = '\n'.join(lines) + '\n'
+    with open(sys.argv[1], 'wb') as f:
+        f.write(text.encode('cp936'))
+    if len(sys.argv) == 3:
+        with open(sys.argv[2], 'w', encoding='utf-8') as f:
+            f.write(text)
+    print('zh_corpus: %d catalogues, %d messages, %d hanzi, %d GB2312 bytes'
+          % (len(glob.glob(CATALOGUES)), len(lines), sum(map(is_hanzi, text)),
+             len(text.encode('cp936'))), file=sys.stderr)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,342 @@
+// The phrase converter on sentences whose traditional form the word decides, on the cases
+// where a longest match over the phrases goes wrong, on the bytes around and between runs
+// of hanzi, and on the streaming contract: pieces, carries, cuts and counts. The texts are
+// written here in UTF-8 and turned into GB2312 and Big5 by ICU (windows-936, windows-950).
+#include "PhraseConverter.h"
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cvconvert::Finding;
+using cvconvert::Findings;
+using cvscan::Direction;
+
+std::string Encode(const char* codePage, const std::string& utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out(utf8.size() * 2 + 16, '\0');
+    const int32_t n = ucnv_convert(codePage, "UTF-8", out.data(), static_cast<int32_t>(out.size()),
+                                   utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << codePage << ": " << utf8;
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string Gb(const std::string& utf8) { return Encode("windows-936", utf8); }
+std::string Big5(const std::string& utf8) { return Encode("windows-950", utf8); }
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    char cell[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(cell, sizeof cell, "%02X ", c);
+        out += cell;
+    }
+    return out;
+}
+
+std::string Convert(cvconvert::Converter& c, std::string s, Findings* f = nullptr) {
+    EXPECT_EQ(c.Convert(s.data(), s.size(), true, f), s.size());
+    return s;
+}
+
+std::string Plain(std::string s, Findings* f = nullptr) {
+    cvscan::ConvertReference(Direction::GBtoBIG5, s.data(), s.size(), true, f);
+    return s;
+}
+
+struct Sentence {
+    const char* simplified;
+    const char* traditional;
+};
+
+// One simplified character, several traditional ones: the word decides.
+TEST(PhraseConverter, WritesEachWordInItsOwnTraditionalForm) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::vector<Sentence> sentences = {
+        {"头发", "頭髮"},
+        {"发现", "發現"},
+        {"干什么", "幹什麼"},
+        {"晒干", "曬乾"},
+        {"两只猫", "兩隻貓"},
+        {"只有", "只有"},
+        {"日志", "日誌"},
+        {"复制", "複製"},
+        {"面条", "麵條"},
+        {"手表", "手錶"},
+        {"关系", "關係"},
+        {"合并", "合併"},
+        {"分钟", "分鐘"},
+        {"闹钟", "鬧鐘"},
+        {"理发店", "理髮店"},
+        {"他的头发很长", "他的頭髮很長"},
+        {"我们发现了问题", "我們發現了問題"},
+        // The window's tables give some characters a form that is right alone and wrong in
+        // most words; here the words decide and a character alone takes its commonest form.
+        {"现象", "現象"},
+        {"对象", "對象"},
+        {"海拔", "海拔"},
+        {"皇后", "皇后"},
+        {"以后", "以後"},
+        {"后", "後"},
+        {"象", "象"},
+        {"拔", "拔"},
+    };
+    for (const Sentence& s : sentences)
+        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+}
+
+// Where the longest phrase from the left takes characters of two words, the split by words
+// keeps them apart.
+TEST(PhraseConverter, SplitsByWordsWhereTheLongestPhraseFromTheLeftGoesWrong) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::vector<Sentence> sentences = {
+        {"前头发生了什么", "前頭發生了什麼"},  // not 頭髮 across 前头/发生
+        {"声明了", "聲明了"},                  // not 明瞭 across 声明/了
+        {"指明了方向", "指明了方向"},
+        {"显示所有只读变量", "顯示所有只讀變量"},  // not 有隻
+        {"但是只读到了", "但是只讀到了"},
+        {"对表进行排序", "對表進行排序"},  // not 對錶
+        {"互相冲突", "互相衝突"},          // not 相沖 then 突
+        {"相冲突", "相衝突"},              // a listed word without a phrase: by its own split
+        {"马里", "馬里"},                  // 里 in a name stays 里
+        {"不复制文件", "不複製文件"},      // not 不復 then 制
+        // A tie: the word 相冲 costs exactly what 相 and 冲 cost apart; the longer word wins.
+        {"相冲", "相沖"},
+    };
+    for (const Sentence& s : sentences)
+        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+}
+
+// Symbols, ASCII and bytes of no pair are the table scan's; they end a run of hanzi, so the
+// words on either side are split apart.
+TEST(PhraseConverter, ConvertsWhatIsNoHanziAsTheTablesDo) {
+    auto converter = cvconvert::MakePhraseConverter();
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {Gb("头发，发现。ok"), Big5("頭髮，發現。ok")},
+        {Gb("“复制”和《日志》"), Big5("“複製”和《日誌》")},
+        {Gb("头") + "\x80" + Gb("发"), Big5("頭") + "\x80" + Big5("發")},  // 0x80 is no lead: two runs
+        {Gb("头") + "A" + Gb("发"), Big5("頭") + "A" + Big5("發")},        // nor is ASCII
+        {Gb("头发") + "\xB0", Big5("頭髮") + "\xB0"},                      // a lead meets the end
+        {"\xB0\x41" + Gb("发"), "\xB0\x41" + Big5("發")},                  // a lead before ASCII
+        {"\xF8\xA1\xFF" + Gb("发"), Plain("\xF8\xA1\xFF") + Big5("發")},   // no lead above 0xF7
+        {Gb("酶"), "  "},                                                  // no Big5 form: blank
+        {"\xA1\xA1" + Gb("头发"), "  " + Big5("頭髮")},                    // the ideographic space
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hex(Convert(*converter, c.in)), Hex(c.out)) << Hex(c.in);
+        EXPECT_EQ(c.in.size(), c.out.size());
+    }
+    // The symbol rows convert exactly as the tables do.
+    std::string symbols;
+    for (int lead = 0xA1; lead <= 0xAF; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) symbols += {char(lead), char(trail)};
+    EXPECT_EQ(Convert(*converter, symbols), Plain(symbols));
+}
+
+// Bytes mostly of hanzi pairs, with symbols, stray lead and trail bytes and ASCII among them.
+std::string RandomText(std::mt19937& rng, std::size_t size) {
+    const std::string words[] = {Gb("头发"),   Gb("发现"),   Gb("前头发生"),
+                                 Gb("声明了"), Gb("两只猫"), Gb("复制")};
+    std::string text;
+    while (text.size() < size) {
+        switch (rng() % 8) {
+            case 0:
+                text += static_cast<char>(rng() % 0x80);
+                break;
+            case 1:
+                text += static_cast<char>(0x80 + rng() % 0x80);
+                break;
+            case 2:
+                text += {static_cast<char>(0xA1 + rng() % 15), static_cast<char>(0xA1 + rng() % 94)};
+                break;
+            case 3:
+                text += words[rng() % 6];
+                break;
+            default:
+                text += {static_cast<char>(0xB0 + rng() % 72), static_cast<char>(0xA1 + rng() % 94)};
+                break;
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+// Which bytes belong to a pair of hanzi, by the tables' own greedy scan.
+std::vector<bool> HanziBytes(const std::string& text) {
+    std::vector<bool> hanzi(text.size(), false);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) {
+            if (lead >= 0xB0) hanzi[i] = hanzi[i + 1] = true;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return hanzi;
+}
+
+// Random bytes: the output has the input's length, every byte outside the pairs of hanzi is
+// the table scan's, every pair of hanzi becomes a Big5 pair or two spaces, and the counts
+// are the table scan's but for the pairs of hanzi that differ in having a Big5 form.
+TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsideHanzi) {
+    auto converter = cvconvert::MakePhraseConverter();
+    std::mt19937 rng(20261224);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = RandomText(rng, 1 + rng() % 400);
+        Findings mine(1000), plain(1000);
+        const std::string out = Convert(*converter, text, &mine);
+        const std::string table = Plain(text, &plain);
+        ASSERT_EQ(out.size(), text.size());
+        ASSERT_EQ(Convert(*converter, text), out) << "round " << round << ": counting changed the bytes";
+        const std::vector<bool> hanzi = HanziBytes(text);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (hanzi[i]) continue;
+            ASSERT_EQ(out[i], table[i]) << "round " << round << ", byte " << i << " of " << Hex(text);
+        }
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            if (!hanzi[i]) continue;
+            const auto lead = static_cast<unsigned char>(out[i]);
+            const auto trail = static_cast<unsigned char>(out[i + 1]);
+            ASSERT_TRUE((lead == 0x20 && trail == 0x20) ||
+                        (lead >= 0xA4 && lead <= 0xF9 && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1)))
+                << "round " << round << ", pair at " << i << ": " << Hex(out.substr(i, 2));
+            ++i;
+        }
+        EXPECT_EQ(mine.tally().passed, plain.tally().passed) << "round " << round;
+        EXPECT_EQ(mine.tally().converted + mine.tally().blank, plain.tally().converted + plain.tally().blank);
+        std::vector<std::uint64_t> minePassed, plainPassed;
+        for (const Finding& f : mine.First(Finding::Kind::Passed)) minePassed.push_back(f.offset);
+        for (const Finding& f : plain.First(Finding::Kind::Passed)) plainPassed.push_back(f.offset);
+        EXPECT_EQ(minePassed, plainPassed) << "round " << round;
+    }
+}
+
+// Converts `text` in pieces cut at `cuts`, keeping back what each call leaves, as the
+// contract asks; checks that no call keeps back more than MaxCarry.
+std::string ConvertInPieces(cvconvert::Converter& c, const std::string& text, std::vector<std::size_t> cuts) {
+    std::string out, carry;
+    std::size_t from = 0;
+    cuts.push_back(text.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const bool final = i + 1 == cuts.size();
+        std::string piece = carry + text.substr(from, cuts[i] - from);
+        from = cuts[i];
+        const std::size_t done = c.Convert(piece.data(), piece.size(), final, nullptr);
+        EXPECT_LE(piece.size() - done, c.MaxCarry());
+        if (final) {
+            EXPECT_EQ(done, piece.size());
+        }
+        out += piece.substr(0, done);
+        carry = piece.substr(done);
+    }
+    return out;
+}
+
+// A word cut between two pieces (between its characters, or inside a pair) converts as a
+// whole; so does random text cut anywhere.
+TEST(PhraseConverter, AWordSplitBetweenPiecesConvertsAsAWhole) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::string text = Gb("看前头发生");
+    const std::string whole = Convert(*converter, text);
+    EXPECT_EQ(Hex(whole), Hex(Big5("看前頭發生")));
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+        EXPECT_EQ(Hex(ConvertInPieces(*converter, text, {cut})), Hex(whole)) << "cut after byte " << cut;
+    EXPECT_EQ(Hex(ConvertInPieces(*converter, Gb("头发"), {1, 2, 3})), Hex(Big5("頭髮")));
+
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        const std::string random = RandomText(rng, 1 + rng() % 300);
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = rng() % 20; at < random.size(); at += 1 + rng() % 40) cuts.push_back(at);
+        ASSERT_EQ(ConvertInPieces(*converter, random, cuts), Convert(*converter, random))
+            << "round " << round;
+    }
+}
+
+// A run longer than the most that is carried is cut after kPhraseMaxRun hanzi, wherever the
+// pieces end: a piece that holds more is converted up to the cut, and the rest kept back.
+TEST(PhraseConverter, ARunLongerThanTheCarryIsCutAtTheSamePlaceInEveryPiecing) {
+    auto converter = cvconvert::MakePhraseConverter();
+    std::string run;
+    while (run.size() < 2 * (2 * cvconvert::kPhraseMaxRun + 100))
+        run += Gb("头发生");  // 3 a time: no word ends at the cut
+    const std::string text = "x" + run + "y";
+    const std::size_t cut = 1 + 2 * cvconvert::kPhraseMaxRun;
+    for (std::size_t end : {cut, cut + 1, cut + 40}) {
+        std::string piece = text.substr(0, end);
+        EXPECT_EQ(converter->Convert(piece.data(), piece.size(), false, nullptr), cut)
+            << "a piece of " << end;
+    }
+    const std::string whole = Convert(*converter, text);
+    for (std::size_t step :
+         {std::size_t{4096}, std::size_t{10007}, std::size_t{2 * cvconvert::kPhraseMaxRun}}) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = step; at < text.size(); at += step) cuts.push_back(at);
+        EXPECT_EQ(ConvertInPieces(*converter, text, cuts), whole) << "pieces of " << step;
+    }
+    EXPECT_EQ(whole,
+              "x" + Convert(*converter, text.substr(1, cut - 1)) + Convert(*converter, text.substr(cut)));
+}
+
+// Parts cut after any byte that CutsAfter allows convert, each as a whole text, to the bytes
+// of the whole; CutsAfter holds for exactly the bytes that can neither begin nor end a pair.
+TEST(PhraseConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
+    auto converter = cvconvert::MakePhraseConverter();
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(converter->CutsAfter(static_cast<std::uint8_t>(b)), b < 0xA1 || b == 0xFF) << "byte " << b;
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = RandomText(rng, 1 + rng() % 300);
+        std::string joined;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (!converter->CutsAfter(static_cast<std::uint8_t>(text[i])) || rng() % 2 == 0) continue;
+            joined += Convert(*converter, text.substr(from, i + 1 - from));
+            from = i + 1;
+        }
+        joined += Convert(*converter, text.substr(from));
+        ASSERT_EQ(joined, Convert(*converter, text)) << "round " << round;
+    }
+}
+
+// A clone converts alike, and a converter left with a carry by one text does not leak it
+// into the next.
+TEST(PhraseConverter, ClonesConvertAlike) {
+    auto converter = cvconvert::MakePhraseConverter();
+    std::string pending = Gb("前头");
+    EXPECT_EQ(converter->Convert(pending.data(), pending.size(), false, nullptr), 0u);
+    auto clone = converter->Clone();
+    const std::string text = Gb("他的头发很长，前头发生了什么");
+    EXPECT_EQ(Convert(*clone, text), Convert(*converter, text));
+}
+
+// Counts: a pair without Big5 form is blank at its offset, with its source bytes.
+TEST(PhraseConverter, CountsBlankPairsAtTheirOffsets) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::string text = "a" + Gb("头发酶") + "\x81";
+    Findings findings;
+    findings.base = 100;
+    Convert(*converter, text, &findings);
+    EXPECT_EQ(findings.tally().converted, 2u);
+    EXPECT_EQ(findings.tally().blank, 1u);
+    EXPECT_EQ(findings.tally().passed, 1u);
+    ASSERT_EQ(findings.First(Finding::Kind::Blank).size(), 1u);
+    const Finding& blank = findings.First(Finding::Kind::Blank)[0];
+    EXPECT_EQ(blank.offset, 105u);
+    EXPECT_EQ(Hex(std::string{char(blank.bytes[0]), char(blank.bytes[1])}), Hex(Gb("酶")));
+    EXPECT_EQ(findings.First(Finding::Kind::Passed)[0].offset, 107u);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+#!/usr/bin/python3
+"""Writes cvcode/phrases/words.txt: the word data of the word-aware GB2312 to Big5
+converter, from data shipped in Debian packages:
+  - jieba's word list with frequencies (python3-jieba, dict.txt), restricted to words of
+    GB2312 hanzi: the words that a run of hanzi is segmented into;
+  - OpenCC's phrase dictionary STPhrases and character dictionary STCharacters, followed by
+    its Taiwan variants TWVariants (libopencc-data), restricted to phrases whose source is
+    GB2312 hanzi and whose target is as many Big5 (cp950) hanzi: how each word is written.
+
+Each line of the file is one word, in GB2312 byte order:
+  WORD FREQ [FORM]
+WORD is the word in GB2312 bytes, FREQ its frequency in jieba's list (1 for a phrase that
+the list lacks, 0 for a character that it lacks; every GB2312 hanzi has a line). FORM is given for every character and
+for a word whose Big5 form is not the forms of its characters one by one: four hex digits
+of the Big5 pair for each character, or '----' for a character written as its own line
+says. A character without a Big5 form has FORM 2020.
+
+A word that the phrase dictionary lacks is written as the longer phrases that contain it
+agree (马里 as in 索马里, 马里兰: 里 stays 里), else as its own best split into shorter
+words is (相冲突 as 相/冲突, not as the phrase 相冲 and 突).
+
+The build turns the file into the converter's lookup structure (cvcode/phrases/
+BuildPhraseData.cpp); this script and the build compute the words' integer scores with
+the same integer logarithm (log2_fixed).
+
+Usage:
+  gen_phrases.py [-o FILE]    write the data (standard output when no FILE), print counts
+  gen_phrases.py --check FILE compare a fresh run with FILE; exit 0 when equal, 1 when
+                              they differ, 77 when the data packages are missing
+Run it with Debian's /usr/bin/python3.
+"""
+
+import collections
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_tables as gt  # noqa: E402  (the code pages and OpenCC's dictionaries)
+
+SKIP = 77
+JIEBA_DICT = '/usr/lib/python3/dist-packages/jieba/dict.txt'
+OUTPUT = 'cvcode/phrases/words.txt'
+NONE = gt.NONE
+PHRASE_ONLY_FREQ = 1  # the frequency of a phrase that jieba's list lacks
+
+# ---------------------------------------------------------------------------------------
+# Scores: integers, computed alike here and in the build
+
+
+LOG_FRACTION_BITS = 8
+
+
+def log2_fixed(x):
+    """floor(log2(x) * 2^8) for an integer x >= 1, by integer arithmetic only."""
+    k = x.bit_length() - 1
+    m = (x << 30) >> k  # x / 2^k in [1, 2) with 30 fraction bits
+    frac = 0
+    for _ in range(LOG_FRACTION_BITS):
+        m = (m * m) >> 30
+        frac <<= 1
+        if m >= 2 << 30:
+            m >>= 1
+            frac |= 1
+    return (k << LOG_FRACTION_BITS) | frac
+
+
+def word_cost(freq, total):
+    """The cost of a word in a split: -log2 of its probability, in 1/256 bits."""
+    return log2_fixed(total) - log2_fixed(max(freq, 1))
+
+
+# ---------------------------------------------------------------------------------------
+# The data
+
+
+class Words:
+    """The published data restricted to GB2312 and Big5, and the forms derived from it."""
+
+    def __init__(self):
+        self.data = gt.Data()
+        self.hanzi = {ch: cell for cell, ch in self.data.gb.items() if cell >= 0xB0A1}
+        # Each character's form: OpenCC's first candidate with its Taiwan variant, where
+        # Big5 has one (gen_tables' order, without the tables' own departures).
+        self.char_form = {}
+        for ch in self.hanzi:
+            candidates = gt.gb_hanzi_candidates(ch, self.data)
+            self.char_form[ch] = candidates[0] if candidates else NONE
+        self.freq = self.load_jieba()
+        self.phrase_form, self.phrase_dropped = self.load_phrases()
+        self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
+        # A phrase that the word list lacks enters the split as the rarest word: it is
+        # chosen only where the words around it leave no likelier split (注记, 南索托).
+        for w in self.phrase_form:
+            self.freq.setdefault(w, PHRASE_ONLY_FREQ)
+        self.total = sum(self.freq.values())
+        self.cost = {w: word_cost(f, self.total) for w, f in self.freq.items()}
+        self.unknown_cost = word_cost(0, self.total)
+        self.max_len = max(len(w) for w in self.freq)
+        self.form = {}
+        self.derived = collections.Counter()
+        self.superstrings = self.index_superstrings()
+        for w in sorted(self.freq, key=len):
+            if len(w) > 1:
+                self.form[w] = self.word_form(w)
+
+    def is_gb_hanzi(self, word):
+        return all(ch in self.hanzi for ch in word)
+
+    def load_jieba(self):
+        freq = {}
+        with open(JIEBA_DICT, encoding='utf-8') as f:
+            for line in f:
+                word, count = line.split(' ')[:2]
+                if int(count) > 0 and self.is_gb_hanzi(word):
+                    freq[word] = max(freq.get(word, 0), int(count))
+        return freq
+
+    def big5_of(self, ch):
+        cell = self.data.big5_cell.get(ch)
+        return None if cell is None or gt.is_big5_ext(cell) else cell
+
+    def load_phrases(self):
+        """GB2312 word -> its Big5 pairs, from STPhrases' first candidate and TWVariants."""
+        forms, dropped = {}, collections.Counter()
+        for key, values in gt.opencc_entries('STPhrases').items():
+            if len(key) < 2:
+                continue
+            if not self.is_gb_hanzi(key):
+                dropped['source not GB2312 hanzi'] += 1
+                continue
+            target = ''.join(self.data.taiwan.get(ch, [ch])[0] for ch in values[0])
+            pairs = [self.big5_of(ch) for ch in target]
+            if len(target) != len(key):
+                dropped['target of another length'] += 1
+            elif None in pairs:
+                dropped['target not Big5'] += 1
+            else:
+                forms[key] = tuple(pairs)
+        return forms, dropped
+
+    def index_superstrings(self):
+        """Substring -> Counter of its forms inside the phrases that contain it."""
+        index = collections.defaultdict(collections.Counter)
+        for key, pairs in self.phrase_form.items():
+            for i in range(len(key)):
+                for j in range(i + 2, len(key) + 1):
+                    if j - i < len(key):
+                        index[key[i:j]][pairs[i:j]] += 1
+        return index
+
+    def chars_form(self, word):
+        return tuple(self.char_form[ch] for ch in word)
+
+    def word_form(self, word):
+        """The Big5 pairs of a multi-character word of the segmentation list."""
+        if word in self.phrase_form:
+            self.derived['in the phrase dictionary'] += 1
+            return self.phrase_form[word]
+        inside = self.superstrings.get(word)
+        if inside:
+            ranked = inside.most_common(2)
+            if len(ranked) == 1 or ranked[0][1] > ranked[1][1]:
+                self.derived['as the longer phrases that contain it'] += 1
+                return ranked[0][0]
+        self.derived['as its best split into shorter words'] += 1
+        return self.split_form(word, whole=False)
+
+    def split(self, run, whole=True):
+        """The best split of a run of hanzi: (start, end) of each word, lowest total cost,
+        ties to the longer word; without `whole`, the run itself is no word."""
+        n = len(run)
+        best = [0] * (n + 1)
+        choice = [1] * (n + 1)
+        for i in range(n - 1, -1, -1):
+            best[i] = self.cost.get(run[i], self.unknown_cost) + best[i + 1]
+            choice[i] = 1
+            for j in range(i + 2, min(n, i + self.max_len) + 1):
+                w = run[i:j]
+                if w in self.cost and (whole or j - i < n):
+                    c = self.cost[w] + best[j]
+                    if c <= best[i]:
+                        best[i], choice[i] = c, j - i
+        words, i = [], 0
+        while i < n:
+            words.append((i, i + choice[i]))
+            i += choice[i]
+        return words
+
+    def split_form(self, run, whole=True):
+        pairs = []
+        for i, j in self.split(run, whole):
+            w = run[i:j]
+            pairs += self.form[w] if j - i > 1 else [self.char_form[w]]
+        return tuple(pairs)
+
+
+# ---------------------------------------------------------------------------------------
+# Output
+
+
+def gb_bytes(word):
+    return word.encode('cp936')
+
+
+def render(words):
+    lines = [
+        '# Generated by /usr/bin/python3 tools/gen_phrases.py -o %s from python3-jieba %s '
+        '(dict.txt) and libopencc-data %s (STPhrases, STCharacters, TWVariants, read with '
+        'opencc %s); do not edit.' % (OUTPUT, gt.package_version('python3-jieba'),
+                                      gt.package_version('libopencc-data'),
+                                      gt.package_version('opencc')),
+        '# WORD FREQ [FORM]: the word in GB2312, its frequency, its Big5 pairs in hex where',
+        '# they are not its characters\' forms (---- for a character written as its own).',
+    ]
+    entries = []
+    for ch in words.hanzi:
+        entries.append((gb_bytes(ch), words.freq.get(ch, 0), '%04X' % words.char_form[ch]))
+    for w, f in words.freq.items():
+        if len(w) < 2:
+            continue
+        form, chars = words.form[w], words.chars_form(w)
+        text = ''
+        if form != chars:
+            text = ''.join('----' if a == b else '%04X' % a for a, b in zip(form, chars))
+        entries.append((gb_bytes(w), f, text))
+    entries.sort()
+    out = bytearray('\n'.join(lines).encode('ascii') + b'\n')
+    for w, f, text in entries:
+        out += w + (b' %d' % f) + ((b' ' + text.encode('ascii')) if text else b'') + b'\n'
+    return bytes(out)
+
+
+def report(words, out):
+    multi = [w for w in words.freq if len(w) > 1]
+    differ = sum(1 for w in multi if words.form[w] != words.chars_form(w))
+    print('hanzi: %d, of them %d in the word list, %d without a Big5 form'
+          % (len(words.hanzi), sum(1 for ch in words.hanzi if ch in words.freq),
+             sum(1 for ch in words.hanzi if words.char_form[ch] == NONE)), file=out)
+    print('words of two or more hanzi: %d (longest %d), total frequency %d'
+          % (len(multi), words.max_len, words.total), file=out)
+    print('phrases kept: %d; dropped: %s' % (
+        len(words.phrase_form), ', '.join('%s %d' % kv for kv in sorted(words.phrase_dropped.items()))),
+        file=out)
+    print('phrases added to the word list with frequency %d: %d' % (
+        PHRASE_ONLY_FREQ, len(words.phrase_form) - words.phrases_in_jieba), file=out)
+    print('word forms: %s' % ', '.join('%s %d' % kv for kv in sorted(words.derived.items())), file=out)
+    print('words written otherwise than their characters: %d' % differ, file=out)
+
+
+def data_installed():
+    return gt.data_installed() and os.path.exists(JIEBA_DICT)
+
+
+def main():
+    args = gt.generator_arguments('Writes the word data of the phrase converter.')
+    if not data_installed():
+        print('gen_phrases: the data packages (python3-jieba, opencc, libopencc-data, '
+              'unicode-data) are not installed; run tools/install-deps', file=sys.stderr)
+        return SKIP if args.check else 1
+    words = Words()
+    text = render(words)
+    if args.check:
+        return gt.check_committed('gen_phrases', args.check, text, 'cp936',
+                                  'tools/gen_phrases.py -o ' + OUTPUT)
+    if args.output:
+        with open(args.output, 'wb') as f:
+            f.write(text)
+        report(words, sys.stdout)
+    else:
+        sys.stdout.buffer.write(text)
+        report(words, sys.stderr)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
