@@ -5,9 +5,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [--phrases] [-o OUT] [--report] [--strict] [FILE...]\n"
+    "Usage: cvconv gb2big5|big52gb [--phrases] [-o OUT] [-j N] [--report] [--strict] [FILE...]\n"
     "       cvconv gb2big5|big52gb --table [--phrases] [--fields A,B] [--quiet] [--report]\n"
-    "              [--strict] (-o OUT.dbf | --in-place) TABLE.dbf\n"
+    "              [--strict] [-j N] (-o OUT.dbf | --in-place) TABLE.dbf\n"
     "Convert Chinese text between GB2312 and Big5, each code pair to one code pair.\n"
     "\n"
     "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  --in-place        with --table: replace the table (and its memo file) itself\n"
     "  --fields A,B      with --table: convert only these character or memo fields\n"
     "  --quiet           print no summary and no progress line\n"
+    "  -j, --jobs N      convert regular files with N threads (-j 1: one); by default\n"
+    "                    one a processor, when the input is large enough to pay\n"
     "  --report          at the end, tell on standard error how many code pairs were\n"
     "                    converted, how many had no counterpart and how many bytes were\n"
     "                    in no code pair, with the first few places of each\n"
@@ -55,6 +57,22 @@ void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& name
         if (comma == std::string_view::npos) return;
         rest.remove_prefix(comma + 1);
     }
+}
+
+// The number of -j: 1 to 1024.
+unsigned ParseJobs(std::string_view option, std::string_view value) {
+    unsigned n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || n > 1024) {
+            n = 0;
+            break;
+        }
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n < 1 || n > 1024)
+        throw UsageError("option '" + std::string(option) +
+                         "' needs a number of threads from 1 to 1024, not '" + std::string(value) + "'");
+    return n;
 }
 
 }  // namespace
@@ -110,6 +128,14 @@ Options ParseOptions(int argc, char** argv) {
             AppendFieldNames(list, o.fields);
         } else if (arg.starts_with("-o")) {
             o.output = AnsiString(arg.substr(2));
+        } else if (arg == "-j" || arg == "--jobs") {
+            if (i + 1 == argc)
+                throw UsageError("option '" + std::string(arg) + "' needs a number of threads");
+            o.jobs = ParseJobs(arg, argv[++i]);
+        } else if (arg.starts_with("--jobs=")) {
+            o.jobs = ParseJobs("--jobs", arg.substr(7));
+        } else if (arg.starts_with("-j")) {
+            o.jobs = ParseJobs("-j", arg.substr(2));
         } else {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         }

@@ -30,6 +30,7 @@ struct Options {
     std::vector<AnsiString> inputs;    // in order; "-" is standard input; never empty
     bool report = false;               // --report: an account of what was not converted
     bool strict = false;               // --strict: stop at the first thing not converted
+    std::optional<unsigned> jobs;      // -j: threads for regular files; unset: as many as pay
 
     // Table mode (--table): inputs holds the one table, converted to `output` or, with
     // inPlace, over itself; one of the two is given.
