@@ -8,64 +8,12 @@ import resource
 import signal
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 import unittest
 
-CVCONV = None
-
-
-def run(args, stdin=b"", **kwargs):
-    return subprocess.run([CVCONV] + args, input=stdin, capture_output=True, **kwargs)
-
-
-def feed(pipe, data, piece):
-    """Writes `data` to `pipe` in pieces of `piece` bytes, then closes it."""
-    try:
-        for i in range(0, len(data), piece):
-            pipe.write(data[i:i + piece])
-            pipe.flush()
-    except BrokenPipeError:
-        pass
-    finally:
-        try:
-            pipe.close()
-        except BrokenPipeError:
-            pass
-
-
-def run_piecewise(args, data, piece):
-    """Runs cvconv with `data` written to its standard input `piece` bytes at a time, so
-    that its reads end at many places between the bytes of a pair."""
-    p = subprocess.Popen([CVCONV] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    writer = threading.Thread(target=feed, args=(p.stdin, data, piece))
-    writer.start()
-    out = p.stdout.read()
-    err = p.stderr.read()
-    writer.join()
-    p.stdout.close()
-    p.stderr.close()
-    return p.wait(), out, err
-
-
-class Workdir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def file(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def read(self, name):
-        with open(os.path.join(self.dir, name), "rb") as f:
-            return f.read()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cvconv_support  # noqa: E402
+from cvconv_support import Workdir, run, run_piecewise  # noqa: E402
 
 
 class Conversion(Workdir):
@@ -484,5 +432,5 @@ class Memory(Workdir):
 
 
 if __name__ == "__main__":
-    CVCONV = os.path.abspath(sys.argv.pop(1))
+    CVCONV = cvconv_support.take_binary_argument()
     unittest.main(verbosity=2)

@@ -15,19 +15,22 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import dbf
 import dbfread
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cvconv_support  # noqa: E402
+from cvconv_support import Workdir  # noqa: E402
+
 CVCONV = None
 GB, BIG5 = "gb2big5", "big52gb"
 
 
-def run(args, **kwargs):
-    return subprocess.run([CVCONV] + args, capture_output=True, timeout=60, **kwargs)
+def run(args, input=b"", **kwargs):
+    return cvconv_support.run(args, input, **kwargs)
 
 
 def text_convert(direction, texts, options=()):
@@ -144,19 +147,8 @@ def raw_records(table_path, memo_path, foxpro):
     return rows
 
 
-class Workdir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def listing(self):
-        return sorted(os.listdir(self.dir))
+class TableWorkdir(Workdir):
+    """A temporary folder with the tables and helpers of these tests."""
 
     def snapshot(self, *names):
         return {n: read(self.path(n)) for n in names}
@@ -214,7 +206,7 @@ class Workdir(unittest.TestCase):
         return self.path(name)
 
 
-class Conversion(Workdir):
+class Conversion(TableWorkdir):
     def check_read_back(self, source, memo, foxpro, converted, codec):
         """Every field of `converted`, read by python3-dbf and by dbfread (which take the code
         page from the language driver), is cvconv's text conversion of the source field."""
@@ -380,7 +372,7 @@ class Conversion(Workdir):
         self.assertIn(b"NOTES (M): 2 characters converted", r.stderr)
 
 
-class CodePages(Workdir):
+class CodePages(TableWorkdir):
     def test_each_language_driver_value_maps_to_its_counterpart(self):
         # python3-dbf's code-page table is the reference for what each value names.
         cases = [
@@ -441,7 +433,7 @@ class CodePages(Workdir):
         self.assertEqual(self.listing(), ["T.CPG", "o.dbf", "t.dbf"])
 
 
-class Warnings(Workdir):
+class Warnings(TableWorkdir):
     def test_index_files_beside_the_table_are_named_in_a_warning(self):
         source = self.dbase3()
         write(self.path("PAPER.MDX"), b"index")
@@ -461,7 +453,7 @@ class Warnings(Workdir):
         self.assertUnchanged(before, ["v.dbf", "v.fpt"])
 
 
-class Summary(Workdir):
+class Summary(TableWorkdir):
     def no_counterpart_pair(self):
         """A GB2312 pair that the tables leave without a Big5 counterpart (written as two
         spaces), found through the text mode."""
@@ -523,7 +515,7 @@ class Summary(Workdir):
         self.assertEqual(rows[0]["LWTM"].split()[0], "簡轉繁")
 
 
-class ReportAndStrict(Workdir):
+class ReportAndStrict(TableWorkdir):
     """--report and --strict with --table: places are a record and a field, in table order."""
 
     def run_in_locale(self, args):
@@ -592,7 +584,7 @@ class ReportAndStrict(Workdir):
         self.assertEqual(self.listing(), ["big.dbf"])
 
 
-class Usage(Workdir):
+class Usage(TableWorkdir):
     def test_table_options_that_do_not_fit_are_usage_errors(self):
         source = self.dbase3()
         for args, message in [
@@ -637,7 +629,7 @@ class Usage(Workdir):
                                                        b"to a file\n"))
 
 
-class Failures(Workdir):
+class Failures(TableWorkdir):
     """Each failure leaves the input, and an old output, byte for byte, and no temporary."""
 
     def prepare(self):
@@ -772,7 +764,7 @@ class Failures(Workdir):
         self.assertEqual(read(source)[-251:-1], ("國家圖書館" * 25).encode("cp950"))
 
 
-class Terminal(Workdir):
+class Terminal(TableWorkdir):
     def test_a_progress_line_only_on_a_terminal_cleared_at_the_end(self):
         source, n = self.big_table(70)
         pid, fd = pty.fork()
@@ -799,7 +791,7 @@ class Terminal(Workdir):
         self.assertEqual(r.stderr.count(b"\n"), 2)
 
 
-class Memory(Workdir):
+class Memory(TableWorkdir):
     def test_peak_memory_stays_flat_for_a_large_table_and_a_large_memo(self):
         source, n = self.big_table(100)
         # A memo of 16 MB, just under the most the engine takes for one memo (python3-dbf is
@@ -821,5 +813,5 @@ class Memory(Workdir):
 
 
 if __name__ == "__main__":
-    CVCONV = os.path.abspath(sys.argv.pop(1))
+    CVCONV = cvconv_support.take_binary_argument()
     unittest.main()
