@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "SystemError.h"
 #include "TextMode.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,13 +32,6 @@ constexpr std::uint64_t kBytesPerThread = 8u << 20;
 // How far past its nominal end a part reads to find its cut before it reads whole pieces.
 constexpr std::size_t kLookahead = 4096;
 
-unsigned Processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
-
 using Buffer = std::unique_ptr<char[]>;
 
 // What the threads share: the text, the output, which part comes next, the first failure;
@@ -58,39 +52,33 @@ public:
 
     std::size_t Parts() const { return parts_; }
 
+    // Converts every part with `threads` threads; raises the first failure of any of them.
+    void ConvertAll(unsigned threads) {
+        workers_.Run(threads, [this](unsigned) { Work(); });
+    }
+
+private:
     // A thread's work: parts, one after another, until there are none or one failed. Written
     // in order, a part takes a buffer first: the part whose turn it is always has one.
     void Work() {
-        try {
-            Worker worker(*this);
-            while (!stopped_.load()) {
-                Buffer buffer;
-                if (!inPlace_ && !(buffer = Acquire())) break;
-                const std::size_t part = nextPart_.fetch_add(1);
-                if (part >= parts_) break;
-                worker.Convert(part, std::move(buffer));
-            }
-        } catch (...) {
-            Stop(std::current_exception());
+        Worker worker(*this);
+        while (!workers_.Stopped()) {
+            Buffer buffer;
+            if (!inPlace_ && !(buffer = Acquire())) break;
+            const std::size_t part = nextPart_.fetch_add(1);
+            if (part >= parts_) break;
+            worker.Convert(part, std::move(buffer));
         }
     }
 
-    void Stop(std::exception_ptr error) {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!error_) error_ = error;
-            stopped_.store(true);
-        }
+    // Wakes the threads that wait for a buffer or for their turn, once the run has stopped:
+    // taking the lock first, so that none of them is between its test and its wait.
+    void WakeWaiters() {
+        { const std::lock_guard lock(mutex_); }
         bufferFreed_.notify_all();
         turnPassed_.notify_all();
     }
 
-    // Raises the first failure, if any.
-    void Check() const {
-        if (error_) std::rethrow_exception(error_);
-    }
-
-private:
     // One thread's converter, reused from part to part, and its buffer when it writes at places.
     class Worker {
     public:
@@ -187,7 +175,7 @@ private:
             std::size_t filled = 0;          // bytes in the buffer
             std::size_t done = 0;            // of them, converted
             for (bool final = false;;) {
-                if (run_.stopped_.load()) return std::nullopt;
+                if (run_.workers_.Stopped()) return std::nullopt;
                 std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
                     std::min(kStreamBufferSize, capacity + converter_->MaxCarry() - filled), size - pos));
                 if (pos < nominalEnd)
@@ -238,8 +226,8 @@ private:
     // are taken. Empty when the run stopped.
     Buffer Acquire() {
         std::unique_lock lock(mutex_);
-        bufferFreed_.wait(lock, [&] { return !free_.empty() || made_ < buffers_ || stopped_.load(); });
-        if (stopped_.load()) return nullptr;
+        bufferFreed_.wait(lock, [&] { return !free_.empty() || made_ < buffers_ || workers_.Stopped(); });
+        if (workers_.Stopped()) return nullptr;
         if (free_.empty()) {
             ++made_;
             return std::make_unique_for_overwrite<char[]>(PartBuffer() + converter_.MaxCarry());
@@ -261,8 +249,8 @@ private:
     // takes the writing over; false when the run stopped.
     bool AwaitTurn(std::size_t part) {
         std::unique_lock lock(mutex_);
-        turnPassed_.wait(lock, [&] { return (turn_ == part && !writing_) || stopped_.load(); });
-        if (stopped_.load()) return false;
+        turnPassed_.wait(lock, [&] { return (turn_ == part && !writing_) || workers_.Stopped(); });
+        if (workers_.Stopped()) return false;
         writing_ = true;
         return true;
     }
@@ -284,7 +272,7 @@ private:
         for (;;) {
             const auto next =
                 std::find_if(ready_.begin(), ready_.end(), [&](const Ready& r) { return r.part == turn_; });
-            if (next == ready_.end() || stopped_.load()) break;
+            if (next == ready_.end() || workers_.Stopped()) break;
             Ready r = std::move(*next);
             ready_.erase(next);
             lock.unlock();
@@ -315,7 +303,7 @@ private:
     std::vector<cvconvert::Findings>* partFindings_;
 
     std::atomic<std::size_t> nextPart_{0};
-    std::atomic<bool> stopped_{false};
+    Workers workers_{[this] { WakeWaiters(); }};
     std::mutex mutex_;
     std::condition_variable bufferFreed_;  // or the run stopped
     std::condition_variable turnPassed_;   // or the run stopped
@@ -324,13 +312,13 @@ private:
     std::vector<Ready> ready_;  // converted parts waiting for their turn
     std::size_t turn_ = 0;      // the part to be written next, in order
     bool writing_ = false;      // a thread is writing in order
-    std::exception_ptr error_;
 };
 
 }  // namespace
 
 ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size) {
-    std::uint64_t threads = jobs ? *jobs : std::min<std::uint64_t>(Processors(), size / kBytesPerThread);
+    std::uint64_t threads =
+        ThreadCount(jobs, static_cast<unsigned>(std::min<std::uint64_t>(size / kBytesPerThread, 1024)));
     if (threads <= 1 || size == 0) return {1, 0};
     const std::uint64_t partSize =
         std::bit_floor(std::clamp(size / (4 * threads), kSmallestPart, kLargestPart));
@@ -364,14 +352,7 @@ void ConvertInParallel(const cvconvert::Converter& converter, const FileSpan& te
             findings != nullptr ? &partFindings : nullptr);
     if (findings != nullptr) partFindings.resize(run.Parts());
 
-    std::vector<std::thread> threads;
-    try {
-        for (unsigned i = 0; i < plan.threads; ++i) threads.emplace_back([&run] { run.Work(); });
-    } catch (const std::system_error& e) {
-        run.Stop(std::make_exception_ptr(Exception(AnsiString("cannot start a thread: ") + e.what())));
-    }
-    for (std::thread& t : threads) t.join();
-    run.Check();
+    run.ConvertAll(plan.threads);
 
     if (findings != nullptr)
         for (const cvconvert::Findings& part : partFindings) findings->Append(part);

@@ -12,14 +12,12 @@
 #include "TableFiles.h"
 #include "TableMemos.h"
 #include "TableRecords.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <optional>
-#include <sched.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -120,16 +118,9 @@ std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction directio
     return text;
 }
 
-// The processors this process may run on (as nproc counts them), at most kMostThreads.
-unsigned Threads() {
-    cpu_set_t set;
-    const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(static_cast<unsigned>(n), 1u, kMostThreads);
-}
-
 // Writes the converted table to `tableOut` and its memo file to `memoOut` (when the table has
-// one): the memo file on this thread while the records go on others. Shows the progress
-// line while it works.
+// one): the two side by side, the records on -j threads (by default as many as pay, at
+// most kMostThreads). Shows the progress line while it works.
 TTableReport ConvertFiles(const Options& options, const TDbfTable& table, const TChosenFields& chosen,
                           std::uint8_t driver, Output& tableOut, std::optional<Output>& memoOut) {
     const auto converter = MakeConverter(options);
@@ -143,31 +134,21 @@ TTableReport ConvertFiles(const Options& options, const TDbfTable& table, const 
     if (!options.quiet && WantProgressLine(table.FileSize()))
         progress.emplace(table.Name(), table.RecordCount(), done);
 
-    const TRecordsJob records{&table, chosen.text, driver,    converter.get(), count,
-                              keep,   strict,      Threads(), &done,           &stop};
+    const TRecordsJob records{&table, chosen.text, driver, converter.get(),
+                              count,  keep,        strict, ThreadCount(options.jobs, kMostThreads),
+                              &done,  &stop};
     if (!memoOut) return ConvertRecords(records, tableOut);
     const auto memoConverter = converter->Clone();
     TTableReport report;
-    std::exception_ptr recordsError;
-    std::thread recordsThread([&] {
-        try {
-            report = ConvertRecords(records, tableOut);
-        } catch (...) {
-            recordsError = std::current_exception();
-            stop.store(true);
-        }
-    });
     TTableReport memos;
-    try {
-        memos =
-            ConvertMemos({&table, chosen.memo, memoConverter.get(), count, keep, strict, &stop}, *memoOut);
-    } catch (...) {
-        stop.store(true);
-        recordsThread.join();
-        throw;
-    }
-    recordsThread.join();
-    if (recordsError) std::rethrow_exception(recordsError);
+    Workers passes([&stop] { stop.store(true); });  // a failed pass stops the other
+    passes.Run(2, [&](unsigned pass) {
+        if (pass == 0)
+            report = ConvertRecords(records, tableOut);
+        else
+            memos = ConvertMemos({&table, chosen.memo, memoConverter.get(), count, keep, strict, &stop},
+                                 *memoOut);
+    });
     report.Merge(memos);
     return report;
 }

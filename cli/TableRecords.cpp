@@ -1,14 +1,12 @@
 #include "TableRecords.h"
 
 #include "Exception.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -46,35 +44,14 @@ public:
         const unsigned n =
             static_cast<unsigned>(std::clamp<std::uint64_t>(stretches_, 1, std::max(1u, job_.threads)));
         std::vector<TTableReport> reports(n);
-        std::vector<std::thread> threads;
-        try {
-            for (unsigned i = 1; i < n; ++i)
-                threads.emplace_back([this, &reports, i] { Guarded(reports[i]); });
-        } catch (...) {
-            failed_.store(true);  // no more threads to be had: those started stop and are joined
-            for (std::thread& t : threads) t.join();
-            throw;
-        }
-        Guarded(reports[0]);
-        for (std::thread& t : threads) t.join();
-        if (error_) std::rethrow_exception(error_);
+        workers_.Run(n, [this, &reports](unsigned member) { Work(reports[member]); });
         TTableReport all;
         for (const TTableReport& r : reports) all.Merge(r);
         return all;
     }
 
 private:
-    void Guarded(TTableReport& report) {
-        try {
-            Work(report);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!error_) error_ = std::current_exception();
-            failed_.store(true);
-        }
-    }
-
-    bool Stopped() const { return failed_.load() || (job_.stop != nullptr && job_.stop->load()); }
+    bool Stopped() const { return workers_.Stopped() || (job_.stop != nullptr && job_.stop->load()); }
 
     void Work(TTableReport& report) {
         const TDbfTable& t = *job_.table;
@@ -124,9 +101,7 @@ private:
     std::size_t perStretch_ = 1;
     std::uint64_t stretches_ = 0;
     std::atomic<std::uint64_t> next_{0};
-    std::atomic<bool> failed_{false};
-    std::mutex mutex_;
-    std::exception_ptr error_;
+    Workers workers_;
 };
 
 }  // namespace

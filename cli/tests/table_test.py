@@ -505,6 +505,14 @@ class Summary(TableWorkdir):
         self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} characters converted, 6 with no counterpart "
                                    f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 bytes in no GB2312 pair "
                                    f"passed through (records 1, {n})")
+        # Any number of threads gives the same table and the same summary.
+        converted = read(self.path("o.dbf"))
+        for jobs in ("1", "3", "16"):
+            out = self.path(f"j{jobs}.dbf")
+            r = run([GB, "--table", "-j", jobs, source, "-o", out])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stderr.decode().splitlines()[1:], lines[1:], f"-j {jobs}")
+            self.assertTrue(read(out) == converted, f"-j {jobs}")
 
     def test_the_sample_table(self):
         sample = os.path.join(os.path.dirname(__file__), "..", "..", "samples", "paper.dbf")
