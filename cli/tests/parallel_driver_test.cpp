@@ -6,13 +6,13 @@
 #include "FileSpan.h"
 #include "OutputFile.h"
 #include "ParallelDriver.h"
+#include "TempDir.h"
+#include "Files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -23,28 +23,9 @@ namespace {
 
 using cvscan::Direction;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "parallel_driver_XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadFile;
+using testsupport::TTempDir;
+using testsupport::WriteFile;
 
 std::string Whole(Direction d, std::string s, cvconvert::Findings* findings = nullptr) {
     cvscan::ConvertReference(d, s.data(), s.size(), true, findings);
@@ -124,7 +105,7 @@ protected:
         }
     }
 
-    TempDir dir_;
+    TTempDir dir_;
 };
 
 std::string Repeat(const std::string& unit, std::size_t length) {
