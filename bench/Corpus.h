@@ -15,3 +15,16 @@ AnsiString MixedGBText(std::size_t size, std::uint32_t seed = 20261222);
 
 // `size` bytes of ASCII prose: words, spaces, punctuation and line breaks.
 AnsiString AsciiText(std::size_t size, std::uint32_t seed = 20261222);
+
+// `size` bytes of GB2312 in which about `pairShare` of the bytes are hanzi pairs, in runs
+// of 1..2k-1 pairs (k = 2.25 * pairShare / (1 - pairShare), so that the share holds) between
+// ASCII runs of 1..8 bytes (printable, no space): the shape of message catalogues, tables and man pages,
+// where short numbers, options and Latin words break the text every few characters.
+AnsiString ShortRunGBText(std::size_t size, double pairShare = 0.8, std::uint32_t seed = 20261222);
+
+// `size` bytes of GB2312 hanzi only (a last odd byte is a line break), with the frequencies
+// of MixedGBText.
+AnsiString HanziGBText(std::size_t size, std::uint32_t seed = 20261222);
+
+// `size` bytes drawn uniformly from 0..255.
+AnsiString RandomBytes(std::size_t size, std::uint32_t seed = 20261222);

@@ -13,7 +13,7 @@
 // unless QT_QPA_PLATFORM says otherwise, in code page 950 unless the locale says otherwise.
 #include "Application.h"
 #include "DataSet.h"
-#include "DbfTestData.h"
+#include "MillionTable.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -39,36 +39,11 @@
 
 namespace {
 
-constexpr std::uint32_t kRecords = 1'000'000;
-constexpr std::uint32_t kFullRecord = 500'000;  // its LWTM fills the field with code pairs
-constexpr int kLwtm = 254;
-const std::vector<dbftestdata::TFieldSpec> kFields = {
-    {"ID", 'N', 7}, {"LWTM", 'C', kLwtm}, {"AUTHOR", 'C', 12}, {"PUBDATE", 'D', 8}};
+using milliontable::kFullRecord;
+using milliontable::kLwtm;
+using milliontable::kRecords;
 
 using Clock = std::chrono::steady_clock;
-
-// Writes the table: LWTM holds a few words of ASCII and 10 to 109 code pairs of the GB2312
-// hanzi rows (B0..F7), blank-padded; record kFullRecord holds 127 pairs and nothing else.
-void generate(const std::string& path) {
-    std::mt19937 random(20240103);
-    const auto fill = [&](std::uint32_t index, dbftestdata::TRecord& record) {
-        const std::uint32_t n = index + 1;
-        record.SetRight(0, std::to_string(n));
-        std::string lwtm;
-        int pairs = 127;
-        if (n != kFullRecord) {
-            lwtm = "No." + std::to_string(n) + " ";
-            pairs = 10 + static_cast<int>(random() % 100);
-        }
-        dbftestdata::AppendHanzi(lwtm, random, pairs, 0x48);
-        record.Set(1, lwtm);
-        record.Set(2, "\xD5\xC5\xC8\xFD");  // 张三
-        char date[16];
-        std::snprintf(date, sizeof date, "%04u%02u%02u", 1990 + n % 30, 1 + n % 12, 1 + n % 28);
-        record.Set(3, date);
-    };
-    dbftestdata::WriteTable(path, kFields, kRecords, fill);
-}
 
 struct Figures {
     std::vector<double> samples;  // in the order measured
@@ -132,13 +107,10 @@ int main(int argc, char** argv) {
     }
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "million.dbf").string();
-    const std::uintmax_t size = dbftestdata::TableFileSize(kFields, kRecords);
-    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != size) {
-        const auto start = Clock::now();
-        generate(path);
+    const auto start = Clock::now();
+    if (milliontable::WriteUnlessPresent(path))
         std::printf("generated %s: %u records, %.0f MB, in %.1f s\n", path.c_str(), kRecords,
-                    static_cast<double>(size) / 1e6, millisecondsSince(start) / 1000);
-    }
+                    static_cast<double>(milliontable::FileSize()) / 1e6, millisecondsSince(start) / 1000);
 #ifdef NDEBUG
     std::printf("build: optimised; platform %s; code page from LC_ALL=%s\n",
                 qgetenv("QT_QPA_PLATFORM").constData(), qgetenv("LC_ALL").constData());

@@ -1,43 +1,39 @@
 #!/usr/bin/env bash
-# Times `cvconv gb2big5 FILE > /dev/null` beside `iconv -f GB2312 -t BIG5 -c FILE > /dev/null`
-# on the same file: the benchmark's generated 64 MiB GB2312 corpus, or FILE when given.
-# Each command runs RUNS times (default 7); the best and the median wall time are shown
-# with the throughput they give. Needs a Release build in build/ (tools/test makes one).
+# The whole process on one thread: `cvconv -j 1` beside `iconv -c` on the same file in the
+# page cache, to /dev/null, in both directions; `cvconv` with its default threads beside them.
+# The file: FILE (GB2312) when given, else the text of the zh_CN message catalogues
+# (bench/catalog_corpus.py) repeated to SIZE_MIB MiB (default 256); the Big5 direction
+# converts cvconv's own Big5 conversion of it. Each command runs RUNS times (default 7); the
+# best and the median wall time are shown with the throughput they give, and the ratio of
+# the medians. Needs a Release build in build/ (tools/test makes one).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/build/bin"
-runs=${RUNS:-7}
+. "$top/bench/timing.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+gb="$work/text.gb2312"
 if [ $# -ge 1 ]; then
-  file=$1
+  cp "$1" "$gb"
 else
-  file="$work/corpus-gb2312.txt"
-  "$bin/cvcode_bench" --write-corpus "$file"
+  /usr/bin/python3 "$top/bench/catalog_corpus.py" > "$work/catalogues"
+  size=$(( ${SIZE_MIB:-256} << 20 ))
+  while [ "$(stat -c %s "$gb" 2>/dev/null || echo 0)" -lt "$size" ]; do cat "$work/catalogues" >> "$gb"; done
+  truncate -s "$size" "$gb"
 fi
-bytes=$(stat -c %s "$file")
-cat "$file" > /dev/null  # in the page cache for both
+big5="$work/text.big5"
+"$bin/cvconv" gb2big5 -o "$big5" "$gb"
+bytes=$(stat -c %s "$gb")
+cat "$gb" "$big5" > /dev/null  # in the page cache
 
-time_runs() {  # prints the sorted wall times in seconds of `runs` runs of "$@"
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
-  done | sort -n
-}
-
-report() {  # name, then the sorted times
-  local name=$1; shift
-  local times=("$@")
-  local best=${times[0]} median=${times[$(( ${#times[@]} / 2 ))]}
-  awk -v n="$name" -v bytes="$bytes" -v best="$best" -v median="$median" 'BEGIN {
-    printf "%-30s best %7.3f s %8.1f MB/s   median %7.3f s %8.1f MB/s\n",
-           n, best, bytes / best / 1e6, median, bytes / median / 1e6 }'
-}
-
-echo "file: $file ($bytes bytes), $runs runs each"
-mapfile -t t < <(time_runs cat "$file");                              report "cat (a plain copy)" "${t[@]}"
-mapfile -t t < <(time_runs "$bin/cvconv" gb2big5 "$file");            report "cvconv gb2big5" "${t[@]}"
-mapfile -t t < <(time_runs iconv -f GB2312 -t BIG5 -c "$file");       report "iconv -f GB2312 -t BIG5 -c" "${t[@]}"
+echo "cvconv $("$bin/cvconv" --version | cut -d' ' -f2) on $bytes bytes of catalogue text, nproc $(nproc), $runs runs each; $(uptime | sed 's/.*load/load/')"
+for way in "gb2big5 GB2312 BIG5 $gb" "big52gb BIG5 GB2312 $big5"; do
+  set -- $way
+  ours=$(time_runs "'$bin/cvconv' $1 -j 1 '$4' > /dev/null" | median)
+  theirs=$(time_runs "iconv -c -f $2 -t $3 '$4' > /dev/null" | median)
+  report "cat" "$bytes" "cat '$4' > /dev/null"
+  report "cvconv $1 -j 1" "$bytes" "'$bin/cvconv' $1 -j 1 '$4' > /dev/null"
+  report "cvconv $1 (threads: as many as pay)" "$bytes" "'$bin/cvconv' $1 '$4' > /dev/null"
+  report "iconv -c -f $2 -t $3" "$bytes" "iconv -c -f $2 -t $3 '$4' > /dev/null"
+  awk -v a="$theirs" -v b="$ours" -v w="$1" 'BEGIN { printf "%s: iconv / cvconv -j 1, medians: %.2f\n\n", w, a / b }'
+done

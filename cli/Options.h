@@ -30,6 +30,14 @@ struct Options {
     std::vector<AnsiString> inputs;    // in order; "-" is standard input; never empty
     bool report = false;               // --report: an account of what was not converted
     bool strict = false;               // --strict: stop at the first thing not converted
+    std::optional<unsigned> jobs;      // -j: threads for regular files; unset: as many as pay
+
+    // Table mode (--table): inputs holds the one table, converted to `output` or, with
+    // inPlace, over itself; one of the two is given.
+    bool table = false;
+    bool inPlace = false;
+    std::vector<AnsiString> fields;  // --fields: the fields to convert; empty: every C and M field
+    bool quiet = false;              // --quiet: no summary and no progress line
 };
 
 // The options of argv; raises UsageError on anything it does not know or that does not fit.

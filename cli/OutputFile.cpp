@@ -134,7 +134,41 @@ void Output::WriteAt(const char* data, std::size_t size, std::uint64_t offset) {
     }
 }
 
+void Output::StartWriteback(std::uint64_t offset, std::size_t size) {
+    // A hint only: where the file system cannot, the sync at the commit does it all.
+    if (!temp_.empty())
+        sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 void Output::Commit() {
+    SyncTemporary();
+    PutInPlace();
+    SyncFolder();
+}
+
+void Output::CommitInOrder(const std::vector<Output*>& outputs) {
+    for (Output* out : outputs) out->SyncTemporary();
+    {
+        const SignalHold hold;
+        AnsiString placed;
+        for (Output* out : outputs) {
+            try {
+                out->PutInPlace();
+            } catch (const Exception& e) {
+                if (placed.empty()) throw;
+                throw Exception(e.Message() + " (" + placed + " replaced already)");
+            }
+            placed += (placed.empty() ? "" : ", ") + out->name_;
+        }
+    }
+    for (Output* out : outputs) out->SyncFolder();
+}
+
+void Output::SyncTemporary() {
+    if (!temp_.empty() && fsync(fd_) != 0) FailWithErrno(name_, errno);
+}
+
+void Output::PutInPlace() {
     if (temp_.empty()) {
         // Standard output or a device: closing reports what the last writes left pending.
         const int fd = fd_;
@@ -142,7 +176,6 @@ void Output::Commit() {
         if (close(fd) != 0 && errno != EINTR) FailWithErrno(name_, errno);
         return;
     }
-    if (fsync(fd_) != 0) FailWithErrno(name_, errno);
     // Renamed while still open and locked, so that no other run takes it for a stale one.
     if (rename(temp_.c_str(), path_.c_str()) != 0) FailWithErrno(name_, errno);
     temp_.clear();
@@ -151,7 +184,11 @@ void Output::Commit() {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) FailWithErrno(name_, errno);
+}
+
+void Output::SyncFolder() const {
     // Make the rename itself durable; a folder that cannot be synced is no failure of ours.
+    if (path_.empty()) return;
     const int dir = open(SplitPath(path_).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);

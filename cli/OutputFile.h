@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Output {
 public:
@@ -28,18 +29,34 @@ public:
     // Writes `size` bytes at `offset` of the file; only when IsSeekable(). Safe to call
     // from several threads for parts that do not overlap.
     void WriteAt(const char* data, std::size_t size, std::uint64_t offset);
+    // Starts writing the bytes at [offset, offset + size) of a file to disk without waiting
+    // for them, so that Commit's sync finds less left to do; nothing for other outputs.
+    // Safe to call from several threads.
+    void StartWriteback(std::uint64_t offset, std::size_t size);
     // Whether the bytes go to a regular file, so that WriteAt may place them.
     bool IsSeekable() const { return seekable_; }
+    // Whether Commit() syncs the bytes to the disk: a file replaced through a temporary.
+    bool SyncsOnCommit() const { return !temp_.empty(); }
 
     // Makes the bytes written final: the temporary synced and renamed over the file, or the
     // output closed, so that a late write error is still reported.
     void Commit();
+    // Commits several outputs as one, for files that belong together (a table and its memo
+    // file): every temporary is synced first, so that a failure there replaces nothing; then
+    // each is renamed into place in the order given, with signals held off so that an
+    // interrupt cannot fall between two renames; then the folders are synced. A rename that
+    // fails after others succeeded says which files were replaced already.
+    static void CommitInOrder(const std::vector<Output*>& outputs);
 
     // The name used in messages: the path, or "standard output".
     const AnsiString& Name() const { return name_; }
     int Descriptor() const { return fd_; }
 
 private:
+    void SyncTemporary();  // the commit's steps, in this order
+    void PutInPlace();
+    void SyncFolder() const;
+
     AnsiString name_;
     AnsiString path_;  // the file to replace; empty when writing directly
     AnsiString temp_;  // the temporary file while it exists

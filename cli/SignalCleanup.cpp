@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <unistd.h>
 
@@ -55,3 +56,12 @@ int RegisterTemporary(const AnsiString& path) {
 }
 
 void ReleaseTemporary(int slot) { slotState[slot].store(kFree); }
+
+SignalHold::SignalHold() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kSignals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalHold::~SignalHold() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }

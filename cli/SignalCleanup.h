@@ -7,6 +7,8 @@
 
 #include "AnsiString.h"
 
+#include <csignal>
+
 // Installs the handlers; call once at start.
 void InstallSignalCleanup();
 
@@ -15,3 +17,17 @@ void InstallSignalCleanup();
 int RegisterTemporary(const AnsiString& path);
 // The temporary in `slot` is gone or final: a signal no longer removes it.
 void ReleaseTemporary(int slot);
+
+// Holds off the signals above in the calling thread while it lives, so that a run of steps
+// that must not be cut between (renaming several files into place) completes; a signal that
+// arrives meanwhile is delivered when it goes. Other threads must not be running.
+class SignalHold {
+public:
+    SignalHold();
+    ~SignalHold();
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+
+private:
+    sigset_t old_;
+};

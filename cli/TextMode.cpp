@@ -2,6 +2,7 @@
 
 #include "ConverterChoice.h"
 #include "InputFile.h"
+#include "ParallelDriver.h"
 #include "SameFile.h"
 
 #include <algorithm>
@@ -53,7 +54,10 @@ void RunTextMode(const Options& options) {
         out.emplace();
     std::optional<TextReport> report;
     if (options.report || options.strict) report.emplace(options.direction, options.strict);
-    StreamConvert(*converter, options.inputs, *out, report ? &*report : nullptr);
+    // A report places what it finds by line as the text goes by, and --strict stops at the
+    // first: both take the stream.
+    if (report || !TryConvertInParallel(*converter, options.inputs, options.jobs, *out))
+        StreamConvert(*converter, options.inputs, *out, report ? &*report : nullptr);
     out->Commit();
     if (options.report) std::fputs(report->Summary().c_str(), stderr);
 }

@@ -21,7 +21,8 @@ inline constexpr std::size_t kStreamBufferSize = 1u << 17;
 void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString>& inputs, Output& out,
                    TextReport* report = nullptr);
 
-// Runs text mode for `options`: refuses an output that is one of the inputs, converts, and
-// commits the output; with --report, then prints the account on standard error. Raises
-// UsageError or Exception.
+// Runs text mode for `options`: refuses an output that is one of the inputs, converts (with
+// several threads when the inputs are regular files that pay for them, see ParallelDriver.h,
+// and no report is asked for; else as a stream), and commits the output; with --report,
+// then prints the account on standard error. Raises UsageError or Exception.
 void RunTextMode(const Options& options);

@@ -3,6 +3,7 @@
 // main: every failure is a message on standard error and an exit status.
 #include "Options.h"
 #include "SignalCleanup.h"
+#include "TableMode.h"
 #include "TextMode.h"
 
 #include <cerrno>
@@ -36,7 +37,10 @@ int Run(int argc, char** argv) {
         case Options::Action::Convert:
             break;
     }
-    RunTextMode(options);
+    if (options.table)
+        RunTableMode(options);
+    else
+        RunTextMode(options);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace cvconvert {
 class Findings;
@@ -63,5 +64,18 @@ std::size_t Convert(Direction direction, char* data, std::size_t n, bool final);
 // byte of 0x80 or above (passed), at its offset in the buffer.
 std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final,
                              cvconvert::Findings* findings = nullptr);
+
+// The ways Convert can take, from the narrowest: plain C++ (built everywhere), 16-byte SSE2
+// (every x86-64 processor) and 32-byte AVX2 with BMI1/2 (chosen at run time where the
+// processor has them). Each gives exactly the bytes of the reference scan.
+enum class ScanPath { Portable, SSE2, AVX2 };
+
+// The paths built into this program that this processor runs, narrowest first.
+std::vector<ScanPath> RunnablePaths();
+// The path that Convert takes: the widest runnable one.
+ScanPath ChosenPath();
+const char* PathName(ScanPath path);
+// Convert by the given path, for tests and benchmarks. Precondition: the path is runnable.
+std::size_t ConvertWith(ScanPath path, Direction direction, char* data, std::size_t n, bool final);
 
 }  // namespace cvscan

@@ -1,7 +1,7 @@
 """Tests of `cvconv gb2big5 --phrases`: words converted as words through standard input,
 files and reads that end inside a word, the option's usage, and bounded memory. Run by
 ctest with the path of the cvconv binary as the only argument; the helpers are those of
-cvconv_test.py."""
+cvconv_support.py."""
 
 import os
 import random
@@ -10,8 +10,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import cvconv_test  # noqa: E402
-from cvconv_test import Workdir, run, run_piecewise  # noqa: E402
+import cvconv_support  # noqa: E402
+from cvconv_support import Workdir, run, run_piecewise  # noqa: E402
 
 
 def gb(text):
@@ -107,7 +107,7 @@ class Phrases(Workdir):
 
     def test_peak_memory_stays_flat_on_100_mb_through_a_pipe(self):
         report = os.path.join(self.dir, "rss")
-        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, cvconv_test.CVCONV, "gb2big5", "--phrases"],
+        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, cvconv_support.CVCONV, "gb2big5", "--phrases"],
                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
         block = (gb("他说前头发生了什么，头发很长。") + b" text\n") * 30000
         block = block[: 1 << 20]
@@ -122,5 +122,5 @@ class Phrases(Workdir):
 
 
 if __name__ == "__main__":
-    cvconv_test.CVCONV = os.path.abspath(sys.argv.pop(1))
+    CVCONV = cvconv_support.take_binary_argument()
     unittest.main(verbosity=2)

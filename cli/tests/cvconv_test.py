@@ -4,67 +4,16 @@ of the cvconv binary as the only argument."""
 
 import os
 import random
+import resource
 import signal
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 import unittest
 
-CVCONV = None
-
-
-def run(args, stdin=b"", **kwargs):
-    return subprocess.run([CVCONV] + args, input=stdin, capture_output=True, **kwargs)
-
-
-def feed(pipe, data, piece):
-    """Writes `data` to `pipe` in pieces of `piece` bytes, then closes it."""
-    try:
-        for i in range(0, len(data), piece):
-            pipe.write(data[i:i + piece])
-            pipe.flush()
-    except BrokenPipeError:
-        pass
-    finally:
-        try:
-            pipe.close()
-        except BrokenPipeError:
-            pass
-
-
-def run_piecewise(args, data, piece):
-    """Runs cvconv with `data` written to its standard input `piece` bytes at a time, so
-    that its reads end at many places between the bytes of a pair."""
-    p = subprocess.Popen([CVCONV] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    writer = threading.Thread(target=feed, args=(p.stdin, data, piece))
-    writer.start()
-    out = p.stdout.read()
-    err = p.stderr.read()
-    writer.join()
-    p.stdout.close()
-    p.stderr.close()
-    return p.wait(), out, err
-
-
-class Workdir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def file(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
-
-    def read(self, name):
-        with open(os.path.join(self.dir, name), "rb") as f:
-            return f.read()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cvconv_support  # noqa: E402
+from cvconv_support import Workdir, run, run_piecewise  # noqa: E402
 
 
 class Conversion(Workdir):
@@ -324,6 +273,149 @@ class Output(Workdir):
         self.assertEqual(r.stderr, b"cvconv: standard output: Broken pipe\n")
 
 
+def ignore_file_size_signal_and_limit(limit):
+    """A preexec_fn: writes past `limit` bytes fail with EFBIG instead of killing the process."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+class Parallel(Workdir):
+    """Regular files are converted by several threads; the output is always that of -j 1."""
+
+    def adversarial_texts(self):
+        """Texts of a few MiB, hard where parts meet: parts are powers of two of at least
+        128 KiB long, so every nominal boundary is a multiple of 4096."""
+        n = 3 << 20
+        pairs = bytearray(b"\xd6\xd0" * (n // 2))
+        texts = {"no byte to cut after": bytes(pairs), "a lone lead, then pairs": b"\xb0" + bytes(pairs)}
+        for off in (-2, -1, 0):
+            t = bytearray(pairs)
+            for k in range(4096, n, 4096):
+                t[k + off] = 0x0A
+            texts[f"a line break at {off} from each boundary"] = bytes(t)
+        t = bytearray(pairs)
+        for k in range(4096, n - 8, 4096):
+            t[k - 1], t[k], t[k - 4], t[k + 3] = 0xB0, 0xA1, 0x0A, 0x0A
+        texts["pairs across each boundary"] = bytes(t)
+        rng = random.Random(11)
+        texts["random bytes"] = bytes(rng.randrange(256) for _ in range(1 << 20)) * 3
+        texts["one byte"] = b"\xd6"
+        texts["empty"] = b""
+        return texts
+
+    def test_every_thread_count_gives_the_output_of_one(self):
+        for name, data in self.adversarial_texts().items():
+            src = self.file("in.txt", data)
+            for direction in ("gb2big5", "big52gb"):
+                one = run([direction, "-j", "1", src]).stdout
+                self.assertEqual(len(one), len(data))
+                for jobs in (["-j2"], ["-j", "3"], ["--jobs=8"], ["--jobs", "15"], []):
+                    # In order through a pipe, and at places in a file made with -o.
+                    r = run([direction, *jobs, src])
+                    self.assertEqual(r.returncode, 0, (name, direction, jobs))
+                    self.assertTrue(r.stdout == one, f"{name}, {direction}, {jobs}, to a pipe")
+                    out = os.path.join(self.dir, "out.txt")
+                    self.assertEqual(run([direction, *jobs, "-o", out, src]).returncode, 0)
+                    self.assertTrue(self.read("out.txt") == one, f"{name}, {direction}, {jobs}, with -o")
+
+    def test_several_files_are_one_text(self):
+        data = (b"\xd6\xd0" * 300_000 + b"\xb0") * 3
+        names = [self.file(f"part{i}", data[i * len(data) // 5:(i + 1) * len(data) // 5]) for i in range(5)]
+        expected = run(["gb2big5", "-j", "1"] + names).stdout
+        self.assertTrue(run(["gb2big5", "-j", "4"] + names).stdout == expected)
+        self.assertTrue(run(["gb2big5", "-j", "4", names[0], self.file("empty", b""), names[1]]).stdout ==
+                        run(["gb2big5", "-j", "1", names[0], names[1]]).stdout)
+
+    def test_standard_output_and_input_that_are_files_are_used_from_where_they_stand(self):
+        data = b"\xd6\xd0 text\n" * 400_000
+        src = self.file("in.txt", data)
+        converted = run(["gb2big5", "-j", "1", src]).stdout
+        # { echo head; cvconv ...; echo tail; } > out: the conversion lands between the two.
+        out = os.path.join(self.dir, "out.txt")
+        with open(out, "wb") as f:
+            f.write(b"head\n")
+            f.flush()
+            r = subprocess.run([CVCONV, "gb2big5", "-j", "4", src], stdout=f, stderr=subprocess.PIPE)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            f.write(b"tail\n")
+        self.assertTrue(self.read("out.txt") == b"head\n" + converted + b"tail\n")
+        # Standard input opened on the file and read partly already: the rest is converted,
+        # and the descriptor is left at the end.
+        with open(src, "rb") as f:
+            f.seek(7)
+            r = subprocess.run([CVCONV, "gb2big5", "-j", "4"], stdin=f, capture_output=True)
+            self.assertEqual(f.tell(), len(data))
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout == run(["gb2big5", "-j", "1"], data[7:]).stdout)
+
+    def test_a_failure_in_any_part_stops_the_run_and_leaves_no_temporary(self):
+        src = self.file("in.txt", b"\xd6\xd0\n" * 1_000_000)
+        r = run(["gb2big5", "-j", "4", "-o", "/dev/full", src])
+        self.assertEqual((r.returncode, r.stderr), (1, b"cvconv: /dev/full: No space left on device\n"))
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([CVCONV, "gb2big5", "-j", "4", src], stdout=full, stderr=subprocess.PIPE)
+        self.assertEqual((r.returncode, r.stderr), (1, b"cvconv: standard output: No space left on device\n"))
+        # A file that may not grow past 1 MiB: the parts that write beyond it fail.
+        out = self.file("out.txt", b"old contents")
+        r = subprocess.run([CVCONV, "gb2big5", "-j", "4", "-o", out, src], capture_output=True,
+                           preexec_fn=ignore_file_size_signal_and_limit(1 << 20))
+        self.assertEqual((r.returncode, r.stderr.decode()), (1, f"cvconv: {out}: File too large\n"))
+        self.assertEqual(self.read("out.txt"), b"old contents")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
+
+    def test_a_signal_removes_the_temporary(self):
+        src = self.file("in.txt", b"\xd6\xd0\n" * (24 << 20))
+        out = self.file("out.txt", b"old contents")
+        p = subprocess.Popen([CVCONV, "gb2big5", "-j", "2", "-o", out, src], stderr=subprocess.PIPE)
+        deadline = time.time() + 10
+        while len(os.listdir(self.dir)) < 3 and time.time() < deadline and p.poll() is None:
+            time.sleep(0.0005)
+        p.send_signal(signal.SIGTERM)
+        p.wait()
+        p.stderr.close()
+        self.assertEqual(p.returncode, -signal.SIGTERM, "the run ended before the signal")
+        self.assertEqual(self.read("out.txt"), b"old contents")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
+
+    def test_a_report_or_a_strict_run_gives_what_one_thread_gives(self):
+        # Pairs without counterpart (A1A1) and passed bytes far into a file of several parts.
+        data = b"\xd6\xd0 text\n" * 500_000 + b"\xa1\xa1\x80\n" + b"\xd6\xd0\n" * 100_000 + b"\xff"
+        src = self.file("in.txt", data)
+        for flag in ("--report", "--strict"):
+            one = run(["gb2big5", flag, "-j", "1", src])
+            many = run(["gb2big5", flag, "-j", "4", src])
+            self.assertEqual((many.returncode, many.stderr), (one.returncode, one.stderr), flag)
+            self.assertTrue(many.stdout == one.stdout, flag)
+            self.assertIn(b"in.txt:500001:1", one.stderr, flag)
+
+    def test_bad_thread_counts_are_usage_errors(self):
+        for args, message in [
+            (["-j"], b"option '-j' needs a number of threads"),
+            (["-j", "0"], b"from 1 to 1024, not '0'"),
+            (["-j", "x"], b"from 1 to 1024, not 'x'"),
+            (["--jobs=1025"], b"from 1 to 1024, not '1025'"),
+            (["-j-3"], b"from 1 to 1024, not '-3'"),
+            (["-j", "99999999999999999999"], b"not '99999999999999999999'"),
+        ]:
+            r = run(["gb2big5"] + args)
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn(message, r.stderr, args)
+
+    def test_memory_is_bounded_by_the_threads_whatever_the_length(self):
+        src = self.file("in.txt", (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20] * 256)
+        report = os.path.join(self.dir, "rss")
+        # In order: 4 threads hold at most 8 parts of at most 512 KiB; at places, one read each.
+        for args, limit_mib in ((["-j", "4", src], 32), (["-j", "4", "-o", os.path.join(self.dir, "out"), src], 16)):
+            r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV, "gb2big5"] + args,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(report) as f:
+                peak_kib = int(f.read().split()[-1])
+            self.assertLess(peak_kib, limit_mib * 1024, f"{args}: peak resident set {peak_kib} KiB")
+
+
 class Memory(Workdir):
     def test_peak_memory_stays_under_16_mib_on_300_mb_through_a_pipe(self):
         report = os.path.join(self.dir, "rss")
@@ -340,5 +432,5 @@ class Memory(Workdir):
 
 
 if __name__ == "__main__":
-    CVCONV = os.path.abspath(sys.argv.pop(1))
+    CVCONV = cvconv_support.take_binary_argument()
     unittest.main(verbosity=2)

@@ -5,10 +5,12 @@ places across input files, read pieces and standard input; the old -o output kep
 
 import os
 import re
-import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cvconv_support  # noqa: E402
+from cvconv_support import Workdir  # noqa: E402
 
 CVCONV = None
 
@@ -16,7 +18,7 @@ CVCONV = None
 def run(args, stdin=b"", locale="C.UTF-8", **kwargs):
     env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
     env["LC_ALL"] = locale
-    return subprocess.run([CVCONV] + args, input=stdin, capture_output=True, env=env, **kwargs)
+    return cvconv_support.run(args, stdin, env=env, **kwargs)
 
 
 GB = lambda s: s.encode("gb2312")  # noqa: E731
@@ -100,14 +102,7 @@ CASES = [
 ]
 
 
-class Workdir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
+class ReportWorkdir(Workdir):
     def files(self, parts, stem="中文筆記"):
         names = []
         for i, data in enumerate(parts):
@@ -116,12 +111,8 @@ class Workdir(unittest.TestCase):
                 f.write(data)
         return names
 
-    def read(self, name):
-        with open(os.path.join(self.dir, name), "rb") as f:
-            return f.read()
 
-
-class ReportAndStrict(Workdir):
+class ReportAndStrict(ReportWorkdir):
     def test_table_of_inputs(self):
         for what, direction, parts, report, strict in CASES:
             with self.subTest(what):
@@ -216,5 +207,5 @@ class ReportAndStrict(Workdir):
 
 
 if __name__ == "__main__":
-    CVCONV = os.path.abspath(sys.argv.pop(1))
+    CVCONV = cvconv_support.take_binary_argument()
     unittest.main(verbosity=2)

@@ -37,30 +37,6 @@ AnsiString Reference(Direction d, AnsiString s) {
     return s;
 }
 
-AnsiString Fast(Direction d, AnsiString s) {
-    cvscan::Convert(d, s.data(), s.size(), true);
-    return s;
-}
-
-// The conversion of `s` taken in pieces that end at `cuts`, carrying a left-over byte into
-// the next piece the way a stream converter does.
-AnsiString InPieces(Direction d, const AnsiString& s, const std::vector<std::size_t>& cuts) {
-    AnsiString out;
-    AnsiString piece;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= cuts.size(); ++i) {
-        const std::size_t to = i < cuts.size() ? cuts[i] : s.size();
-        piece += s.substr(from, to - from);
-        from = to;
-        const bool final = i == cuts.size();
-        const std::size_t done = cvscan::Convert(d, piece.data(), piece.size(), final);
-        EXPECT_TRUE(done == piece.size() || (!final && done + 1 == piece.size()));
-        out += piece.substr(0, done);
-        piece.erase(0, done);
-    }
-    return out;
-}
-
 // On a mismatch: where the two differ, and the bytes around it.
 ::testing::AssertionResult SameBytes(const AnsiString& input, const AnsiString& expected,
                                      const AnsiString& actual, const std::string& context) {
@@ -215,55 +191,162 @@ TEST(CvCode, EveryPairReadsItsTableWord) {
     }
 }
 
-// Bytes that give the fast path's block tests their work: ranges' edges, zero, 0xFF.
+// The scan's paths, each forced and compared with the reference scan. Every path is
+// registered on every machine; one that the processor cannot run is skipped and says so.
+class ScanPath : public ::testing::TestWithParam<cvscan::ScanPath> {
+protected:
+    void SetUp() override {
+        const std::vector<cvscan::ScanPath> runnable = cvscan::RunnablePaths();
+        if (std::find(runnable.begin(), runnable.end(), GetParam()) == runnable.end())
+            GTEST_SKIP() << "this processor does not run the " << cvscan::PathName(GetParam()) << " path";
+    }
+
+    std::size_t Convert(Direction d, char* data, std::size_t n, bool final) const {
+        return cvscan::ConvertWith(GetParam(), d, data, n, final);
+    }
+
+    AnsiString Converted(Direction d, AnsiString s) const {
+        EXPECT_EQ(Convert(d, s.data(), s.size(), true), s.size());
+        return s;
+    }
+
+    // The conversion of `s` taken in pieces that end at `cuts`, carrying what a piece leaves
+    // into the next the way a stream converter does.
+    AnsiString InPieces(Direction d, const AnsiString& s, const std::vector<std::size_t>& cuts) const {
+        AnsiString out;
+        AnsiString piece;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= cuts.size(); ++i) {
+            const std::size_t to = i < cuts.size() ? cuts[i] : s.size();
+            piece += s.substr(from, to - from);
+            from = to;
+            const bool final = i == cuts.size();
+            const std::size_t done = Convert(d, piece.data(), piece.size(), final);
+            EXPECT_TRUE(done == piece.size() || (!final && done + 1 == piece.size()));
+            out += piece.substr(0, done);
+            piece.erase(0, done);
+        }
+        return out;
+    }
+
+    // Asserts that the path converts `input` as the reference scan does.
+    void ExpectReference(Direction d, const AnsiString& input, const std::string& context) const {
+        const AnsiString expected = Reference(d, input);
+        const AnsiString actual = Converted(d, input);
+        if (expected != actual)
+            ADD_FAILURE() << SameBytes(
+                                 input, expected, actual,
+                                 std::string(cvscan::PathName(GetParam())) + " " + Name(d) + " " + context)
+                                 .message();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ScanPath,
+                         ::testing::Values(cvscan::ScanPath::Portable, cvscan::ScanPath::SSE2,
+                                           cvscan::ScanPath::AVX2),
+                         [](const ::testing::TestParamInfo<cvscan::ScanPath>& info) {
+                             return std::string(cvscan::PathName(info.param));
+                         });
+
+// The portable path runs everywhere, and an x86-64 build always has the SSE2 path (but the
+// build of the portable path alone), so that neither is skipped above on the machines that
+// build the program; Convert takes the widest.
+TEST(ScanPaths, TheBaselineAlwaysRunsAndConvertTakesTheWidest) {
+    const std::vector<cvscan::ScanPath> runnable = cvscan::RunnablePaths();
+    ASSERT_FALSE(runnable.empty());
+    EXPECT_EQ(runnable.front(), cvscan::ScanPath::Portable);
+#if defined(CVSCAN_PORTABLE)
+    EXPECT_EQ(runnable.size(), 1u);
+#elif defined(__x86_64__)
+    EXPECT_NE(std::find(runnable.begin(), runnable.end(), cvscan::ScanPath::SSE2), runnable.end());
+#endif
+    EXPECT_EQ(cvscan::ChosenPath(), runnable.back());
+}
+
+// Bytes at the edges of the ranges that the window masks test, zero and 0xFF.
 const int kInteresting[] = {0x00, 0x20, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0xA0, 0xA1,
                             0xA2, 0xB0, 0xD0, 0xD6, 0xF7, 0xF8, 0xFD, 0xFE, 0xFF};
 
-// Fillers around a probe: ASCII, valid GB2312 pairs, and bytes in A1..FE of both codes.
-const AnsiString kFillers[] = {AnsiString(40, 'x'), Bytes({0xD6, 0xD0}) + Bytes({0xD6, 0xD0}),
-                               Bytes({0xA4, 0x40, 0xB0, 0xA1, 0xFE})};
-
+// Fillers around a probe: ASCII; valid GB2312 pairs (in Big5 valid pairs too) at even and at
+// odd offsets, so that whole windows of pairs of either parity meet the probe; and bytes of
+// A1..FE and a low Big5 trail byte in a cycle of five.
 AnsiString Filler(std::size_t kind, std::size_t length) {
-    AnsiString s;
-    while (s.size() < length) s += kFillers[kind];
+    AnsiString s = kind == 2 ? AnsiString("x") : AnsiString();
+    const AnsiString cycle = kind == 0   ? AnsiString("x")
+                             : kind <= 2 ? Bytes({0xD6, 0xD0})
+                                         : Bytes({0xA4, 0x40, 0xB0, 0xA1, 0xFE});
+    while (s.size() < length) s += cycle;
     s.resize(length);
     return s;
 }
+constexpr std::size_t kFillerKinds = 4;
 
-// Every 2-byte string, and every 3-byte string of interesting bytes, at every position of
-// a buffer of 40 bytes among fillers, so that the fast path's blocks see them at each offset.
-TEST(CvCode, FastPathMatchesReferenceOnShortProbesAtEveryOffset) {
-    std::vector<AnsiString> probes;
-    for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b) probes.push_back(Bytes({a, b}));
-    for (int a : kInteresting)
-        for (int b : kInteresting)
-            for (int c : kInteresting) probes.push_back(Bytes({a, b, c}));
-    constexpr std::size_t kLength = 40;
+// Three windows of 64 bytes and a tail of 8.
+constexpr std::size_t kProbeBuffer = 200;
+
+// Each probe at each offset in each filler, through the path and the reference scan.
+void ProbeAt(const ScanPath& test, const std::vector<AnsiString>& probes,
+             const std::vector<std::size_t>& offsets) {
     for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
-        for (std::size_t kind = 0; kind < std::size(kFillers); ++kind) {
-            const AnsiString filler = Filler(kind, kLength);
+        for (std::size_t kind = 0; kind < kFillerKinds; ++kind) {
+            const AnsiString filler = Filler(kind, kProbeBuffer);
             for (const AnsiString& probe : probes) {
-                for (std::size_t at = 0; at + probe.size() <= kLength; ++at) {
-                    char expected[kLength];
-                    char actual[kLength];
-                    std::memcpy(expected, filler.data(), kLength);
-                    std::memcpy(expected + at, probe.data(), probe.size());
-                    std::memcpy(actual, expected, kLength);
-                    cvscan::ConvertReference(d, expected, kLength, true);
-                    cvscan::Convert(d, actual, kLength, true);
-                    if (std::memcmp(expected, actual, kLength) != 0) {
-                        AnsiString input = filler;
-                        input.replace(at, probe.size(), probe);
-                        ASSERT_TRUE(SameBytes(input, AnsiString(expected, kLength),
-                                              AnsiString(actual, kLength),
-                                              std::string(Name(d)) + " probe " + Hex(probe) + " at " +
-                                                  std::to_string(at) + " in filler " + std::to_string(kind)));
+                for (std::size_t at : offsets) {
+                    if (at + probe.size() > kProbeBuffer) continue;
+                    AnsiString input = filler;
+                    input.replace(at, probe.size(), probe);
+                    char expected[kProbeBuffer];
+                    char actual[kProbeBuffer];
+                    std::memcpy(expected, input.data(), kProbeBuffer);
+                    std::memcpy(actual, input.data(), kProbeBuffer);
+                    cvscan::ConvertReference(d, expected, kProbeBuffer, true);
+                    cvscan::ConvertWith(test.GetParam(), d, actual, kProbeBuffer, true);
+                    if (std::memcmp(expected, actual, kProbeBuffer) != 0) {
+                        ASSERT_TRUE(SameBytes(input, AnsiString(expected, kProbeBuffer),
+                                              AnsiString(actual, kProbeBuffer),
+                                              std::string(cvscan::PathName(test.GetParam())) + " " + Name(d) +
+                                                  " probe " + Hex(probe) + " at " + std::to_string(at) +
+                                                  " in filler " + std::to_string(kind)));
                     }
                 }
             }
         }
     }
+}
+
+std::vector<std::size_t> Offsets(std::size_t from, std::size_t to) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = from; at < to; ++at) offsets.push_back(at);
+    return offsets;
+}
+
+// Every byte value at every offset: each lane of the window masks sees every byte.
+TEST_P(ScanPath, EveryByteAtEveryOffset) {
+    std::vector<AnsiString> probes;
+    for (int a = 0; a < 256; ++a) probes.push_back(Bytes({a}));
+    ProbeAt(*this, probes, Offsets(0, kProbeBuffer));
+}
+
+// Every 2-byte string where a pair meets the edges of the 16- and 32-byte lanes, of the
+// windows and of the tail.
+TEST_P(ScanPath, EveryPairAtTheEdgesOfLanesAndWindows) {
+    std::vector<AnsiString> probes;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) probes.push_back(Bytes({a, b}));
+    ProbeAt(*this, probes, {0, 15, 31, 62, 63, 64, 127, 191, 192, 198});
+}
+
+// Every 3-byte string of interesting bytes at every offset of the first window and its
+// neighbours, and of the tail.
+TEST_P(ScanPath, InterestingTriplesAtEveryOffset) {
+    std::vector<AnsiString> probes;
+    for (int a : kInteresting)
+        for (int b : kInteresting)
+            for (int c : kInteresting) probes.push_back(Bytes({a, b, c}));
+    std::vector<std::size_t> offsets = Offsets(0, 70);
+    for (std::size_t at : Offsets(124, 132)) offsets.push_back(at);
+    for (std::size_t at : Offsets(186, kProbeBuffer)) offsets.push_back(at);
+    ProbeAt(*this, probes, offsets);
 }
 
 // A random byte string biased towards what real and damaged text holds: valid pairs of
@@ -298,37 +381,53 @@ AnsiString RandomText(std::mt19937& rng, std::size_t length) {
     return s;
 }
 
-TEST(CvCode, FastPathMatchesReferenceOnRandomText) {
+// Long runs of pairs, so that whole windows are pairs, broken by 1..3 single bytes that
+// shift the pairs to the other parity or end a run with a byte that only looks like a lead.
+AnsiString PairRuns(std::mt19937& rng, std::size_t length) {
+    std::uniform_int_distribution<int> pairs(1, 90), breaks(1, 3), pick(0, 9);
+    std::uniform_int_distribution<int> lead(0xA1, 0xFE), trail(0xA1, 0xFE), low(0x40, 0x7E),
+        ascii(0x20, 0x7E);
+    AnsiString s;
+    while (s.size() < length) {
+        for (int i = pairs(rng); i > 0; --i) s += Bytes({lead(rng), pick(rng) == 0 ? low(rng) : trail(rng)});
+        for (int i = breaks(rng); i > 0; --i) {
+            const int p = pick(rng);
+            s += static_cast<char>(p < 6 ? ascii(rng) : p < 8 ? lead(rng) : p == 8 ? 0xFF : 0x80);
+        }
+    }
+    s.resize(length);
+    return s;
+}
+
+TEST_P(ScanPath, MatchesReferenceOnRandomText) {
     std::vector<std::size_t> lengths;
-    for (std::size_t n = 0; n <= 80; ++n) lengths.push_back(n);
-    for (std::size_t n : {127, 128, 129, 255, 256, 257, 1023, 1024, 1025, 4099, 65537}) lengths.push_back(n);
-    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+    for (std::size_t n : {255, 256, 257, 1023, 1024, 1025, 4099, 65537}) lengths.push_back(n);
+    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
         std::mt19937 rng(seed);
         for (std::size_t n : lengths) {
             if (n > 2000 && seed % 20 != 0) continue;
-            const AnsiString s = RandomText(rng, n);
+            const AnsiString text = RandomText(rng, n);
+            const AnsiString runs = PairRuns(rng, n);
             for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
-                const AnsiString expected = Reference(d, s);
-                ASSERT_EQ(expected.size(), s.size());
-                const AnsiString actual = Fast(d, s);
-                if (expected != actual) {
-                    ASSERT_TRUE(SameBytes(s, expected, actual,
-                                          std::string(Name(d)) + " seed " + std::to_string(seed) +
-                                              " length " + std::to_string(n)));
-                }
+                ExpectReference(d, text,
+                                "random text, seed " + std::to_string(seed) + " length " + std::to_string(n));
+                ExpectReference(d, runs,
+                                "pair runs, seed " + std::to_string(seed) + " length " + std::to_string(n));
+                if (HasFailure()) return;
             }
         }
     }
 }
 
-// Converting in pieces, with a left-over byte carried into the next piece, gives the bytes
-// of the whole string, wherever the cuts fall (also between a lead and its trail byte, and
+// Converting in pieces, with what a piece leaves carried into the next, gives the bytes of
+// the whole string, wherever the cuts fall (also between a lead and its trail byte, and
 // with empty pieces).
-TEST(CvCode, PiecesGiveTheWholeConversion) {
+TEST_P(ScanPath, PiecesGiveTheWholeConversion) {
     for (std::uint32_t seed = 1; seed <= 200; ++seed) {
         std::mt19937 rng(seed);
-        const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 300)(rng);
-        const AnsiString s = RandomText(rng, n);
+        const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 1000)(rng);
+        const AnsiString s = seed % 2 == 0 ? RandomText(rng, n) : PairRuns(rng, n);
         std::vector<std::size_t> cuts;
         std::uniform_int_distribution<std::size_t> cut(0, n);
         for (int i = 0; i < 12; ++i) cuts.push_back(cut(rng));
@@ -345,14 +444,35 @@ TEST(CvCode, PiecesGiveTheWholeConversion) {
     EXPECT_EQ(Hex(InPieces(Direction::BIG5toGB, Bytes({0xBA, 0x7E}), {1, 1, 1})), "BA BA");
 }
 
-TEST(CvCode, AStopBeforeTheLastByteLeavesItUnchanged) {
+// A piece that is not final stops before its last byte when the scan reaches that byte
+// alone (its partner is in the next piece), and converts it when it ends a pair; in short
+// pieces and after the windows alike.
+TEST_P(ScanPath, AStopBeforeTheLastByteLeavesItUnchanged) {
     AnsiString s = Bytes({0x41, 0x41, 0xD6});
-    EXPECT_EQ(cvscan::Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
+    EXPECT_EQ(Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
     EXPECT_EQ(Hex(s), "41 41 D6");
     s = Bytes({0xD6, 0xD0});
-    EXPECT_EQ(cvscan::Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
+    EXPECT_EQ(Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
     EXPECT_EQ(Hex(s), "A4 A4");
-    EXPECT_EQ(cvscan::Convert(Direction::BIG5toGB, s.data(), 0, false), 0u);
+    EXPECT_EQ(Convert(Direction::BIG5toGB, s.data(), 0, false), 0u);
+
+    for (std::size_t before : {63, 64, 127, 128, 129}) {
+        // Pairs up to a last lone lead byte: it stays for the next piece.
+        AnsiString pairs = Filler(1, before & ~std::size_t{1}) + (before % 2 == 1 ? "x" : "") + "\xD6";
+        const AnsiString input = pairs;
+        EXPECT_EQ(Convert(Direction::GBtoBIG5, pairs.data(), pairs.size(), false), pairs.size() - 1)
+            << before;
+        EXPECT_EQ(pairs.back(), '\xD6') << before;
+        EXPECT_EQ(pairs.substr(0, pairs.size() - 1),
+                  Reference(Direction::GBtoBIG5, input.substr(0, input.size() - 1)))
+            << before;
+        // A last byte that ends a pair is converted with it; any other is left.
+        AnsiString whole = Filler(1, before & ~std::size_t{1}) + "\xD6\xD0";
+        EXPECT_EQ(Convert(Direction::GBtoBIG5, whole.data(), whole.size(), false), whole.size()) << before;
+        AnsiString ascii = Filler(1, before & ~std::size_t{1}) + "x";
+        EXPECT_EQ(Convert(Direction::GBtoBIG5, ascii.data(), ascii.size(), false), ascii.size() - 1)
+            << before;
+    }
 }
 
 }  // namespace

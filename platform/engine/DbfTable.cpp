@@ -137,6 +137,7 @@ std::unique_ptr<TDbfTable> TDbfTable::Open(std::unique_ptr<TFileAccess> file,
 
 TDbfTable::~TDbfTable() {
     for (std::uint32_t i : locks_) file_->Unlock(RecordOffset(i), recordLength_);
+    UnlockTable();
 }
 
 const AnsiString& TDbfTable::Name() const { return file_->Name(); }
@@ -251,8 +252,33 @@ int TDbfTable::FieldIndex(std::string_view name) const {
     return -1;
 }
 
-std::uint64_t TDbfTable::RecordOffset(std::uint32_t i) const {
-    return headerLength_ + std::uint64_t(i) * recordLength_;
+std::uint64_t TDbfTable::RecordOffset(std::uint64_t i) const { return headerLength_ + i * recordLength_; }
+
+std::size_t TDbfTable::ReadBytes(std::uint64_t offset, char* buffer, std::size_t n) const {
+    return file_->ReadAt(offset, buffer, n);
+}
+
+void TDbfTable::ReadRecords(std::uint64_t first, std::size_t count, char* buffer) const {
+    if (first > recordCount_ || count > recordCount_ - first)
+        throw Exception(Name() + ": there is no record " +
+                        std::to_string(std::min<std::uint64_t>(first, recordCount_) + 1) +
+                        " (the table has " + std::to_string(recordCount_) + ").");
+    const std::size_t want = count * recordLength_;
+    const std::size_t got = file_->ReadAt(RecordOffset(first), buffer, want);
+    if (got != want)
+        throw Exception(Name() + ": the file was cut short while open; record " +
+                        std::to_string(first + got / recordLength_ + 1) + " is missing.");
+}
+
+void TDbfTable::LockTable() {
+    if (tableLocked_) return;
+    if (!file_->TryLockShared(0, 0)) throw ERecordLocked();
+    tableLocked_ = true;
+}
+
+void TDbfTable::UnlockTable() {
+    if (tableLocked_) file_->Unlock(0, 0);
+    tableLocked_ = false;
 }
 
 void TDbfTable::FillWindow(std::uint32_t i, bool backwards) {
@@ -323,6 +349,10 @@ bool TDbfTable::MemoIsEmpty(const TDbfRecord& record, std::size_t field) {
     if (auto pending = record.memos.find(field); pending != record.memos.end())
         return pending->second.empty();
     return MemoIsEmpty(std::string_view(record.bytes), field);
+}
+
+std::uint32_t TDbfTable::MemoBlock(std::string_view record, std::size_t field) const {
+    return MemoBlock(fields_.at(field), FieldBytes(record, field));
 }
 
 std::uint32_t TDbfTable::MemoBlock(const TDbfField& f, std::string_view raw) const {

@@ -113,6 +113,34 @@ public:
     bool MemoIsEmpty(std::string_view record, std::size_t field);
     bool MemoIsEmpty(const TDbfRecord& record, std::size_t field);
 
+    // The memo block that memo field `field` of `record` points to, 0 for none. Throws
+    // Exception naming the file and the field when the pointer is not a block number.
+    std::uint32_t MemoBlock(std::string_view record, std::size_t field) const;
+
+    // --- Whole-table access, for a program that copies or converts the table ---------
+    // Where record `i` begins in the file.
+    std::uint64_t RecordOffset(std::uint64_t i) const;
+    // The table file's size now.
+    std::uint64_t FileSize() const { return file_->Size(); }
+    // Reads up to `n` raw bytes of the table file at `offset` (header, records, whatever
+    // follows them) into `buffer`; fewer only at the end of the file.
+    std::size_t ReadBytes(std::uint64_t offset, char* buffer, std::size_t n) const;
+    // Reads records [first, first + count) as stored into `buffer` (count * RecordLength()
+    // bytes). Throws Exception when they are not all in the table or the file was cut short.
+    void ReadRecords(std::uint64_t first, std::size_t count, char* buffer) const;
+    // ReadBytes, ReadRecords, FileSize and the memo file's ReadBytes, Size and Locate read
+    // without touching the object's state: several threads may call them at once, as long
+    // as no other call on the table runs meanwhile.
+
+    // Takes a shared lock on every byte of the table file, so that no other holder can lock
+    // a record to edit it or the header to append (nor take this lock while one does);
+    // other readers and other shared holders are not excluded. Works on a read-only table.
+    // Throws ERecordLocked when another holder is editing or appending now. Held until
+    // UnlockTable or the object goes. Not to be mixed with LockRecord on the same object:
+    // the two share the file's lock ranges.
+    void LockTable();
+    void UnlockTable();
+
     // Re-reads the header's record count and drops the read window, so that records
     // appended or changed by others are seen. Fields() and the field objects stay as they
     // are. Throws (keeping the old count) if the header changed shape or the file can no
@@ -156,7 +184,6 @@ private:
     std::uint32_t MemoBlock(const TDbfField& field, std::string_view raw) const;
     void CheckRecordCount(std::uint64_t fileSize) const;
     void RequireWritable() const;
-    std::uint64_t RecordOffset(std::uint32_t i) const;
     void FillWindow(std::uint32_t i, bool backwards);
     void WriteMemos(TDbfRecord& record);
     // Writes the pending memos of a copy of `record`, then hands the copy (its memo
@@ -179,6 +206,7 @@ private:
     std::uint32_t recordCount_ = 0;
     std::vector<TDbfField> fields_;
     std::set<std::uint32_t> locks_;
+    bool tableLocked_ = false;
 
     // The read window: records [windowFirst_, windowFirst_ + windowCount_) as bytes.
     std::string window_;

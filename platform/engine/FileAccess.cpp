@@ -79,10 +79,11 @@ public:
     }
 
     bool TryLock(std::uint64_t offset, std::uint64_t length) override {
-        struct flock fl = LockRange(F_WRLCK, offset, length);
-        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
-        if (errno == EAGAIN || errno == EACCES) return false;
-        throw Exception(SystemError(name_, "cannot lock", errno));
+        return SetLock(F_WRLCK, offset, length);
+    }
+
+    bool TryLockShared(std::uint64_t offset, std::uint64_t length) override {
+        return SetLock(F_RDLCK, offset, length);
     }
 
     void Unlock(std::uint64_t offset, std::uint64_t length) override {
@@ -91,6 +92,13 @@ public:
     }
 
 private:
+    bool SetLock(short type, std::uint64_t offset, std::uint64_t length) {
+        struct flock fl = LockRange(type, offset, length);
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        throw Exception(SystemError(name_, "cannot lock", errno));
+    }
+
     AnsiString name_;
     int fd_;
     bool writable_;

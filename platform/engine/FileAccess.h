@@ -1,7 +1,8 @@
 // TFileAccess: the engine's one door to a file's bytes. The table and memo readers go
 // through it only, so that tests and the fuzzer can feed them bytes from memory.
 // Offsets and sizes are in bytes; contents are raw bytes, never translated.
-// Not thread-safe: one object is used by one thread at a time.
+// Not thread-safe: one object is used by one thread at a time, except that ReadAt and Size
+// may run on several threads at once while nothing writes the object.
 #pragma once
 
 #include "AnsiString.h"
@@ -36,7 +37,13 @@ public:
     // description (Linux OFD locks), so two opens in one process exclude each other.
     // Locking a range this object holds already succeeds. Precondition: Writable().
     virtual bool TryLock(std::uint64_t offset, std::uint64_t length) = 0;
-    // Releases a range taken with TryLock; releasing what is not held does nothing.
+    // Takes a shared advisory lock on [offset, offset + length) without waiting: other
+    // shared holders are allowed, exclusive ones (TryLock) are not, either way. A length of
+    // 0 covers every byte from `offset` on, however far the file grows. Returns false when
+    // another holder has an exclusive lock on any of it.
+    virtual bool TryLockShared(std::uint64_t offset, std::uint64_t length) = 0;
+    // Releases a range taken with TryLock or TryLockShared; releasing what is not held does
+    // nothing.
     virtual void Unlock(std::uint64_t offset, std::uint64_t length) = 0;
 };
 
@@ -68,6 +75,7 @@ public:
         if (size < bytes_.size()) bytes_.resize(size);
     }
     bool TryLock(std::uint64_t, std::uint64_t) override { return true; }
+    bool TryLockShared(std::uint64_t, std::uint64_t) override { return true; }
     void Unlock(std::uint64_t, std::uint64_t) override {}
 
 private:

@@ -43,7 +43,16 @@ TMemoFile::TMemoFile(std::unique_ptr<TFileAccess> file, TKind kind) : file_(std:
 }
 
 AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName) {
-    if (block == 0) return "";
+    const TExtent extent = Locate(block, fieldName);
+    std::string text(extent.length, '\0');
+    if (file_->ReadAt(extent.offset, text.data(), text.size()) != text.size())
+        throw Exception(Name() + ": memo of field " + fieldName + " at block " + std::to_string(block) +
+                        " is cut short.");
+    return text;
+}
+
+TMemoFile::TExtent TMemoFile::Locate(std::uint32_t block, const AnsiString& fieldName) const {
+    if (block == 0) return {};
     const std::uint64_t size = file_->Size();
     const std::uint64_t start = std::uint64_t(block) * blockSize_;
     auto bad = [&](const std::string& what) {
@@ -55,45 +64,42 @@ AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName) {
 
     unsigned char head[8] = {};
     std::size_t got = file_->ReadAt(start, reinterpret_cast<char*>(head), sizeof head);
-    std::uint64_t dataStart = start;
-    std::uint64_t length = 0;
+    TExtent extent{start, 0, true};
     if (kind_ == TKind::FoxPro) {
         if (got < 8) throw bad("is cut short.");
-        dataStart = start + 8;
-        length = LoadBig(head + 4);
+        extent.offset = start + 8;
+        extent.length = LoadBig(head + 4);
+        extent.text = LoadBig(head) == 1;
     } else if (got >= 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
         // dBASE IV block: a marker, then the length including these 8 bytes.
-        length = LoadLittle(head + 4);
+        const std::uint32_t length = LoadLittle(head + 4);
         if (length < 8)
             throw bad("has a length of " + std::to_string(length) + ", shorter than its own header.");
-        dataStart = start + 8;
-        length -= 8;
+        extent.offset = start + 8;
+        extent.length = length - 8;
     } else {
         // dBASE III: the text runs to the first 0x1A (or to the end of the file).
-        std::string text;
         char chunk[4096];
         for (std::uint64_t at = start; at < size;) {
             std::size_t n = file_->ReadAt(at, chunk, sizeof chunk);
             if (n == 0) break;
             const char* end = std::find(chunk, chunk + n, '\x1A');
-            text.append(chunk, static_cast<std::size_t>(end - chunk));
-            if (text.size() > kMaxMemoBytes)
+            extent.length += static_cast<std::size_t>(end - chunk);
+            if (extent.length > kMaxMemoBytes)
                 throw bad("runs on past " + std::to_string(kMaxMemoBytes) +
                           " bytes, the most a memo may hold, without its end mark (0x1A).");
             if (end != chunk + n) break;
             at += n;
         }
-        return text;
+        return extent;
     }
-    if (length > kMaxMemoBytes)
-        throw bad("claims " + std::to_string(length) + " bytes, more than the " +
+    if (extent.length > kMaxMemoBytes)
+        throw bad("claims " + std::to_string(extent.length) + " bytes, more than the " +
                   std::to_string(kMaxMemoBytes) + " a memo may hold.");
-    if (length > size - std::min(size, dataStart))
-        throw bad("claims " + std::to_string(length) + " bytes, past the end of the memo file (" +
+    if (extent.length > size - std::min(size, extent.offset))
+        throw bad("claims " + std::to_string(extent.length) + " bytes, past the end of the memo file (" +
                   std::to_string(size) + " bytes).");
-    std::string text(length, '\0');
-    if (file_->ReadAt(dataStart, text.data(), text.size()) != text.size()) throw bad("is cut short.");
-    return text;
+    return extent;
 }
 
 bool TMemoFile::IsEmpty(std::uint32_t block) {

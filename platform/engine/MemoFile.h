@@ -43,6 +43,23 @@ public:
     void LockForWriting();
     void UnlockForWriting();
 
+    // Where the memo at `block` keeps its text in the file: `length` bytes from `offset`,
+    // after any block header; `text` is false for a FoxPro block marked as a picture or
+    // other binary data (type 0 or 2 and above). Block 0 gives {0, 0, true}. Throws as Read.
+    struct TExtent {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        bool text = true;
+    };
+    TExtent Locate(std::uint32_t block, const AnsiString& fieldName) const;
+
+    // The file's raw bytes, header and every block, as ReadAt of the file gives them; for
+    // copying the memo file whole. May run on several threads at once while nothing writes.
+    std::uint64_t Size() const { return file_->Size(); }
+    std::size_t ReadBytes(std::uint64_t offset, char* buffer, std::size_t n) const {
+        return file_->ReadAt(offset, buffer, n);
+    }
+
     // Stores `text` in new blocks at the end of the file and returns the first block's
     // number; the header's next-free pointer is updated after the data. An empty text
     // stores nothing and returns 0. Blocks of a replaced memo are not reused. When a write

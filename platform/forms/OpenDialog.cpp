@@ -4,9 +4,12 @@
 #include "Exception.h"
 #include "SysCodePage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 namespace {
 
@@ -27,6 +30,35 @@ QStringList nameFilters(const AnsiString& owner, const AnsiString& filter) {
     return out;
 }
 
+// Keys that reach the file name box make its dialog the active window and the box the focus
+// widget, as they are in fact. The X server can send keys to the dialog before Qt counts it
+// active (no window manager, or one that hands the focus over late, which is common after
+// an earlier dialog); the dialog then takes the box for unfocused and follows its list
+// instead: it selects each typed name beside the file it proposed (the earlier choice),
+// rewrites the box with the selected names while the path is being typed ("/" typed after
+// the proposal gave "other.dbftmp/..."), leaves Open disabled for that name, and opens the
+// earlier file. With the focus where the keys go, the box holds what was typed.
+class NameBoxFollowsTheKeys : public QObject {
+public:
+    explicit NameBoxFollowsTheKeys(QFileDialog& dialog)
+        : dialog_(dialog), edit_(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        if (edit_ != nullptr) edit_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched == edit_ && !edit_->hasFocus()) {
+            QApplication::setActiveWindow(&dialog_);
+            edit_->setFocus(Qt::OtherFocusReason);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QFileDialog& dialog_;
+    QLineEdit* edit_;
+};
+
 }  // namespace
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}
@@ -44,6 +76,7 @@ bool TOpenDialog::Execute() {
     if (!fileName_.empty()) dialog.selectFile(ToUnicode(fileName_));
     dialog.setWindowModality(Qt::ApplicationModal);
 
+    const NameBoxFollowsTheKeys keys(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = QDir::cleanPath(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
     std::optional<AnsiString> bytes = TryFromUnicode(chosen, GetACP());

@@ -5,6 +5,7 @@
 
 #include "DbfTestData.h"
 #include "Files.h"
+#include "MemoFile.h"
 #include "Process.h"
 #include "TempDir.h"
 
@@ -34,5 +35,8 @@ std::string TableBytes(const std::vector<TFieldLayout>& fields, const std::vecto
 // to its field's width.
 std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vector<std::string>& values,
                         bool deleted = false);
+
+// The 512-byte header of an empty memo file of `kind` with blocks of `blockSize` bytes.
+std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize);
 
 }  // namespace enginetest

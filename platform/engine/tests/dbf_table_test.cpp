@@ -122,22 +122,6 @@ TEST(DbfTable, ARefusedValueLeavesTheRecordUnchanged) {
     EXPECT_EQ(edit.bytes, before);
 }
 
-std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize) {
-    std::string h(512, '\0');
-    if (kind == TMemoFile::TKind::FoxPro) {
-        h[3] = static_cast<char>(512 / blockSize);
-        h[6] = static_cast<char>(blockSize >> 8);
-        h[7] = static_cast<char>(blockSize & 0xFF);
-    } else {
-        h[0] = 1;
-        if (kind == TMemoFile::TKind::DBase4) {
-            h[20] = static_cast<char>(blockSize & 0xFF);
-            h[21] = static_cast<char>(blockSize >> 8);
-        }
-    }
-    return h;
-}
-
 TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat) {
     const std::vector<TFieldLayout> fields = {{"NAME", 'C', 4}, {"NOTES", 'M', 10}};
     struct Case {

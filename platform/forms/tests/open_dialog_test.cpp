@@ -2,7 +2,9 @@
 #include "ModalAnswerer.h"
 #include "OpenDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QPushButton>
@@ -130,6 +132,79 @@ TEST_F(OpenDialog, OneReturnTakesATypedFullPathWithThePopupOpen) {
     EXPECT_TRUE(dialog.Execute());
     EXPECT_FALSE(stillOpen) << "one Return did not take the typed path";
     EXPECT_EQ(dialog.FileName(), QFile::encodeName(wanted).toStdString());
+}
+
+// A full path typed into the file name box after an earlier choice, which the dialog proposes
+// and selects in its list, is what one Return opens, even when the keys reach the box before
+// the dialog has the focus (as they are sent here) and with the completion popup open. A
+// folder typed is entered, and a file clicked in the list after typing is the one taken.
+TEST_F(OpenDialog, OneReturnTakesATypedFullPathWhateverTheDialogsState) {
+    QFile other(folder.filePath(QStringLiteral("other.dbf")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    const QString wanted = folder.filePath(QStringLiteral("paper.dbf"));
+    const QString sub = folder.filePath(QStringLiteral("sub"));
+    dialog.SetFileName(QFile::encodeName(folder.filePath(QStringLiteral("other.dbf"))).toStdString());
+    struct Seen {
+        QString enteredFolder;
+        bool stillOpen = false;
+    };
+    auto typeAndReturn = [&](Seen& seen, bool thenClickOther) {
+        return [&seen, &wanted, &sub, this, thenClickOther](QWidget* modal) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(fileDialog, nullptr);
+            auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            auto* list = fileDialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            ASSERT_TRUE(edit != nullptr && buttons != nullptr && list != nullptr);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }, 2000));
+            edit->selectAll();
+            QTest::keyClicks(edit, sub);
+            QTest::keyClick(edit, Qt::Key_Return);
+            seen.enteredFolder = fileDialog->directory().absolutePath();
+            fileDialog->selectFile(folder.filePath(QStringLiteral("other.dbf")));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }, 2000));
+            edit->selectAll();
+            QTest::keyClicks(edit, wanted);
+            if (thenClickOther) {
+                const QModelIndexList rows =
+                    list->model()->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                         QStringLiteral("other.dbf"));
+                ASSERT_EQ(rows.size(), 1);
+                const QModelIndex otherRow = rows.front();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(otherRow).center());
+            }
+            if (!thenClickOther) {
+                EXPECT_EQ(edit->text().toStdString(), wanted.toStdString());
+                EXPECT_TRUE(buttons->button(QDialogButtonBox::Open)->isEnabled());
+            }
+            edit->completer()->complete();
+            QWidget* target = edit;
+            if (edit->completer()->popup()->isVisible()) target = edit->completer()->popup();
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::qWait(50);
+            seen.stillOpen = fileDialog->isVisible();
+            if (seen.stillOpen) fileDialog->reject();
+        };
+    };
+    Seen typed;
+    {
+        ModalAnswerer answerer(typeAndReturn(typed, false));
+        EXPECT_TRUE(dialog.Execute());
+    }
+    EXPECT_EQ(typed.enteredFolder.toStdString(), sub.toStdString());
+    EXPECT_FALSE(typed.stillOpen) << "one Return did not take the typed path";
+    EXPECT_EQ(dialog.FileName(), QFile::encodeName(wanted).toStdString());
+
+    Seen clicked;
+    {
+        ModalAnswerer answerer(typeAndReturn(clicked, true));
+        EXPECT_TRUE(dialog.Execute());
+    }
+    EXPECT_EQ(dialog.FileName(),
+              QFile::encodeName(folder.filePath(QStringLiteral("other.dbf"))).toStdString());
 }
 
 }  // namespace

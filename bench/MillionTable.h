@@ -1,0 +1,34 @@
+// The benchmarks' large table: 1,000,000 records of 282 bytes (about 282 MB), a number, a
+// GB2312 title of up to 254 bytes, a GB2312 author and a date, so that the window's commands
+// and cvconv's table mode are timed on the same bytes. Writing it takes a few seconds;
+// callers keep it in a folder and reuse it while its size is right.
+#pragma once
+
+#include "DbfTestData.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace milliontable {
+
+inline constexpr std::uint32_t kRecords = 1'000'000;
+inline constexpr std::uint32_t kFullRecord = 500'000;  // its LWTM fills the field with code pairs
+inline constexpr int kLwtm = 254;
+
+// ID N(7), LWTM C(254), AUTHOR C(12), PUBDATE D.
+const std::vector<dbftestdata::TFieldSpec>& Fields();
+
+// The table file's size in bytes.
+std::uint64_t FileSize();
+
+// Writes the table to `path` (dBASE III, no memo file): LWTM holds a few words of ASCII and
+// 10 to 109 code pairs of the GB2312 hanzi rows (B0..F7), blank-padded; record kFullRecord
+// holds 127 pairs and nothing else. The same bytes every time. Throws Exception naming the
+// file when it cannot be written.
+void Write(const std::string& path);
+
+// Writes it to `path` unless a file of the right size is there; true when it wrote.
+bool WriteUnlessPresent(const std::string& path);
+
+}  // namespace milliontable

@@ -1,0 +1,248 @@
+// Throughput of the scan on one core, per input and direction: the reference scan, every
+// path of Convert that this processor runs, Convert as the program calls it (the path chosen
+// at run time), and glibc's iconv(3) on the same buffer, beside a plain copy. Our scans
+// convert in place, so each pass copies the input piece by piece (128 KiB, the size cvconv
+// reads) into a work buffer and converts it there, the copy included in the time, as read(2)
+// is in cvconv; iconv converts the whole input in one call into a buffer of its own.
+// Before timing, every path's output is compared with the reference scan's.
+//
+// Inputs: the text of the zh_CN message catalogues (bench/catalog_corpus.py, or the GB2312
+// file given with --catalogues FILE) and its Big5 conversion, generated prose, 80% pairs in
+// short runs between ASCII runs of 1..8 bytes, hanzi only, ASCII only, random bytes.
+#include "Corpus.h"
+#include "CvcodeScan.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef CVCODE_BUILD_TYPE
+#define CVCODE_BUILD_TYPE "unknown"
+#endif
+#ifndef CVCODE_CATALOG_SCRIPT
+#define CVCODE_CATALOG_SCRIPT "bench/catalog_corpus.py"
+#endif
+
+namespace {
+
+using cvscan::Direction;
+
+constexpr std::size_t kSyntheticSize = 8u << 20;
+constexpr std::size_t kPiece = 128u << 10;
+constexpr int kSamples = 7;
+constexpr double kSampleSeconds = 0.15;
+
+struct Input {
+    std::string name;
+    Direction direction;
+    AnsiString bytes;
+};
+
+const char* DirectionName(Direction d) { return d == Direction::GBtoBIG5 ? "GBtoBIG5" : "BIG5toGB"; }
+
+AnsiString Converted(Direction d, AnsiString s) {
+    cvscan::ConvertReference(d, s.data(), s.size(), true);
+    return s;
+}
+
+// The GB2312 text of the catalogues: the file named, else what the script writes; empty
+// when neither gives any.
+AnsiString CatalogueText(const char* file) {
+    AnsiString text;
+    std::FILE* f =
+        file != nullptr ? std::fopen(file, "rb") : popen("/usr/bin/python3 " CVCODE_CATALOG_SCRIPT, "r");
+    if (f == nullptr) return text;
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, got);
+    const bool ok = file != nullptr ? std::fclose(f) == 0 : pclose(f) == 0;
+    if (!ok) text.clear();
+    return text;
+}
+
+// One pass over the input: the pieces copied into `work` and converted there by `scan`.
+using Scan = std::function<void(char*, std::size_t)>;
+
+void Pass(const AnsiString& input, char* work, const Scan& scan) {
+    for (std::size_t at = 0; at < input.size(); at += kPiece) {
+        const std::size_t n = std::min(kPiece, input.size() - at);
+        std::memcpy(work, input.data() + at, n);
+        scan(work, n);
+    }
+}
+
+// glibc's conversion of the whole input, dropping what it cannot convert as `iconv -c` does.
+class Iconv {
+public:
+    explicit Iconv(Direction d)
+        : cd_(d == Direction::GBtoBIG5 ? iconv_open("BIG5//IGNORE", "GB2312")
+                                       : iconv_open("GB2312//IGNORE", "BIG5")) {}
+    ~Iconv() {
+        if (ok()) iconv_close(cd_);
+    }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    void Convert(const AnsiString& input, std::vector<char>& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        char* to = out.data();
+        std::size_t outLeft = out.size();
+        while (inLeft > 0) {
+            const char* before = in;
+            if (iconv(cd_, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1)) break;
+            if (errno == EINVAL) break;  // an incomplete character at the end
+            if (errno == E2BIG) {
+                to = out.data();
+                outLeft = out.size();
+            } else if (in == before) {  // EILSEQ with nothing done: step over the byte
+                ++in;
+                --inLeft;
+            }
+        }
+    }
+
+private:
+    iconv_t cd_;
+};
+
+struct Figure {
+    double median = 0, low = 0, high = 0;  // MB/s
+};
+
+// Runs `pass` for about kSampleSeconds per sample, kSamples times.
+Figure Measure(std::size_t bytes, const std::function<void()>& pass) {
+    using Clock = std::chrono::steady_clock;
+    pass();  // warm the caches and the tables
+    std::vector<double> rates;
+    for (int sample = 0; sample < kSamples; ++sample) {
+        const auto start = Clock::now();
+        std::size_t passes = 0;
+        double seconds = 0;
+        do {
+            pass();
+            ++passes;
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        } while (seconds < kSampleSeconds);
+        rates.push_back(static_cast<double>(bytes) * static_cast<double>(passes) / seconds / 1e6);
+    }
+    std::sort(rates.begin(), rates.end());
+    return {rates[rates.size() / 2], rates.front(), rates.back()};
+}
+
+std::string Cell(const Figure& f) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%6.0f (%.0f-%.0f)", f.median, f.low, f.high);
+    return text;
+}
+
+// Stops the run when a path gives other bytes than the reference scan.
+void CheckAgainstReference(const Input& input, const AnsiString& reference, const char* what,
+                           const Scan& scan) {
+    AnsiString out = input.bytes;
+    scan(out.data(), out.size());
+    if (out == reference) return;
+    std::size_t at = 0;
+    while (out[at] == reference[at]) ++at;
+    std::fprintf(stderr, "scan_bench: %s %s: %s differs from the reference scan at byte %zu\n",
+                 DirectionName(input.direction), input.name.c_str(), what, at);
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* catalogues = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--catalogues") == 0 && i + 1 < argc) {
+            catalogues = argv[++i];
+        } else {
+            std::fprintf(stderr, "Usage: scan_bench [--catalogues GB2312-FILE]\n");
+            return 2;
+        }
+    }
+    if (std::strcmp(CVCODE_BUILD_TYPE, "Release") != 0)
+        std::fprintf(stderr, "scan_bench: WARNING: built as '%s', not Release: the figures mean little\n",
+                     CVCODE_BUILD_TYPE);
+
+    std::vector<Input> inputs;
+    const AnsiString catalogueText = CatalogueText(catalogues);
+    if (catalogueText.empty())
+        std::fprintf(stderr, "scan_bench: no catalogue text (%s): its rows are left out\n",
+                     catalogues != nullptr ? catalogues : CVCODE_CATALOG_SCRIPT);
+    const struct {
+        const char* name;
+        AnsiString gb;
+    } texts[] = {{"catalogues", catalogueText},
+                 {"mixed prose", MixedGBText(kSyntheticSize)},
+                 {"80% pairs, short runs", ShortRunGBText(kSyntheticSize, 0.8)},
+                 {"hanzi only", HanziGBText(kSyntheticSize)}};
+    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+        for (const auto& text : texts) {
+            if (text.gb.empty()) continue;
+            inputs.push_back(
+                {text.name, d, d == Direction::GBtoBIG5 ? text.gb : Converted(Direction::GBtoBIG5, text.gb)});
+        }
+        inputs.push_back({"ASCII only", d, AsciiText(kSyntheticSize)});
+        inputs.push_back({"random bytes", d, RandomBytes(kSyntheticSize)});
+    }
+
+    const std::vector<cvscan::ScanPath> paths = cvscan::RunnablePaths();
+    std::printf("scan_bench: build type %s; synthetic inputs of %zu bytes; pieces of %zu bytes\n",
+                CVCODE_BUILD_TYPE, kSyntheticSize, kPiece);
+    std::printf("paths this processor runs:");
+    for (cvscan::ScanPath p : paths) std::printf(" %s", cvscan::PathName(p));
+    std::printf("; Convert takes %s\n", cvscan::PathName(cvscan::ChosenPath()));
+    std::printf(
+        "MB/s (10^6 bytes/s), median of %d samples (lowest-highest); every path checked against the "
+        "reference first\n\n",
+        kSamples);
+
+    std::printf("%-9s %-22s %9s %-20s", "direction", "input", "bytes", "reference");
+    for (cvscan::ScanPath p : paths) std::printf(" %-20s", cvscan::PathName(p));
+    std::printf(" %-20s %-20s %-20s\n", "Convert", "iconv(3)", "copy");
+
+    const auto work = std::make_unique<char[]>(kPiece);
+    std::vector<char> iconvOut;
+    for (const Input& input : inputs) {
+        const Direction d = input.direction;
+        const AnsiString reference = Converted(d, input.bytes);
+        std::vector<std::pair<std::string, Scan>> scans;
+        scans.emplace_back("reference",
+                           [d](char* s, std::size_t n) { cvscan::ConvertReference(d, s, n, true); });
+        for (cvscan::ScanPath p : paths)
+            scans.emplace_back(cvscan::PathName(p),
+                               [d, p](char* s, std::size_t n) { cvscan::ConvertWith(p, d, s, n, true); });
+        scans.emplace_back("Convert", [d](char* s, std::size_t n) { cvscan::Convert(d, s, n, true); });
+        for (const auto& [what, scan] : scans) CheckAgainstReference(input, reference, what.c_str(), scan);
+
+        std::printf("%-9s %-22s %9zu", DirectionName(d), input.name.c_str(), input.bytes.size());
+        std::fflush(stdout);
+        for (const auto& [what, scan] : scans) {
+            std::printf(
+                " %-20s",
+                Cell(Measure(input.bytes.size(), [&] { Pass(input.bytes, work.get(), scan); })).c_str());
+            std::fflush(stdout);
+        }
+        Iconv glibc(d);
+        iconvOut.resize(2 * input.bytes.size() + 16);
+        if (glibc.ok())
+            std::printf(
+                " %-20s",
+                Cell(Measure(input.bytes.size(), [&] { glibc.Convert(input.bytes, iconvOut); })).c_str());
+        else
+            std::printf(" %-20s", "(no iconv)");
+        std::printf(" %-20s\n", Cell(Measure(input.bytes.size(), [&] {
+                                    Pass(input.bytes, work.get(), [](char*, std::size_t) {});
+                                })).c_str());
+    }
+    return 0;
+}

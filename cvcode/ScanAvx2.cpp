@@ -1,0 +1,55 @@
+// The scan's AVX2 path, for processors with AVX2, BMI1 and BMI2 (chosen at run time): the
+// window masks 32 bytes at a time. Every function here is compiled for those instructions
+// and runs only once the processor is known to have them; the entry point takes the shared
+// steps in whole (flatten), so that they too are compiled for them, while any copy of them
+// made outside it stays plain x86-64 code.
+#include "ScanWindow.h"
+
+#if CVSCAN_X86_PATHS
+#include <immintrin.h>
+
+#define CVSCAN_AVX2 __attribute__((target("avx2,bmi,bmi2")))
+
+namespace cvscan::detail {
+namespace {
+
+struct Avx2 {
+    // Bits 0..31: which of the 32 bytes at p may begin a pair, and which may end one;
+    // compared as in the SSE2 path.
+    template <class Code>
+    CVSCAN_AVX2 static WindowMasks Masks32(const std::uint8_t* p) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i flipped = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
+        const __m256i high = _mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(0x20));  // 0xA1..0xFF
+        const __m256i ff = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)));
+        const __m256i pastLead =
+            _mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(static_cast<char>(Code::kLeadLast ^ 0x80)));
+        const __m256i lead = _mm256_andnot_si256(pastLead, high);
+        __m256i trail = _mm256_andnot_si256(ff, high);
+        if constexpr (Code::kLowTrails) {
+            const __m256i low = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x3F)),
+                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
+            trail = _mm256_or_si256(trail, low);
+        }
+        return {static_cast<std::uint32_t>(_mm256_movemask_epi8(lead)),
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(trail))};
+    }
+
+    template <class Code>
+    CVSCAN_AVX2 static WindowMasks Masks(const std::uint8_t* p) {
+        const WindowMasks low = Masks32<Code>(p);
+        const WindowMasks high = Masks32<Code>(p + 32);
+        return {low.lead | high.lead << 32, low.trail | high.trail << 32};
+    }
+};
+
+}  // namespace
+
+CVSCAN_AVX2 __attribute__((flatten)) std::size_t ConvertAvx2(Direction direction, std::uint8_t* s,
+                                                             std::size_t n, bool final) {
+    return direction == Direction::GBtoBIG5 ? ScanWindows<Avx2, GBBytes>(s, n, final)
+                                            : ScanWindows<Avx2, BIG5Bytes>(s, n, final);
+}
+
+}  // namespace cvscan::detail
+#endif

@@ -1,0 +1,158 @@
+// Inside the scan: the steps that every path of Convert shares. A path looks at the text in
+// windows of 64 bytes and finds, with instructions of its own width, which bytes may begin a
+// code pair and which may end one (a bit per byte); from these, PairFinder finds at once every
+// pair that the greedy scan takes in the window, whatever came before it, and the pairs are
+// converted through one table indexed by their two raw bytes. Reads the tables only; safe
+// from any thread.
+#pragma once
+
+#include "CvcodeScan.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The x86 paths, SSE2 and AVX2, are built wherever the compiler targets x86 with SSE2;
+// CVSCAN_PORTABLE builds the scan as a machine without them does, the portable path alone.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__)) && !defined(CVSCAN_PORTABLE)
+#define CVSCAN_X86_PATHS 1
+#else
+#define CVSCAN_X86_PATHS 0
+#endif
+
+namespace cvscan::detail {
+
+inline constexpr std::size_t kWindow = 64;
+
+// The byte ranges of a pair, per code: a lead byte 0xA1..kLeadLast, a trail byte 0xA1..0xFE
+// and, in Big5, also 0x40..0x7E. (A Big5 lead byte 0xFF passes the pair test but lies past
+// the table, so the scan copies it: it begins no pair.)
+struct GBBytes {
+    static constexpr Direction kDirection = Direction::GBtoBIG5;
+    static constexpr std::uint8_t kLeadLast = 0xF7;
+    static constexpr bool kLowTrails = false;
+};
+struct BIG5Bytes {
+    static constexpr Direction kDirection = Direction::BIG5toGB;
+    static constexpr std::uint8_t kLeadLast = 0xFE;
+    static constexpr bool kLowTrails = true;
+};
+
+// Per window, bit i set when byte i may begin a pair (lead) and when it may end one (trail).
+struct WindowMasks {
+    std::uint64_t lead;
+    std::uint64_t trail;
+};
+
+// The table of a direction over every 16-bit value: at the value that a pair's two bytes
+// make when read as one little-endian word (lead byte low), the converted pair in the same
+// order, ready to be stored back. Only the entries of valid pairs are read.
+const std::uint16_t* PairTable(Direction direction);
+
+// Bit i set: a pair of the greedy scan begins at byte i of the window. A window of hanzi has
+// its pairs at every even byte, or at every odd byte when an odd number of single bytes came
+// before them (its last pair then ends in the next window).
+inline constexpr std::uint64_t kEvenPairs = 0x5555555555555555u;
+inline constexpr std::uint64_t kOddPairs = 0xAAAAAAAAAAAAAAAAu;
+
+// Where the greedy scan takes its pairs in consecutive windows: what one window passes to
+// the next is whether the last pair of the one before took its first byte.
+class PairFinder {
+public:
+    // The pairs of the window, given its masks and whether the byte after the window may
+    // end a pair (that byte must exist).
+    std::uint64_t Starts(WindowMasks m, bool nextIsTrail) {
+        // Bit i of `candidates`: a pair may begin at i. A byte that the last pair of the
+        // window before took as its trail begins none.
+        const std::uint64_t candidates =
+            m.lead & ((m.trail >> 1) | (std::uint64_t{nextIsTrail} << 63)) & ~carry_;
+        // The greedy scan takes, in each run of consecutive candidates, the first and every
+        // second after it. Adding each run's first bit where it is even clears the runs that
+        // start at even bits (the carry runs off their end) and leaves the others: so within
+        // a run the sum's bit tells the run's parity, and the pairs are the candidates whose
+        // position has the parity of their run's start.
+        const std::uint64_t runStarts = candidates & ~(candidates << 1);
+        const std::uint64_t sum = candidates + (runStarts & kEvenPairs);
+        const std::uint64_t starts = candidates & (sum ^ kEvenPairs);
+        carry_ = starts >> 63;
+        return starts;
+    }
+
+    // Where the scan stands after the windows before `pos`: at `pos`, or past its byte when
+    // the last window's last pair took it.
+    std::size_t Resume(std::size_t pos) const { return pos + static_cast<std::size_t>(carry_); }
+
+private:
+    std::uint64_t carry_ = 0;
+};
+
+// Converts, in place, the pairs of the window at p that `starts` marks. Two at a time: both
+// pairs read before either is written, so that when only one is left the second may repeat
+// it, reading and writing the same bytes again.
+inline void ConvertPairs(const std::uint16_t* table, std::uint8_t* p, std::uint64_t starts) {
+    while (starts != 0) {
+        const unsigned i = static_cast<unsigned>(std::countr_zero(starts));
+        starts &= starts - 1;
+        const unsigned j = starts != 0 ? static_cast<unsigned>(std::countr_zero(starts)) : i;
+        starts &= starts - 1;
+        std::uint16_t first, second;
+        std::memcpy(&first, p + i, 2);
+        std::memcpy(&second, p + j, 2);
+        std::memcpy(p + j, &table[second], 2);
+        std::memcpy(p + i, &table[first], 2);
+    }
+}
+
+// Converts, in place, the 32 pairs from p on: each 4 pairs read as one 64-bit word, their
+// table entries put together and written as one.
+inline void ConvertRow(const std::uint16_t* table, std::uint8_t* p) {
+    for (unsigned at = 0; at < kWindow; at += 8) {
+        std::uint64_t pairs;
+        std::memcpy(&pairs, p + at, 8);
+        const std::uint64_t words =
+            std::uint64_t{table[pairs & 0xFFFF]} | std::uint64_t{table[pairs >> 16 & 0xFFFF]} << 16 |
+            std::uint64_t{table[pairs >> 32 & 0xFFFF]} << 32 | std::uint64_t{table[pairs >> 48]} << 48;
+        std::memcpy(p + at, &words, 8);
+    }
+}
+
+// Whether `b` may end a pair of the code.
+template <class Code>
+constexpr bool IsTrail(std::uint8_t b) {
+    return (b >= 0xA1 && b <= 0xFE) || (Code::kLowTrails && b >= 0x40 && b <= 0x7E);
+}
+
+// The scan by windows, for a path that gives a window's masks (Path::Masks<Code>): windows
+// of 64 bytes while the byte after the window exists, then the rest by the reference scan
+// from where they left it. Same contract as Convert. A path instantiates it inside a
+// function compiled for its instructions, which takes it in whole. A window of pairs only
+// is converted a row at a time; any other pair by pair.
+template <class Path, class Code>
+std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final) {
+    const std::uint16_t* table = PairTable(Code::kDirection);
+    PairFinder finder;
+    std::size_t pos = 0;
+    for (; n - pos > kWindow; pos += kWindow) {
+        std::uint8_t* p = s + pos;
+        const std::uint64_t starts = finder.Starts(Path::template Masks<Code>(p), IsTrail<Code>(p[kWindow]));
+        if (starts == kEvenPairs)
+            ConvertRow(table, p);
+        else if (starts == kOddPairs)
+            ConvertRow(table, p + 1);
+        else
+            ConvertPairs(table, p, starts);
+    }
+    const std::size_t from = finder.Resume(pos);
+    return from + ConvertReference(Code::kDirection, reinterpret_cast<char*>(s) + from, n - from, final);
+}
+
+// The paths, each by ScanWindows. Same contract as Convert.
+std::size_t ConvertPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final);
+#if CVSCAN_X86_PATHS
+std::size_t ConvertSse2(Direction direction, std::uint8_t* s, std::size_t n, bool final);
+std::size_t ConvertAvx2(Direction direction, std::uint8_t* s, std::size_t n, bool final);
+#endif
+
+}  // namespace cvscan::detail
