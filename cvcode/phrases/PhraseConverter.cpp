@@ -8,11 +8,13 @@
 #include <bit>
 #include <cstring>
 
-#if defined(CVSCAN_PORTABLE)  // the portable paths only, as a machine without SSE2 builds them
-#undef __SSE2__
-#endif
-#if defined(__SSE2__)
+// The SSE2 steps are built wherever the compiler targets SSE2; CVSCAN_PORTABLE builds the
+// converter as a machine without SSE2 does, the portable steps alone.
+#if defined(__SSE2__) && !defined(CVSCAN_PORTABLE)
+#define PHRASES_SSE2 1
 #include <emmintrin.h>
+#else
+#define PHRASES_SSE2 0
 #endif
 
 namespace cvconvert {
@@ -39,7 +41,7 @@ inline std::uint32_t FindChild(std::uint64_t table, std::uint32_t c) {
     const std::uint32_t home = phrasedata::TableBase(table) + phrasedata::TableHome(table, c);
     const std::uint32_t key = phrasedata::TableKey(table, c);
     std::uint32_t found = 0;
-#if defined(__SSE2__)
+#if PHRASES_SSE2
     static_assert(phrasedata::kWindow == 4);
     // The low halves of the four slots side by side, their low 15 bits against the key.
     const auto* at = reinterpret_cast<const __m128*>(kSlots + home);
@@ -129,7 +131,7 @@ private:
     std::size_t CollectRun(const std::uint8_t* s, std::size_t pos, std::size_t n) {
         const std::size_t limit = std::min(n - 1, pos + 2 * kPhraseMaxRun);
         std::size_t end = pos;
-#if defined(__SSE2__)
+#if PHRASES_SSE2
         // Eight pairs at a time, while sixteen bytes are left: each byte against the range of
         // a lead byte or of a trail byte, by its place; the indexes of all eight are stored,
         // those of the pairs that count are kept.
