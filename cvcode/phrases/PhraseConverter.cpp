@@ -158,28 +158,31 @@ private:
         return end;
     }
 
-    // Splits chars_[0..pairs) by the lowest total cost, right to left as each position's best
-    // continuation is known (ties to the longer word), then writes each word's form over the
-    // run at s, whose offset in the buffer is `at`.
+    // Writes the run chars_[0..pairs) at s, whose offset in the buffer is `at`: each
+    // character's own form, then, where a word of the run may have a phrase form, the phrase
+    // forms of the split of lowest total cost (found right to left as each position's best
+    // continuation is known; ties to the longer word).
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        const bool phrases = FindPairs(pairs) && Split(pairs);
-        for (std::size_t i = 0; i < pairs; ++i) PutPair(s + 2 * i, phrasedata::CharForm(kChars[chars_[i]]));
-        if (phrases) WritePhrases(s, pairs);
+        if (WriteFormsFindPairs(s, pairs) && Split(pairs)) WritePhrases(s, pairs);
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
-    // second_[p]: the slot of the characters at p and p + 1, 0 where they begin no word. The
-    // loads of this pass wait for nothing but the characters, so that they overlap. Returns
-    // whether a word that begins with one of these pairs has a phrase form: where none has,
-    // every split writes the characters' own forms, and the run needs none.
-    bool FindPairs(std::size_t pairs) {
+    // Writes each character's own form over the run at s, and finds second_[p]: the slot of
+    // the characters at p and p + 1, 0 where they begin no word. The loads of this pass wait
+    // for nothing but the characters, so that they overlap. Returns whether a word that
+    // begins with one of these pairs has a phrase form: where none has, every split writes
+    // the characters' own forms, and the run needs none.
+    bool WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
         std::uint64_t slots = 0;
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
-            const std::uint32_t k = FindChild(phrasedata::CharChildren(kChars[chars_[p]]), chars_[p + 1]);
+            const std::uint64_t record = kChars[chars_[p]];
+            PutPair(s + 2 * p, phrasedata::CharForm(record));
+            const std::uint32_t k = FindChild(phrasedata::CharChildren(record), chars_[p + 1]);
             second_[p] = k;
             slots |= kSlots[k];
         }
+        PutPair(s + 2 * (pairs - 1), phrasedata::CharForm(kChars[chars_[pairs - 1]]));
         second_[pairs - 1] = 0;
         return (slots & phrasedata::kSlotPhrases) != 0;
     }

@@ -72,14 +72,15 @@ constexpr std::uint64_t SlotChildren(std::uint64_t slot) { return slot >> 29; }
 // phrase form: where no slot of a run's pairs has them, the split cannot change a thing.
 inline constexpr std::uint64_t kSlotPhrases = std::uint64_t{1} << 28 | kPhraseBelow << 29;
 
-// A character's record: bits 0..34 the table of the second characters of its words, 35..47
-// its cost as a word of one character, 48..63 its own form.
+// A character's record: bits 0..15 its own form, 16..28 its cost as a word of one
+// character, 29..63 the table of the second characters of its words (where a slot has the
+// table of its children).
 constexpr std::uint64_t MakeChar(std::uint64_t children, std::uint32_t cost, std::uint16_t form) {
-    return children | std::uint64_t{cost} << 35 | std::uint64_t{form} << 48;
+    return form | std::uint64_t{cost} << 16 | children << 29;
 }
-constexpr std::uint64_t CharChildren(std::uint64_t record) { return record & ((std::uint64_t{1} << 35) - 1); }
-constexpr std::uint32_t CharCost(std::uint64_t record) { return (record >> 35) & kNoWord; }
-constexpr std::uint16_t CharForm(std::uint64_t record) { return static_cast<std::uint16_t>(record >> 48); }
+constexpr std::uint16_t CharForm(std::uint64_t record) { return static_cast<std::uint16_t>(record); }
+constexpr std::uint32_t CharCost(std::uint64_t record) { return (record >> 16) & kNoWord; }
+constexpr std::uint64_t CharChildren(std::uint64_t record) { return record >> 29; }
 
 // kCharCount records, indexed by CharIndex.
 extern const std::uint64_t kChars[];
