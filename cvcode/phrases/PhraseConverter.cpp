@@ -95,8 +95,7 @@ private:
     std::size_t Scan(std::uint8_t* s, std::size_t n, bool final, Findings* findings) {
         std::size_t pos = 0;
         while (pos < n) {
-            // Eight bytes below 0x80 at a time: they begin no pair and count as nothing.
-            while (pos + 8 <= n && (LoadWord(s + pos) & 0x8080808080808080ull) == 0) pos += 8;
+            pos = SkipAscii(s, pos, n);
             if (pos == n) break;
             const std::uint8_t lead = s[pos];
             if (lead < 0xA1 || lead > 0xF7) {  // begins no pair
@@ -123,6 +122,21 @@ private:
             ConvertRun<kCount>(s + pos, pairs, findings, pos);
             pos = end;
         }
+        return pos;
+    }
+
+    // The first byte of 0x80 or above from pos on, or n: bytes below it begin no pair and
+    // count as nothing.
+    static std::size_t SkipAscii(const std::uint8_t* s, std::size_t pos, std::size_t n) {
+#if PHRASES_SSE2
+        for (; pos + 16 <= n; pos += 16) {
+            const auto high = static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos))));
+            if (high != 0) return pos + static_cast<std::size_t>(std::countr_zero(high));
+        }
+#endif
+        while (pos + 8 <= n && (LoadWord(s + pos) & 0x8080808080808080ull) == 0) pos += 8;
+        while (pos < n && s[pos] < 0x80) ++pos;
         return pos;
     }
 
