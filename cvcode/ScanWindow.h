@@ -27,6 +27,9 @@
 namespace cvscan::detail {
 
 inline constexpr std::size_t kWindow = 64;
+// A text's last bytes from this many on are converted as a padded window rather than by the
+// reference scan (below it, the window's fixed cost is more than the scan's).
+inline constexpr std::size_t kPaddedTailFrom = 16;
 
 // The byte ranges of a pair, per code: a lead byte 0xA1..kLeadLast, a trail byte 0xA1..0xFE
 // and, in Big5, also 0x40..0x7E. (A Big5 lead byte 0xFF passes the pair test but lies past
@@ -177,11 +180,9 @@ constexpr bool IsTrail(std::uint8_t b) {
 template <class Path, class Code, bool kCounts = false>
 std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally* tally = nullptr) {
     const std::uint16_t* table = PairTable(Code::kDirection);
-    PairFinder finder;
     std::uint64_t pairs = 0, blank = 0, passed = 0;
-    std::size_t pos = 0;
-    for (; n - pos > kWindow; pos += kWindow) {
-        std::uint8_t* p = s + pos;
+    // Converts the window at p, whose next byte is p[kWindow], taking up where `finder` left.
+    auto window = [&](PairFinder& finder, std::uint8_t* p) {
         const std::uint64_t takenFirst = finder.TakesFirst();
         const std::uint64_t starts = finder.Starts(Path::template Masks<Code>(p), IsTrail<Code>(p[kWindow]));
         if constexpr (kCounts) {
@@ -195,18 +196,33 @@ std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::T
             blank += ConvertRow<kCounts>(table, p + 1);
         else
             blank += ConvertPairs<kCounts>(table, p, starts);
-    }
+    };
+    PairFinder finder;
+    std::size_t pos = 0;
+    for (; n - pos > kWindow; pos += kWindow) window(finder, s + pos);
     const std::size_t from = finder.Resume(pos);
-    if constexpr (!kCounts) {
-        return from + ConvertReference(Code::kDirection, reinterpret_cast<char*>(s) + from, n - from, final);
+    const std::size_t rest = n - from;  // at most one window
+    std::size_t done = n;
+    if (final && rest >= kPaddedTailFrom) {
+        // The last bytes of the text, in a window of their own padded with zeros: a zero byte
+        // ends no pair, as the terminating zero does not, so the window takes the very pairs
+        // that the scan takes at the text's end. Short texts, such as a table's fields, so go
+        // the fast way too.
+        alignas(kWindow) std::uint8_t last[2 * kWindow] = {};
+        std::memcpy(last, s + from, rest);
+        PairFinder fresh;
+        window(fresh, last);
+        std::memcpy(s + from, last, rest);
+    } else if constexpr (!kCounts) {
+        done = from + ConvertReference(Code::kDirection, reinterpret_cast<char*>(s) + from, rest, final);
     } else {
         cvconvert::Findings tail(0);
-        const std::size_t done = from + ConvertReference(Code::kDirection, reinterpret_cast<char*>(s) + from,
-                                                         n - from, final, &tail);
-        *tally += cvconvert::Tally{pairs - blank, blank, passed};
+        done =
+            from + ConvertReference(Code::kDirection, reinterpret_cast<char*>(s) + from, rest, final, &tail);
         *tally += tail.tally();
-        return done;
     }
+    if constexpr (kCounts) *tally += cvconvert::Tally{pairs - blank, blank, passed};
+    return done;
 }
 
 // The paths, each by ScanWindows: ConvertPortable, ConvertSse2 and ConvertAvx2 with the
