@@ -1,6 +1,8 @@
 // Throughput of the scan on one core, per input and direction: the reference scan, every
 // path of Convert that this processor runs, Convert as the program calls it (the path chosen
-// at run time), and glibc's iconv(3) on the same buffer, beside a plain copy. Our scans
+// at run time), the same counting what it meets (ConvertCounting, as for cvconv's table
+// summary) beside the reference scan counting it step by step, and glibc's iconv(3) on the
+// same buffer, beside a plain copy. Our scans
 // convert in place, so each pass copies the input piece by piece (128 KiB, the size cvconv
 // reads) into a work buffer and converts it there, the copy included in the time, as read(2)
 // is in cvconv; iconv converts the whole input in one call into a buffer of its own.
@@ -11,6 +13,7 @@
 // short runs between ASCII runs of 1..8 bytes, hanzi only, ASCII only, random bytes.
 #include "Corpus.h"
 #include "CvcodeScan.h"
+#include "Findings.h"
 
 #include <iconv.h>
 
@@ -208,7 +211,8 @@ int main(int argc, char** argv) {
 
     std::printf("%-9s %-22s %9s %-20s", "direction", "input", "bytes", "reference");
     for (cvscan::ScanPath p : paths) std::printf(" %-20s", cvscan::PathName(p));
-    std::printf(" %-20s %-20s %-20s\n", "Convert", "iconv(3)", "copy");
+    std::printf(" %-20s %-20s %-20s %-20s %-20s\n", "Convert", "counting", "reference counting", "iconv(3)",
+                "copy");
 
     const auto work = std::make_unique<char[]>(kPiece);
     std::vector<char> iconvOut;
@@ -222,6 +226,14 @@ int main(int argc, char** argv) {
             scans.emplace_back(cvscan::PathName(p),
                                [d, p](char* s, std::size_t n) { cvscan::ConvertWith(p, d, s, n, true); });
         scans.emplace_back("Convert", [d](char* s, std::size_t n) { cvscan::Convert(d, s, n, true); });
+        scans.emplace_back("counting", [d](char* s, std::size_t n) {
+            cvconvert::Tally tally;
+            cvscan::ConvertCounting(d, s, n, true, tally);
+        });
+        scans.emplace_back("reference counting", [d](char* s, std::size_t n) {
+            cvconvert::Findings findings(0);
+            cvscan::ConvertReference(d, s, n, true, &findings);
+        });
         for (const auto& [what, scan] : scans) CheckAgainstReference(input, reference, what.c_str(), scan);
 
         std::printf("%-9s %-22s %9zu", DirectionName(d), input.name.c_str(), input.bytes.size());

@@ -23,7 +23,8 @@ public:
     // passes them again at the start of the next piece, followed by the bytes that come
     // next; never more than MaxCarry() bytes are kept back. Converting a text piece by piece
     // in this way gives exactly the bytes of converting it at once. When `findings` is given,
-    // what the conversion meets is added to it, at offsets findings->base + i; without it
+    // what the conversion meets is added to it, at offsets findings->base + i (one that keeps
+    // no places is given the same counts, and may be counted by a faster path); without it
     // nothing is counted and the conversion takes its fastest path.
     virtual std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) = 0;
 

@@ -82,18 +82,22 @@ struct PairTables {
     }
 };
 
-using Path = std::size_t (*)(Direction, std::uint8_t*, std::size_t, bool);
+// A path's two entry points: Convert's and ConvertCounting's.
+struct PathFunctions {
+    std::size_t (*convert)(Direction, std::uint8_t*, std::size_t, bool);
+    std::size_t (*count)(Direction, std::uint8_t*, std::size_t, bool, cvconvert::Tally&);
+};
 
-Path PathFunction(ScanPath path) {
+PathFunctions Functions(ScanPath path) {
     switch (path) {
 #if CVSCAN_X86_PATHS
         case ScanPath::SSE2:
-            return detail::ConvertSse2;
+            return {detail::ConvertSse2, detail::CountSse2};
         case ScanPath::AVX2:
-            return detail::ConvertAvx2;
+            return {detail::ConvertAvx2, detail::CountAvx2};
 #endif
         default:
-            return detail::ConvertPortable;
+            return {detail::ConvertPortable, detail::CountPortable};
     }
 }
 
@@ -107,7 +111,7 @@ bool Runs(ScanPath path) {
         case ScanPath::AVX2:
             __builtin_cpu_init();  // in case this runs before the constructors that set it up
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2");
+                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 #endif
         default:
             return false;
@@ -126,8 +130,14 @@ const std::uint16_t* PairTable(Direction direction) {
 }  // namespace detail
 
 std::size_t Convert(Direction direction, char* data, std::size_t n, bool final) {
-    static const Path path = PathFunction(ChosenPath());
+    static const auto path = Functions(ChosenPath()).convert;
     return path(direction, reinterpret_cast<std::uint8_t*>(data), n, final);
+}
+
+std::size_t ConvertCounting(Direction direction, char* data, std::size_t n, bool final,
+                            cvconvert::Tally& tally) {
+    static const auto path = Functions(ChosenPath()).count;
+    return path(direction, reinterpret_cast<std::uint8_t*>(data), n, final, tally);
 }
 
 std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final,
@@ -162,7 +172,12 @@ const char* PathName(ScanPath path) {
 }
 
 std::size_t ConvertWith(ScanPath path, Direction direction, char* data, std::size_t n, bool final) {
-    return PathFunction(path)(direction, reinterpret_cast<std::uint8_t*>(data), n, final);
+    return Functions(path).convert(direction, reinterpret_cast<std::uint8_t*>(data), n, final);
+}
+
+std::size_t ConvertWith(ScanPath path, Direction direction, char* data, std::size_t n, bool final,
+                        cvconvert::Tally& tally) {
+    return Functions(path).count(direction, reinterpret_cast<std::uint8_t*>(data), n, final, tally);
 }
 
 }  // namespace cvscan

@@ -12,7 +12,8 @@
 
 namespace cvconvert {
 class Findings;
-}
+struct Tally;
+}  // namespace cvconvert
 
 namespace cvscan {
 
@@ -65,9 +66,16 @@ std::size_t Convert(Direction direction, char* data, std::size_t n, bool final);
 std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final,
                              cvconvert::Findings* findings = nullptr);
 
+// Convert, adding to `tally` the totals that ConvertReference counts in its findings (their
+// offsets left out): the same bytes by the same fast path, counted from the bit masks that it
+// finds anyway.
+std::size_t ConvertCounting(Direction direction, char* data, std::size_t n, bool final,
+                            cvconvert::Tally& tally);
+
 // The ways Convert can take, from the narrowest: plain C++ (built everywhere), 16-byte SSE2
-// (every x86-64 processor) and 32-byte AVX2 with BMI1/2 (chosen at run time where the
-// processor has them). Each gives exactly the bytes of the reference scan.
+// (every x86-64 processor) and 32-byte AVX2 with BMI1/2 and POPCNT (chosen at run time where
+// the processor has them). Each gives exactly the bytes of the reference scan, and counting,
+// its totals.
 enum class ScanPath { Portable, SSE2, AVX2 };
 
 // The paths built into this program that this processor runs, narrowest first.
@@ -75,7 +83,10 @@ std::vector<ScanPath> RunnablePaths();
 // The path that Convert takes: the widest runnable one.
 ScanPath ChosenPath();
 const char* PathName(ScanPath path);
-// Convert by the given path, for tests and benchmarks. Precondition: the path is runnable.
+// Convert and ConvertCounting by the given path, for tests and benchmarks. Precondition:
+// the path is runnable.
 std::size_t ConvertWith(ScanPath path, Direction direction, char* data, std::size_t n, bool final);
+std::size_t ConvertWith(ScanPath path, Direction direction, char* data, std::size_t n, bool final,
+                        cvconvert::Tally& tally);
 
 }  // namespace cvscan

@@ -2,13 +2,6 @@
 
 namespace cvconvert {
 
-Tally& Tally::operator+=(const Tally& other) {
-    converted += other.converted;
-    blank += other.blank;
-    passed += other.passed;
-    return *this;
-}
-
 void Findings::AddBlank(std::size_t at, std::uint8_t lead, std::uint8_t trail) {
     ++tally_.blank;
     if (blank_.size() < keep_) blank_.push_back({Finding::Kind::Blank, 2, {lead, trail}, base + at});

@@ -17,7 +17,13 @@ struct Tally {
     std::uint64_t blank = 0;      // code pairs with no counterpart: written as two spaces
     std::uint64_t passed = 0;     // bytes 0x80..0xFF in no code pair: copied unchanged
 
-    Tally& operator+=(const Tally& other);
+    Tally& operator+=(const Tally& other) {
+        converted += other.converted;
+        blank += other.blank;
+        passed += other.passed;
+        return *this;
+    }
+    bool operator==(const Tally& other) const = default;
 };
 
 struct Finding {
@@ -36,6 +42,10 @@ public:
     // Keeps the first `keep` findings of each kind.
     explicit Findings(std::size_t keep = 5) : keep_(keep) {}
 
+    // Whether it keeps any finding with its offset. One that keeps none (made with keep 0)
+    // wants only the tally, which a converter may count by a faster path than step by step.
+    bool KeepsPlaces() const { return keep_ != 0; }
+
     // The offset in the whole text of the buffer being converted; converters report offsets
     // within their buffer, and Findings adds this.
     std::uint64_t base = 0;
@@ -43,6 +53,9 @@ public:
     void AddConverted(std::uint64_t pairs) { tally_.converted += pairs; }
     void AddBlank(std::size_t at, std::uint8_t lead, std::uint8_t trail);
     void AddPassed(std::size_t at, std::uint8_t byte, std::uint8_t next = 0);
+    // Adds counts whose findings come without their offsets. Precondition: !KeepsPlaces(),
+    // since one that keeps places would miss these from its first findings.
+    void AddCounts(const Tally& counts) { tally_ += counts; }
 
     const Tally& tally() const { return tally_; }
     // The kept findings of one kind, in the order of their offsets.

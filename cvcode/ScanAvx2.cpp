@@ -1,4 +1,4 @@
-// The scan's AVX2 path, for processors with AVX2, BMI1 and BMI2 (chosen at run time): the
+// The scan's AVX2 path, for processors with AVX2, BMI1, BMI2 and POPCNT (chosen at run time): the
 // window masks 32 bytes at a time. Every function here is compiled for those instructions
 // and runs only once the processor is known to have them; the entry point takes the shared
 // steps in whole (flatten), so that they too are compiled for them, while any copy of them
@@ -8,7 +8,7 @@
 #if CVSCAN_X86_PATHS
 #include <immintrin.h>
 
-#define CVSCAN_AVX2 __attribute__((target("avx2,bmi,bmi2")))
+#define CVSCAN_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 namespace cvscan::detail {
 namespace {
@@ -41,6 +41,14 @@ struct Avx2 {
         const WindowMasks high = Masks32<Code>(p + 32);
         return {low.lead | high.lead << 32, low.trail | high.trail << 32};
     }
+
+    // Bit i set when byte i of the window is 0x80 or above: the top bits, as they are.
+    CVSCAN_AVX2 static std::uint64_t HighBytes(const std::uint8_t* p) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+    }
 };
 
 }  // namespace
@@ -49,6 +57,13 @@ CVSCAN_AVX2 __attribute__((flatten)) std::size_t ConvertAvx2(Direction direction
                                                              std::size_t n, bool final) {
     return direction == Direction::GBtoBIG5 ? ScanWindows<Avx2, GBBytes>(s, n, final)
                                             : ScanWindows<Avx2, BIG5Bytes>(s, n, final);
+}
+
+CVSCAN_AVX2 __attribute__((flatten)) std::size_t CountAvx2(Direction direction, std::uint8_t* s,
+                                                           std::size_t n, bool final,
+                                                           cvconvert::Tally& tally) {
+    return direction == Direction::GBtoBIG5 ? ScanWindows<Avx2, GBBytes, true>(s, n, final, &tally)
+                                            : ScanWindows<Avx2, BIG5Bytes, true>(s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

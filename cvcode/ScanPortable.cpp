@@ -15,6 +15,13 @@ struct Portable {
         }
         return m;
     }
+
+    // Bit i set when byte i of the window is 0x80 or above.
+    static std::uint64_t HighBytes(const std::uint8_t* p) {
+        std::uint64_t high = 0;
+        for (unsigned i = 0; i < kWindow; ++i) high |= static_cast<std::uint64_t>(p[i] >> 7) << i;
+        return high;
+    }
 };
 
 }  // namespace
@@ -22,6 +29,12 @@ struct Portable {
 std::size_t ConvertPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final) {
     return direction == Direction::GBtoBIG5 ? ScanWindows<Portable, GBBytes>(s, n, final)
                                             : ScanWindows<Portable, BIG5Bytes>(s, n, final);
+}
+
+std::size_t CountPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final,
+                          cvconvert::Tally& tally) {
+    return direction == Direction::GBtoBIG5 ? ScanWindows<Portable, GBBytes, true>(s, n, final, &tally)
+                                            : ScanWindows<Portable, BIG5Bytes, true>(s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

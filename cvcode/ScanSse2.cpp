@@ -40,6 +40,15 @@ struct Sse2 {
         }
         return m;
     }
+    // Bit i set when byte i of the window is 0x80 or above: the top bits, as they are.
+    static std::uint64_t HighBytes(const std::uint8_t* p) {
+        std::uint64_t high = 0;
+        for (unsigned i = 0; i < kWindow; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v))} << i;
+        }
+        return high;
+    }
 };
 
 }  // namespace
@@ -47,6 +56,12 @@ struct Sse2 {
 std::size_t ConvertSse2(Direction direction, std::uint8_t* s, std::size_t n, bool final) {
     return direction == Direction::GBtoBIG5 ? ScanWindows<Sse2, GBBytes>(s, n, final)
                                             : ScanWindows<Sse2, BIG5Bytes>(s, n, final);
+}
+
+std::size_t CountSse2(Direction direction, std::uint8_t* s, std::size_t n, bool final,
+                      cvconvert::Tally& tally) {
+    return direction == Direction::GBtoBIG5 ? ScanWindows<Sse2, GBBytes, true>(s, n, final, &tally)
+                                            : ScanWindows<Sse2, BIG5Bytes, true>(s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

@@ -7,9 +7,15 @@ class TableConverter final : public Converter {
 public:
     explicit TableConverter(cvscan::Direction direction) : direction_(direction) {}
 
+    // Without findings, the fast scan; with findings that keep places, the reference scan,
+    // step by step; with findings that want only the counts, the fast scan counting.
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
-        return findings == nullptr ? cvscan::Convert(direction_, data, n, final)
-                                   : cvscan::ConvertReference(direction_, data, n, final, findings);
+        if (findings == nullptr) return cvscan::Convert(direction_, data, n, final);
+        if (findings->KeepsPlaces()) return cvscan::ConvertReference(direction_, data, n, final, findings);
+        Tally counted;
+        const std::size_t done = cvscan::ConvertCounting(direction_, data, n, final, counted);
+        findings->AddCounts(counted);
+        return done;
     }
 
     std::size_t MaxCarry() const override { return 1; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +100,40 @@ TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
         for (const Finding& f : findings.First(Finding::Kind::Passed)) passedAt.push_back(f.offset);
         EXPECT_EQ(blankAt, c.blankAt);
         EXPECT_EQ(passedAt, c.passedAt);
+    }
+}
+
+// A Findings that keeps no places is counted by the fast scan: the same bytes and the same
+// tally as one that keeps them, which the reference scan counts step by step, on texts long
+// enough for its windows, in pieces as a stream converts them.
+TEST(TableConverter, FindingsWithoutPlacesGetTheSameCounts) {
+    EXPECT_FALSE(Findings(0).KeepsPlaces());
+    EXPECT_TRUE(Findings(1).KeepsPlaces());
+    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+        auto converter = cvconvert::MakeTableConverter(d);
+        std::mt19937 rng(11);
+        for (int round = 0; round < 300; ++round) {
+            std::string text(rng() % 600, '\0');
+            for (char& c : text)  // mostly pairs, with blank cells, stray bytes and ASCII
+                c = static_cast<char>(rng() % 8 == 0 ? 0x20 + rng() % 0x60 : 0x80 + rng() % 0x80);
+            Findings placed(5), counted(0);
+            EXPECT_EQ(Convert(*converter, text, &counted), Convert(*converter, text, &placed)) << round;
+            EXPECT_EQ(counted.tally(), placed.tally()) << round;
+            EXPECT_TRUE(counted.First(Finding::Kind::Blank).empty());
+            EXPECT_TRUE(counted.First(Finding::Kind::Passed).empty());
+
+            Findings pieces(0);
+            std::string carried;
+            for (std::size_t from = 0; from < text.size();) {
+                const std::size_t take = std::min<std::size_t>(text.size() - from, 1 + rng() % 150);
+                std::string piece = carried + text.substr(from, take);
+                from += take;
+                const bool final = from == text.size();
+                const std::size_t done = converter->Convert(piece.data(), piece.size(), final, &pieces);
+                carried = piece.substr(done);
+            }
+            EXPECT_EQ(pieces.tally(), placed.tally()) << round;
+        }
     }
 }
 

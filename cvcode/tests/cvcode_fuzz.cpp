@@ -1,7 +1,9 @@
 // libFuzzer target: every path of the scan that the processor runs against the reference
-// scan, whole and in two pieces. The first input byte chooses the direction and where the
-// string is cut; any difference prints the path, the input and both results in hex and aborts.
+// scan, whole and in two pieces, converting and counting. The first input byte chooses the
+// direction and where the string is cut; any difference prints the path, the input and both
+// results (bytes in hex, or the counts) and aborts.
 #include "CvcodeScan.h"
+#include "Findings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,19 +12,28 @@
 
 namespace {
 
-void Dump(const char* what, const std::string& s) {
-    std::fprintf(stderr, "%s:", what);
-    for (unsigned char c : s) std::fprintf(stderr, " %02X", c);
-    std::fprintf(stderr, "\n");
+std::string Hex(const std::string& s) {
+    std::string out;
+    char byte[4];
+    for (unsigned char c : s) {
+        std::snprintf(byte, sizeof byte, " %02X", c);
+        out += byte;
+    }
+    return out;
 }
 
+std::string Counts(const cvconvert::Tally& t) {
+    return " converted " + std::to_string(t.converted) + ", blank " + std::to_string(t.blank) + ", passed " +
+           std::to_string(t.passed);
+}
+
+// `expected` and `actual`: the two results, bytes in Hex or Counts.
 void Fail(cvscan::ScanPath path, const char* what, const std::string& in, const std::string& expected,
           const std::string& actual) {
     std::fprintf(stderr, "cvcode_fuzz: %s by the %s path differs from the reference scan\n", what,
                  cvscan::PathName(path));
-    Dump("input", in);
-    Dump("reference", expected);
-    Dump("actual", actual);
+    std::fprintf(stderr, "input:%s\nreference:%s\nactual:%s\n", Hex(in).c_str(), expected.c_str(),
+                 actual.c_str());
     std::abort();
 }
 
@@ -35,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = in.empty() ? 0 : (data[0] >> 1) % (in.size() + 1);
 
     std::string expected = in;
-    cvscan::ConvertReference(d, expected.data(), expected.size(), true);
+    cvconvert::Findings findings(0);
+    cvscan::ConvertReference(d, expected.data(), expected.size(), true, &findings);
     static const std::vector<cvscan::ScanPath> paths = cvscan::RunnablePaths();
     for (cvscan::ScanPath path : paths) {
         std::string whole = in;
         if (cvscan::ConvertWith(path, d, whole.data(), whole.size(), true) != in.size() || whole != expected)
-            Fail(path, "the conversion", in, expected, whole);
+            Fail(path, "the conversion", in, Hex(expected), Hex(whole));
 
         // In two pieces, carrying a left-over byte from the first into the second.
         std::string first = in.substr(0, cut);
@@ -48,7 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string second = first.substr(done) + in.substr(cut);
         cvscan::ConvertWith(path, d, second.data(), second.size(), true);
         const std::string pieces = first.substr(0, done) + second;
-        if (pieces != expected) Fail(path, "the conversion in two pieces", in, expected, pieces);
+        if (pieces != expected) Fail(path, "the conversion in two pieces", in, Hex(expected), Hex(pieces));
+
+        // Counting: the same bytes and the reference scan's counts, whole and in two pieces.
+        std::string counted = in;
+        cvconvert::Tally tally;
+        if (cvscan::ConvertWith(path, d, counted.data(), counted.size(), true, tally) != in.size() ||
+            counted != expected)
+            Fail(path, "the conversion counting", in, Hex(expected), Hex(counted));
+        if (tally != findings.tally()) Fail(path, "the count", in, Counts(findings.tally()), Counts(tally));
+        first = in.substr(0, cut);
+        tally = {};
+        const std::size_t counts = cvscan::ConvertWith(path, d, first.data(), first.size(), false, tally);
+        second = first.substr(counts) + in.substr(cut);
+        cvscan::ConvertWith(path, d, second.data(), second.size(), true, tally);
+        counted = first.substr(0, counts) + second;
+        if (counted != expected)
+            Fail(path, "the conversion counting in two pieces", in, Hex(expected), Hex(counted));
+        if (tally != findings.tally())
+            Fail(path, "the count in two pieces", in, Counts(findings.tally()), Counts(tally));
     }
     return 0;
 }

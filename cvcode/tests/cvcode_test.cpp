@@ -1,5 +1,6 @@
 #include "Cvcode.h"
 #include "CvcodeScan.h"
+#include "Findings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,25 @@ const char* Name(Direction d) { return d == Direction::GBtoBIG5 ? "GBtoBIG5" : "
 AnsiString Reference(Direction d, AnsiString s) {
     cvscan::ConvertReference(d, s.data(), s.size(), true);
     return s;
+}
+
+// What the reference scan counts converting `s`.
+cvconvert::Tally ReferenceTally(Direction d, AnsiString s) {
+    cvconvert::Findings findings(0);
+    cvscan::ConvertReference(d, s.data(), s.size(), true, &findings);
+    return findings.tally();
+}
+
+std::string Show(const cvconvert::Tally& t) {
+    return "converted " + std::to_string(t.converted) + ", blank " + std::to_string(t.blank) + ", passed " +
+           std::to_string(t.passed);
+}
+
+::testing::AssertionResult SameTally(const cvconvert::Tally& expected, const cvconvert::Tally& actual,
+                                     const std::string& context) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << context << ": counted " << Show(actual) << ", the reference scan " << Show(expected);
 }
 
 // On a mismatch: where the two differ, and the bytes around it.
@@ -205,14 +225,22 @@ protected:
         return cvscan::ConvertWith(GetParam(), d, data, n, final);
     }
 
-    AnsiString Converted(Direction d, AnsiString s) const {
-        EXPECT_EQ(Convert(d, s.data(), s.size(), true), s.size());
+    // Converts by the path, counting in `tally` when it is given.
+    std::size_t Convert(Direction d, char* data, std::size_t n, bool final, cvconvert::Tally* tally) const {
+        return tally == nullptr ? Convert(d, data, n, final)
+                                : cvscan::ConvertWith(GetParam(), d, data, n, final, *tally);
+    }
+
+    AnsiString Converted(Direction d, AnsiString s, cvconvert::Tally* tally = nullptr) const {
+        EXPECT_EQ(Convert(d, s.data(), s.size(), true, tally), s.size());
         return s;
     }
 
     // The conversion of `s` taken in pieces that end at `cuts`, carrying what a piece leaves
-    // into the next the way a stream converter does.
-    AnsiString InPieces(Direction d, const AnsiString& s, const std::vector<std::size_t>& cuts) const {
+    // into the next the way a stream converter does; counting the pieces in `tally` when it
+    // is given.
+    AnsiString InPieces(Direction d, const AnsiString& s, const std::vector<std::size_t>& cuts,
+                        cvconvert::Tally* tally = nullptr) const {
         AnsiString out;
         AnsiString piece;
         std::size_t from = 0;
@@ -221,7 +249,7 @@ protected:
             piece += s.substr(from, to - from);
             from = to;
             const bool final = i == cuts.size();
-            const std::size_t done = Convert(d, piece.data(), piece.size(), final);
+            const std::size_t done = Convert(d, piece.data(), piece.size(), final, tally);
             EXPECT_TRUE(done == piece.size() || (!final && done + 1 == piece.size()));
             out += piece.substr(0, done);
             piece.erase(0, done);
@@ -229,15 +257,18 @@ protected:
         return out;
     }
 
-    // Asserts that the path converts `input` as the reference scan does.
+    // Asserts that the path converts `input` as the reference scan does, and that counting
+    // it gives the same bytes and the reference scan's tally.
     void ExpectReference(Direction d, const AnsiString& input, const std::string& context) const {
+        const std::string where = std::string(cvscan::PathName(GetParam())) + " " + Name(d) + " " + context;
         const AnsiString expected = Reference(d, input);
         const AnsiString actual = Converted(d, input);
-        if (expected != actual)
-            ADD_FAILURE() << SameBytes(
-                                 input, expected, actual,
-                                 std::string(cvscan::PathName(GetParam())) + " " + Name(d) + " " + context)
-                                 .message();
+        if (expected != actual) ADD_FAILURE() << SameBytes(input, expected, actual, where).message();
+        cvconvert::Tally tally;
+        const AnsiString counted = Converted(d, input, &tally);
+        if (expected != counted)
+            ADD_FAILURE() << SameBytes(input, expected, counted, where + ", counting").message();
+        EXPECT_TRUE(SameTally(ReferenceTally(d, input), tally, where));
     }
 };
 
@@ -284,7 +315,8 @@ constexpr std::size_t kFillerKinds = 4;
 // Three windows of 64 bytes and a tail of 8.
 constexpr std::size_t kProbeBuffer = 200;
 
-// Each probe at each offset in each filler, through the path and the reference scan.
+// Each probe at each offset in each filler, through the path and the reference scan, and
+// through the path counting, which must give the same bytes and the reference scan's tally.
 void ProbeAt(const ScanPath& test, const std::vector<AnsiString>& probes,
              const std::vector<std::size_t>& offsets) {
     for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
@@ -297,17 +329,26 @@ void ProbeAt(const ScanPath& test, const std::vector<AnsiString>& probes,
                     input.replace(at, probe.size(), probe);
                     char expected[kProbeBuffer];
                     char actual[kProbeBuffer];
+                    char counted[kProbeBuffer];
                     std::memcpy(expected, input.data(), kProbeBuffer);
                     std::memcpy(actual, input.data(), kProbeBuffer);
-                    cvscan::ConvertReference(d, expected, kProbeBuffer, true);
+                    std::memcpy(counted, input.data(), kProbeBuffer);
+                    cvconvert::Findings findings(0);
+                    cvscan::ConvertReference(d, expected, kProbeBuffer, true, &findings);
                     cvscan::ConvertWith(test.GetParam(), d, actual, kProbeBuffer, true);
-                    if (std::memcmp(expected, actual, kProbeBuffer) != 0) {
-                        ASSERT_TRUE(SameBytes(input, AnsiString(expected, kProbeBuffer),
-                                              AnsiString(actual, kProbeBuffer),
-                                              std::string(cvscan::PathName(test.GetParam())) + " " + Name(d) +
-                                                  " probe " + Hex(probe) + " at " + std::to_string(at) +
-                                                  " in filler " + std::to_string(kind)));
-                    }
+                    cvconvert::Tally tally;
+                    cvscan::ConvertWith(test.GetParam(), d, counted, kProbeBuffer, true, tally);
+                    if (std::memcmp(expected, actual, kProbeBuffer) == 0 &&
+                        std::memcmp(expected, counted, kProbeBuffer) == 0 && tally == findings.tally())
+                        continue;
+                    const std::string where = std::string(cvscan::PathName(test.GetParam())) + " " + Name(d) +
+                                              " probe " + Hex(probe) + " at " + std::to_string(at) +
+                                              " in filler " + std::to_string(kind);
+                    const AnsiString reference(expected, kProbeBuffer);
+                    ASSERT_TRUE(SameBytes(input, reference, AnsiString(actual, kProbeBuffer), where));
+                    ASSERT_TRUE(
+                        SameBytes(input, reference, AnsiString(counted, kProbeBuffer), where + ", counting"));
+                    ASSERT_TRUE(SameTally(findings.tally(), tally, where));
                 }
             }
         }
@@ -421,8 +462,8 @@ TEST_P(ScanPath, MatchesReferenceOnRandomText) {
 }
 
 // Converting in pieces, with what a piece leaves carried into the next, gives the bytes of
-// the whole string, wherever the cuts fall (also between a lead and its trail byte, and
-// with empty pieces).
+// the whole string, and counting, the tally of the whole, wherever the cuts fall (also
+// between a lead and its trail byte, and with empty pieces).
 TEST_P(ScanPath, PiecesGiveTheWholeConversion) {
     for (std::uint32_t seed = 1; seed <= 200; ++seed) {
         std::mt19937 rng(seed);
@@ -433,8 +474,11 @@ TEST_P(ScanPath, PiecesGiveTheWholeConversion) {
         for (int i = 0; i < 12; ++i) cuts.push_back(cut(rng));
         std::sort(cuts.begin(), cuts.end());
         for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
-            ASSERT_TRUE(SameBytes(s, Reference(d, s), InPieces(d, s, cuts),
-                                  std::string(Name(d)) + " in pieces, seed " + std::to_string(seed)));
+            const std::string where = std::string(Name(d)) + " in pieces, seed " + std::to_string(seed);
+            ASSERT_TRUE(SameBytes(s, Reference(d, s), InPieces(d, s, cuts), where));
+            cvconvert::Tally tally;
+            ASSERT_TRUE(SameBytes(s, Reference(d, s), InPieces(d, s, cuts, &tally), where + ", counting"));
+            ASSERT_TRUE(SameTally(ReferenceTally(d, s), tally, where));
         }
     }
     // A pair split between two pieces, and a lone lead byte that only the end completes.
