@@ -7,8 +7,10 @@
 // point. Exit status 0, or 1 with a message naming the line at fault.
 #include "PhraseData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -111,21 +113,116 @@ std::vector<Word> ReadWords(const char* path) {
     return words;
 }
 
-// Appends the buckets of a first character's children (see PhraseData.h), where it has
-// more than kBucketedChildren.
-void AddBuckets(const TrieNode& first, phrasedata::CharEntry& entry, std::vector<std::uint16_t>& buckets) {
-    if (first.kids.size() <= phrasedata::kBucketedChildren) return;
-    entry.buckets = static_cast<std::uint32_t>(buckets.size());
-    std::uint16_t offset = 0;
-    auto kid = first.kids.begin();
-    for (int b = 0; b <= phrasedata::kBucketCount; ++b) {
-        while (kid != first.kids.end() && (kid->first >> phrasedata::kBucketShift) < b) {
-            ++kid;
-            ++offset;
+// The slots of kSlots (see PhraseData.h), table by table: the first level's tables in
+// character order, then the tables of the children of each slot in the order of the slots,
+// so that the tables of a node's descendants lie close together.
+class SlotLayout {
+public:
+    SlotLayout() : slots_(phrasedata::kWindow, phrasedata::kEmptySlot) {}
+
+    // Places the children of `node` as a new table and returns its description, 0 for none.
+    std::uint64_t Add(const TrieNode& node) {
+        if (node.kids.empty()) return 0;
+        std::vector<std::uint16_t> keys;
+        for (const auto& [ch, kid] : node.kids) keys.push_back(ch);
+        const std::uint32_t base = static_cast<std::uint32_t>(slots_.size());
+        const std::uint32_t tag = tables_++ & 3;
+        const Placement place = Place(keys, base, tag, HasPhraseBelow(node));
+        slots_.resize(base + place.length, phrasedata::kEmptySlot);
+        std::size_t i = 0;
+        for (const auto& [ch, kid] : node.kids) {
+            const std::uint32_t at = base + place.offsets[i++];
+            slots_[at] = phrasedata::MakeSlot(place.table, ch, kid->cost, !kid->form.empty(), 0);
+            pending_.push_back({kid.get(), at});
         }
-        buckets.push_back(offset);
+        if (slots_.size() > phrasedata::kMaxBase) throw Failure("more slots than the tables can address");
+        return place.table;
     }
-}
+
+    // Whether a word longer than that of `node`, which goes on from it, has a phrase form.
+    static bool HasPhraseBelow(const TrieNode& node) {
+        for (const auto& [ch, kid] : node.kids)
+            if (!kid->form.empty() || HasPhraseBelow(*kid)) return true;
+        return false;
+    }
+
+    // Places the tables of the children of every slot placed so far and of theirs, breadth
+    // first; records the phrase form of each slot whose word has one, in the slots' order.
+    void AddDescendants() {
+        for (std::size_t next = 0; next < pending_.size(); ++next) {
+            const auto [node, at] = pending_[next];
+            if (!node->form.empty()) phrases_.push_back({at, node->form});
+            slots_[at] |= Add(*node) << 29;
+        }
+        pending_.clear();
+        std::sort(phrases_.begin(), phrases_.end(),
+                  [](const Phrase& a, const Phrase& b) { return a.slot < b.slot; });
+    }
+
+    // Empty slots for the windows that begin at the last slots.
+    std::vector<std::uint64_t> Finish() {
+        std::vector<std::uint64_t> slots = slots_;
+        slots.insert(slots.end(), phrasedata::kWindow - 1, phrasedata::kEmptySlot);
+        return slots;
+    }
+    std::size_t count() const { return slots_.size(); }
+    std::size_t tables() const { return tables_; }
+
+    struct Phrase {
+        std::uint32_t slot;
+        std::vector<std::uint16_t> form;
+    };
+    const std::vector<Phrase>& phrases() const { return phrases_; }
+
+private:
+    struct Placement {
+        std::uint64_t table = 0;
+        std::uint32_t length = 0;            // slots taken, at least the number of homes
+        std::vector<std::uint32_t> offsets;  // of each key from the base, in the keys' order
+    };
+
+    // The fewest homes (then the fewest slots) for which some multiplier leaves every key
+    // within kWindow slots of its home.
+    static Placement Place(const std::vector<std::uint16_t>& keys, std::uint32_t base, std::uint32_t tag,
+                           bool phraseBelow) {
+        const auto n = static_cast<std::uint32_t>(keys.size());
+        for (std::uint32_t homes = n > phrasedata::kWindow ? n - phrasedata::kWindow + 1 : 1;
+             homes <= phrasedata::kMaxHomes; homes += std::max<std::uint32_t>(1, homes / 32)) {
+            Placement best;
+            for (std::uint32_t m = 0; m < std::size(phrasedata::kMultipliers); ++m) {
+                Placement p;
+                p.table = phrasedata::MakeTable(base, homes, m, tag, phraseBelow);
+                if (Fill(keys, p) && (best.length == 0 || p.length < best.length)) best = p;
+            }
+            if (best.length != 0) return best;
+        }
+        throw Failure("a node has too many children for its table");
+    }
+
+    // Each key at the first free slot from its home on, the keys taken by home (which leaves
+    // every key within the window whenever any placement does); false where one is not.
+    static bool Fill(const std::vector<std::uint16_t>& keys, Placement& p) {
+        std::vector<std::pair<std::uint32_t, std::size_t>> homes;  // (home, key number)
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            homes.push_back({phrasedata::TableHome(p.table, keys[i]), i});
+        std::sort(homes.begin(), homes.end());
+        p.offsets.assign(keys.size(), 0);
+        std::uint32_t next = 0;
+        for (const auto& [home, i] : homes) {
+            const std::uint32_t at = std::max(home, next);
+            if (at - home >= phrasedata::kWindow) return false;
+            p.offsets[i] = at;
+            next = at + 1;
+        }
+        p.length = std::max(next, phrasedata::TableHomes(p.table));
+        return true;
+    }
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t tables_ = 0;
+    std::vector<std::pair<const TrieNode*, std::uint32_t>> pending_;
+    std::vector<Phrase> phrases_;
+};
 
 class Writer {
 public:
@@ -160,7 +257,6 @@ void Build(const char* wordsPath, const char* outPath) {
         charForm[w.chars[0]] = w.form[0];
         charCost[w.chars[0]] = cost(w.freq);
     }
-    std::vector<phrasedata::CharEntry> chars(kCharCount + 1, {0, phrasedata::kNoBuckets});
 
     std::vector<TrieNode> first(kCharCount);
     for (const Word& w : words) {
@@ -177,83 +273,46 @@ void Build(const char* wordsPath, const char* outPath) {
                 node->form.push_back(w.form[i] != 0 ? w.form[i] : charForm[w.chars[i]]);
     }
 
-    // Nodes numbered level by level, each node's children together in character order.
-    std::vector<const TrieNode*> order;
-    std::vector<std::uint16_t> lastChar;
-    std::vector<std::uint16_t> buckets;
-    for (int c = 0; c < kCharCount; ++c) {
-        chars[c].firstChild = static_cast<std::uint32_t>(order.size());
-        for (const auto& [ch, kid] : first[c].kids) {
-            order.push_back(kid.get());
-            lastChar.push_back(ch);
-        }
-        AddBuckets(first[c], chars[c], buckets);
-    }
-    chars[kCharCount].firstChild = static_cast<std::uint32_t>(order.size());
-    std::vector<std::uint16_t> nodes;
-    std::vector<std::uint32_t> firstChild;
-    std::vector<std::uint16_t> nodePhrase;
-    std::vector<std::uint32_t> formStart;
+    SlotLayout layout;
+    std::vector<std::uint64_t> chars(kCharCount);
+    for (int c = 0; c < kCharCount; ++c)
+        chars[c] = phrasedata::MakeChar(layout.Add(first[c]), charCost[c], charForm[c]);
+    layout.AddDescendants();
+    const std::vector<std::uint64_t> slots = layout.Finish();
+    std::vector<std::uint32_t> phraseSlots, formStart;
     std::vector<std::uint16_t> forms;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const TrieNode& n = *order[k];
-        std::uint16_t node = n.cost;
-        std::uint16_t phrase = 0;
-        if (!n.form.empty()) {
-            formStart.push_back(static_cast<std::uint32_t>(forms.size()));
-            forms.insert(forms.end(), n.form.begin(), n.form.end());
-            if (formStart.size() > 0xFFFF) throw Failure("more than 65535 phrase forms");
-            phrase = static_cast<std::uint16_t>(formStart.size());
-            node |= phrasedata::kHasPhrase;
-        }
-        if (!n.kids.empty()) node |= phrasedata::kHasChildren;
-        nodes.push_back(node);
-        nodePhrase.push_back(phrase);
-        firstChild.push_back(static_cast<std::uint32_t>(order.size()));
-        for (const auto& [ch, kid] : n.kids) {
-            order.push_back(kid.get());
-            lastChar.push_back(ch);
-        }
+    for (const SlotLayout::Phrase& phrase : layout.phrases()) {
+        phraseSlots.push_back(phrase.slot);
+        formStart.push_back(static_cast<std::uint32_t>(forms.size()));
+        forms.insert(forms.end(), phrase.form.begin(), phrase.form.end());
     }
-    const std::size_t nodeCount = nodes.size();
-    nodes.insert(nodes.end(), phrasedata::kNodePadding, phrasedata::kNoWord);
-    firstChild.insert(firstChild.end(), phrasedata::kNodePadding, static_cast<std::uint32_t>(nodeCount));
-    lastChar.insert(lastChar.end(), phrasedata::kNodePadding, 0xFFFF);
-    const std::size_t phraseCount = formStart.size();
+    const std::size_t phraseCount = phraseSlots.size();
+    if (phraseSlots.empty()) phraseSlots.push_back(0);
     if (formStart.empty()) formStart.push_back(0);
     if (forms.empty()) forms.push_back(0);
 
-    const std::size_t bytes = (charForm.size() + charCost.size()) * 2 +
-                              chars.size() * sizeof(phrasedata::CharEntry) + buckets.size() * 2 +
-                              nodes.size() * 2 + firstChild.size() * 4 + lastChar.size() * 2 +
-                              nodePhrase.size() * 2 + formStart.size() * 4 + forms.size() * 2;
+    const std::size_t bytes = chars.size() * 8 + slots.size() * 8 + phraseSlots.size() * 4 +
+                              formStart.size() * 4 + forms.size() * 2;
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
         << "#include \"PhraseData.h\"\n\nnamespace phrasedata {\n\n";
     Writer writer(out);
-    writer.Array("std::uint16_t", "kCharForm", charForm, [](std::uint16_t v) { return std::to_string(v); });
-    writer.Array("std::uint16_t", "kCharCost", charCost, [](std::uint16_t v) { return std::to_string(v); });
-    writer.Array("CharEntry", "kChars", chars, [](const phrasedata::CharEntry& e) {
-        return "{" + std::to_string(e.firstChild) + "," + std::to_string(e.buckets) + "u}";
-    });
     auto number = [](auto v) { return std::to_string(v) + "u"; };
-    if (buckets.empty()) buckets.push_back(0);
-    writer.Array("std::uint16_t", "kBuckets", buckets, number);
-    writer.Array("std::uint16_t", "kNodes", nodes, number);
-    writer.Array("std::uint32_t", "kNodeFirstChild", firstChild, number);
-    writer.Array("std::uint16_t", "kNodeChars", lastChar, number);
-    writer.Array("std::uint16_t", "kNodePhrase", nodePhrase, number);
+    auto wide = [](std::uint64_t v) { return std::to_string(v) + "ull"; };
+    writer.Array("std::uint64_t", "kChars", chars, wide);
+    writer.Array("std::uint64_t", "kSlots", slots, wide);
+    writer.Array("std::uint32_t", "kPhraseSlots", phraseSlots, number);
     writer.Array("std::uint32_t", "kPhraseFormStart", formStart, number);
     writer.Array("std::uint16_t", "kPhraseForms", forms, number);
-    out << "const std::uint32_t kNodeCount = " << nodeCount << ";\n"
+    out << "const std::uint32_t kSlotCount = " << layout.count() << ";\n"
         << "const std::uint32_t kPhraseCount = " << phraseCount << ";\n"
         << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace phrasedata\n";
 
     std::ofstream file(outPath, std::ios::binary);
     file << out.str();
     if (!file.flush()) throw Failure(std::string(outPath) + ": cannot be written");
-    std::printf("BuildPhraseData: %zu words, %zu nodes, %zu phrase forms, %zu bytes of data\n", words.size(),
-                nodeCount, phraseCount, bytes);
+    std::printf("BuildPhraseData: %zu words, %zu tables in %zu slots, %zu phrase forms, %zu bytes of data\n",
+                words.size(), layout.tables(), layout.count(), phraseCount, bytes);
 }
 
 }  // namespace

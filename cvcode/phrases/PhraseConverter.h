@@ -4,7 +4,8 @@
 // character outside a listed form as its own most common traditional form. Everything else
 // converts as the character tables do, so that only runs of hanzi can differ from them. Bytes
 // in and out are code-page bytes; every code pair stays two bytes. One converter per thread
-// (Clone for another); the word data is constant and shared.
+// (Clone for another): it holds fixed working arrays for a run of kPhraseMaxRun hanzi (about
+// 120 KB, so that a run needs no allocation); the word data is constant and shared.
 #pragma once
 
 #include "Converter.h"

@@ -3,12 +3,15 @@
 // Characters are GB2312 hanzi, numbered by their pair: CharIndex, 0..6767 for the rows
 // B0..F7. Forms are Big5 pairs, lead byte high; 0x2020 marks none.
 //
-// The words form a trie. The first level is dense, one entry a character; the words that go
-// on from it are the nodes of the deeper levels, the children of each node stored together
-// and sorted by character, so that the children of node k (or of character c) are the
-// nodes [first child of k, first child of k + 1). Each thing known of a node is in an
-// array of its own, so that what the split reads most (the characters it searches, the
-// cost of a word) lies compactly.
+// The words form a trie laid out for the split's common step, "which word goes on with
+// this next character": the children of each node are a small hash table of 64-bit slots
+// in kSlots, and a slot holds all that the split needs of its node (its character, the cost
+// of the word that ends there, whether that word has a phrase form, where its own children
+// are). So a step down the trie reads one window of kWindow slots, 32 bytes, and nothing
+// else. The first level is dense: one 64-bit record a character, with its own form, its
+// cost as a word of one character and where its children are. Each table also tells
+// whether a word with a phrase form lies in it or below it, so that a run none of whose
+// pairs leads to one needs no split at all.
 #pragma once
 
 #include <cstdint>
@@ -19,47 +22,76 @@ inline constexpr int kCharCount = 72 * 94;  // the rows B0..F7 of 94 cells
 
 constexpr int CharIndex(std::uint8_t lead, std::uint8_t trail) { return (lead - 0xB0) * 94 + (trail - 0xA1); }
 
-// A character with more than kBucketedChildren second characters has its children indexed
-// by buckets of 64 characters: those of second character c are among the nodes
-// firstChild + kBuckets[buckets + c / 64] .. firstChild + kBuckets[buckets + c / 64 + 1].
-inline constexpr std::uint32_t kBucketedChildren = 8;
-inline constexpr int kBucketShift = 6;
-inline constexpr int kBucketCount = (kCharCount >> kBucketShift) + 1;
-inline constexpr std::uint32_t kNoBuckets = 0xFFFFFFFF;
+// Costs have 13 bits; kNoWord marks a node whose prefix is no word.
+inline constexpr std::uint32_t kNoWord = 0x1FFF;
 
-struct CharEntry {
-    std::uint32_t firstChild;  // its first node at the second level; the next one's ends its nodes
-    std::uint32_t buckets;     // where its buckets begin in kBuckets, or kNoBuckets
-};
+// A table of children, described in 35 bits: bits 0..10 its number of homes, 11 its
+// multiplier, 12 set when a word with a phrase form lies in it or below it, 13..14 its tag
+// (the tables' sequence number mod 4, where a slot has it too), 15..34 its first slot.
+// Character c has its home at TableHome(table, c) and its slot, if it is a child, among the
+// kWindow slots from there. A table takes at least as many slots as it has homes, so a
+// window that runs past it reads slots of the next kWindow - 1 tables at most, whose tags
+// differ from its own. Table 0, of no homes, at the empty slots 0..kWindow - 1, holds
+// nothing: "no children".
+inline constexpr std::uint32_t kWindow = 4;
+inline constexpr std::uint32_t kMaxHomes = 0x7FF;
+inline constexpr std::uint32_t kMaxBase = 0xFFFFF;
+inline constexpr std::uint32_t kMultipliers[2] = {0x9E3779B1u, 0x85EBCA77u};
+inline constexpr std::uint64_t kPhraseBelow = 1u << 12;
 
-// A node: bits 0..12 the cost of the word that ends there (kNoWord: the prefix is no word),
-// bit 13 set when it has children, bit 14 when the word has a phrase form.
-inline constexpr std::uint16_t kNoWord = 0x1FFF;
-inline constexpr std::uint16_t kHasChildren = 1u << 13;
-inline constexpr std::uint16_t kHasPhrase = 1u << 14;
+constexpr std::uint64_t MakeTable(std::uint32_t base, std::uint32_t homes, std::uint32_t multiplier,
+                                  std::uint32_t tag, bool phraseBelow) {
+    return homes | (multiplier & 1) << 11 | std::uint64_t{phraseBelow} << 12 | (tag & 3) << 13 |
+           std::uint64_t{base} << 15;
+}
+constexpr std::uint32_t TableHomes(std::uint64_t table) { return table & kMaxHomes; }
+constexpr std::uint32_t TableBase(std::uint64_t table) { return static_cast<std::uint32_t>(table >> 15); }
+// The home of c, from the table's first slot.
+constexpr std::uint32_t TableHome(std::uint64_t table, std::uint32_t c) {
+    return (((c * kMultipliers[(table >> 11) & 1]) >> 16) * TableHomes(table)) >> 16;
+}
+// What the slot of c in the table holds in its bits 0..14 (see below).
+constexpr std::uint32_t TableKey(std::uint64_t table, std::uint32_t c) {
+    return c | (static_cast<std::uint32_t>(table) & 0x6000);
+}
 
-constexpr std::uint32_t NodeCost(std::uint16_t node) { return node & kNoWord; }
+// A slot: bits 0..12 its character (kEmptyKey in an empty slot), 13..14 its table's tag,
+// 15..27 the cost of its word, 28 set when the word has a phrase form, 29..63 the table of
+// its children. An empty slot is no word and has no children.
+inline constexpr std::uint32_t kEmptyKey = 0x1FFF;
+inline constexpr std::uint64_t kEmptySlot = kEmptyKey | std::uint64_t{kNoWord} << 15;
 
-// Each character's Big5 pair on its own and its cost as a word of one character.
-extern const std::uint16_t kCharForm[];
-extern const std::uint16_t kCharCost[];
-// kCharCount + 1 entries, the last one closing the second level of the last character.
-extern const CharEntry kChars[];
-// kBucketCount + 1 offsets for each character that has buckets.
-extern const std::uint16_t kBuckets[];
-// kNodeCount nodes, followed by kNodePadding spare ones: their last characters (0xFFFF in
-// the spare ones, for reads of a window of that many from any node on), their words (the
-// first spare one, no word without children, stands for "not found"), their first children
-// (the first spare one closing the children of the last node) and the 1-based phrase form
-// of each node whose word has one.
-inline constexpr std::uint32_t kNodePadding = 16;
-extern const std::uint16_t kNodeChars[];
-extern const std::uint16_t kNodes[];
-extern const std::uint32_t kNodeFirstChild[];
-extern const std::uint16_t kNodePhrase[];
-extern const std::uint32_t kNodeCount;
-// The form of phrase p (1-based), as many Big5 pairs as its word has characters, begins at
-// kPhraseForms[kPhraseFormStart[p - 1]].
+constexpr std::uint64_t MakeSlot(std::uint64_t table, std::uint32_t c, std::uint32_t cost, bool phrase,
+                                 std::uint64_t children) {
+    return TableKey(table, c) | std::uint64_t{cost} << 15 | std::uint64_t{phrase} << 28 | children << 29;
+}
+constexpr std::uint32_t SlotCost(std::uint64_t slot) { return (slot >> 15) & kNoWord; }
+constexpr bool SlotHasPhrase(std::uint64_t slot) { return ((slot >> 28) & 1) != 0; }
+constexpr std::uint64_t SlotChildren(std::uint64_t slot) { return slot >> 29; }
+// The bits of a slot that tell that its word, or a longer one that goes on from it, has a
+// phrase form: where no slot of a run's pairs has them, the split cannot change a thing.
+inline constexpr std::uint64_t kSlotPhrases = std::uint64_t{1} << 28 | kPhraseBelow << 29;
+
+// A character's record: bits 0..15 its own form, 16..28 its cost as a word of one
+// character, 29..63 the table of the second characters of its words (where a slot has the
+// table of its children).
+constexpr std::uint64_t MakeChar(std::uint64_t children, std::uint32_t cost, std::uint16_t form) {
+    return form | std::uint64_t{cost} << 16 | children << 29;
+}
+constexpr std::uint16_t CharForm(std::uint64_t record) { return static_cast<std::uint16_t>(record); }
+constexpr std::uint32_t CharCost(std::uint64_t record) { return (record >> 16) & kNoWord; }
+constexpr std::uint64_t CharChildren(std::uint64_t record) { return record >> 29; }
+
+// kCharCount records, indexed by CharIndex.
+extern const std::uint64_t kChars[];
+// kSlotCount slots (the first kWindow empty), then kWindow - 1 empty ones for the windows
+// that begin at the last slots.
+extern const std::uint64_t kSlots[];
+extern const std::uint32_t kSlotCount;
+// The slots whose words have a phrase form, in ascending order; the form of the word of
+// kPhraseSlots[i], as many Big5 pairs as it has characters, begins at
+// kPhraseForms[kPhraseFormStart[i]].
+extern const std::uint32_t kPhraseSlots[];
 extern const std::uint32_t kPhraseFormStart[];
 extern const std::uint16_t kPhraseForms[];
 extern const std::uint32_t kPhraseCount;

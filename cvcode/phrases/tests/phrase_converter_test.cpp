@@ -114,6 +114,20 @@ TEST(PhraseConverter, SplitsByWordsWhereTheLongestPhraseFromTheLeftGoesWrong) {
         EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
 }
 
+// A word whose phrase form differs from its characters' only past its first two: no word of
+// its first two characters has a form, and the run is split all the same.
+TEST(PhraseConverter, FindsAPhraseFormThatDiffersOnlyPastItsFirstPair) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::vector<Sentence> sentences = {
+        {"塔什干", "塔什干"},  // not 幹
+        {"里维拉", "里維拉"},  // not 裡
+        {"他在塔什干", "他在塔什干"},
+        {"春武里府", "春武里府"},
+    };
+    for (const Sentence& s : sentences)
+        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+}
+
 // Symbols, ASCII and bytes of no pair are the table scan's; they end a run of hanzi, so the
 // words on either side are split apart.
 TEST(PhraseConverter, ConvertsWhatIsNoHanziAsTheTablesDo) {
