@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <map>
-#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,14 +91,14 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
         // What the writer reported as posted, and the write it had started and not seen
         // return (at most one).
         std::map<int, int> posted;  // id -> last posted version
-        std::optional<TPosted> inFlight;
+        TPosted inFlight{};         // when haveInFlight
+        bool haveInFlight = false;
         const auto take = [&](const TPosted& p) {
-            if (p.done) {
+            haveInFlight = !p.done;
+            if (p.done)
                 posted[p.id] = p.version;
-                inFlight.reset();
-            } else {
+            else
                 inFlight = p;
-            }
         };
         // The kill comes at a random moment after its first posted write (a loaded machine
         // may take a while to get the child that far).
@@ -116,7 +115,7 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
         RecordProperty("posted" + std::to_string(round), static_cast<int>(posted.size()));
 
         auto table = TDbfTable::Open(path);
-        const bool appending = inFlight && posted.count(inFlight->id) == 0;
+        const bool appending = haveInFlight && posted.count(inFlight.id) == 0;
         ASSERT_GE(table->RecordCount(), posted.size());
         ASSERT_LE(table->RecordCount(), posted.size() + (appending ? 1 : 0))
             << "at most the append in flight";
@@ -125,9 +124,9 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
             ASSERT_EQ(table->FieldText(record, 0), std::to_string(id));
             // The last posted version, or the edit in flight if it landed: never an older one.
             const int stored = std::stoi(table->FieldText(record, 1));
-            if (stored != version)
-                ASSERT_TRUE(inFlight && inFlight->id == id && inFlight->version == stored)
-                    << "record " << id << " holds version " << stored << ", the last posted was " << version;
+            const bool landedInFlight = haveInFlight && inFlight.id == id && inFlight.version == stored;
+            ASSERT_TRUE(stored == version || landedInFlight)
+                << "record " << id << " holds version " << stored << ", the last posted was " << version;
             ASSERT_EQ(table->FieldText(record, 2), Text(id, stored)) << "record " << id;
             ASSERT_EQ(table->FieldText(record, 3), Memo(id, stored)) << "record " << id;
         }
