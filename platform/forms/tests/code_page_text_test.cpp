@@ -142,8 +142,8 @@ TEST(CodePageText, FileSystemNamesAgreeWithTheScreenOnEveryCharacter) {
             // twice may come back as either of its codes).
             if (!TryFromUnicode(cell.shown, codePage)) return;
             const std::optional<AnsiString> back = TryFromFileSystemName(onDisk, codePage);
-            EXPECT_TRUE(back.has_value()) << cell.where;
-            if (back) EXPECT_EQ(ToUnicode(*back, codePage), cell.shown) << cell.where;
+            ASSERT_TRUE(back.has_value()) << cell.where;
+            EXPECT_EQ(ToUnicode(*back, codePage), cell.shown) << cell.where;
         });
         EXPECT_GT(cells, 13000) << codePage;
     }
