@@ -5,7 +5,6 @@ cvconv_support.py."""
 
 import os
 import random
-import subprocess
 import sys
 import unittest
 
@@ -106,20 +105,11 @@ class Phrases(Workdir):
             self.assertEqual(r.stdout, b"")
 
     def test_peak_memory_stays_flat_on_100_mb_through_a_pipe(self):
-        report = os.path.join(self.dir, "rss")
-        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, cvconv_support.CVCONV, "gb2big5", "--phrases"],
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-        block = (gb("他说前头发生了什么，头发很长。") + b" text\n") * 30000
-        block = block[: 1 << 20]
-        for _ in range(100):
-            p.stdin.write(block)
-        p.stdin.close()
-        self.assertEqual(p.wait(), 0)
-        with open(report) as f:
-            peak_kib = int(f.read().split()[-1])
+        block = ((gb("他说前头发生了什么，头发很长。") + b" text\n") * 30000)[: 1 << 20]
+        status, peak_kib = cvconv_support.peak_memory_through_a_pipe(["gb2big5", "--phrases"], block, 100, self.dir)
+        self.assertEqual(status, 0)
         # The word data (a few MB, read-only in the program) plus the buffers.
         self.assertLess(peak_kib, 24 * 1024, f"peak resident set {peak_kib} KiB")
-
 
 if __name__ == "__main__":
     CVCONV = cvconv_support.take_binary_argument()

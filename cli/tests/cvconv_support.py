@@ -52,6 +52,20 @@ def run_piecewise(args, data, piece):
     return p.wait(), out, err
 
 
+def peak_memory_through_a_pipe(args, block, times, folder):
+    """Runs cvconv with `block` written to its standard input `times` times and returns its
+    exit status and peak resident set in KiB, as /usr/bin/time measures it."""
+    report = os.path.join(folder, "rss")
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV] + args, stdin=subprocess.PIPE,
+                         stdout=subprocess.DEVNULL)
+    for _ in range(times):
+        p.stdin.write(block)
+    p.stdin.close()
+    status = p.wait()
+    with open(report) as f:
+        return status, int(f.read().split()[-1])
+
+
 class Workdir(unittest.TestCase):
     """A test with a temporary folder of its own, self.dir, removed afterwards."""
 

@@ -418,18 +418,10 @@ class Parallel(Workdir):
 
 class Memory(Workdir):
     def test_peak_memory_stays_under_16_mib_on_300_mb_through_a_pipe(self):
-        report = os.path.join(self.dir, "rss")
-        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV, "gb2big5"],
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
         block = (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20]
-        for _ in range(300):
-            p.stdin.write(block)
-        p.stdin.close()
-        self.assertEqual(p.wait(), 0)
-        with open(report) as f:
-            peak_kib = int(f.read().split()[-1])
+        status, peak_kib = cvconv_support.peak_memory_through_a_pipe(["gb2big5"], block, 300, self.dir)
+        self.assertEqual(status, 0)
         self.assertLess(peak_kib, 16 * 1024, f"peak resident set {peak_kib} KiB")
-
 
 if __name__ == "__main__":
     CVCONV = cvconv_support.take_binary_argument()
