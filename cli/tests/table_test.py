@@ -42,9 +42,9 @@ def text_convert(direction, texts, options=()):
     return r.stdout.split(b"\n")
 
 
-def make_table(path, spec, rows, dbf_type, codepage, deleted=()):
+def make_table(path, field_list, rows, dbf_type, codepage, deleted=()):
     """A table written by python3-dbf: `rows` appended in order, then `deleted` marked."""
-    t = dbf.Table(path, spec, dbf_type=dbf_type, codepage=codepage)
+    t = dbf.Table(path, field_list, dbf_type=dbf_type, codepage=codepage)
     t.open(dbf.READ_WRITE)
     for row in rows:
         t.append(row)
