@@ -35,8 +35,6 @@ public:
     void StartWriteback(std::uint64_t offset, std::size_t size);
     // Whether the bytes go to a regular file, so that WriteAt may place them.
     bool IsSeekable() const { return seekable_; }
-    // Whether Commit() syncs the bytes to the disk: a file replaced through a temporary.
-    bool SyncsOnCommit() const { return !temp_.empty(); }
 
     // Makes the bytes written final: the temporary synced and renamed over the file, or the
     // output closed, so that a late write error is still reported.

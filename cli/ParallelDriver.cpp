@@ -9,7 +9,6 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <fcntl.h>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -109,13 +108,10 @@ private:
                 if (const auto rest =
                         Stream(part, *start, nominalEnd, own_.get(), kStreamBufferSize, writeAt)) {
                     writeAt(own_.get(), rest->size, rest->at);
-                    // A file that Commit will sync: its part goes to the disk now, beside the
-                    // conversion of the others, so that the sync at the end has less left to
-                    // wait for. Only a request: a failure shows in that sync.
-                    if (run_.out_.SyncsOnCommit())
-                        sync_file_range(run_.out_.Descriptor(), static_cast<off_t>(run_.base_ + *start),
-                                        static_cast<off_t>(rest->at + rest->size - *start),
-                                        SYNC_FILE_RANGE_WRITE);
+                    // The part goes to the disk now, beside the conversion of the others, so
+                    // that the sync at the commit has less left to wait for.
+                    run_.out_.StartWriteback(run_.base_ + *start,
+                                             static_cast<std::size_t>(rest->at + rest->size - *start));
                 }
                 return;
             }
