@@ -1,10 +1,10 @@
 // cvconv: converts Chinese text between GB2312 and Big5 with the conversion unit. Exit
 // status: 0 done, 1 a file could not be read or written, 2 bad usage. No exception leaves
 // main: every failure is a message on standard error and an exit status.
-#include "Options.h"
-#include "SignalCleanup.h"
-#include "TableMode.h"
-#include "TextMode.h"
+#include "options/Options.h"
+#include "io/SignalCleanup.h"
+#include "table/TableMode.h"
+#include "text/TextMode.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,9 +3,9 @@
 // regular file) and in order (a pipe); its plan; and a failing write.
 #include "Converter.h"
 #include "Exception.h"
-#include "FileSpan.h"
-#include "OutputFile.h"
-#include "ParallelDriver.h"
+#include "io/FileSpan.h"
+#include "io/OutputFile.h"
+#include "run/ParallelDriver.h"
 #include "TempDir.h"
 #include "Files.h"
 
