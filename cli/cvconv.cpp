@@ -28,19 +28,14 @@ int PrintToStandardOutput(const char* text) {
 }
 
 int Run(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
-    switch (options.action) {
-        case Options::Action::Help:
-            return PrintToStandardOutput(UsageText());
-        case Options::Action::Version:
-            return PrintToStandardOutput("cvconv " CVCONV_VERSION "\n");
-        case Options::Action::Convert:
-            break;
-    }
-    if (options.table)
-        RunTableMode(options);
+    const auto command = ParseCommandLine(argc, argv);
+    if (const InfoRequest* info = std::get_if<InfoRequest>(&command))
+        return PrintToStandardOutput(*info == InfoRequest::Help ? HelpText() : "cvconv " CVCONV_VERSION "\n");
+    const Options& options = std::get<Options>(command);
+    if (const TableJob* table = std::get_if<TableJob>(&options.job))
+        RunTableMode(options, *table);
     else
-        RunTextMode(options);
+        RunTextMode(options, std::get<TextJob>(options.job));
     return 0;
 }
 
@@ -53,7 +48,8 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "cvconv: %s\n%s", e.what(), e.ShowUsage() ? UsageText() : "");
+        std::fprintf(stderr, "cvconv: %s\n%s", e.what(),
+                     e.SuggestHelp() ? "Try 'cvconv --help' for more information.\n" : "");
         return 2;
     } catch (const Exception& e) {
         std::fprintf(stderr, "cvconv: %s\n", e.what());

@@ -19,9 +19,11 @@ constexpr const char* kUsage =
     "                    replaced only when the whole conversion has succeeded\n"
     "  --table           convert a dBASE table: every character field of every record,\n"
     "                    deleted ones included, and the memo texts in its .dbt/.fpt\n"
-    "  --in-place        with --table: replace the table (and its memo file) itself\n"
+    "  --in-place        with --table, instead of -o: replace the table (and its memo\n"
+    "                    file) itself\n"
     "  --fields A,B      with --table: convert only these character or memo fields\n"
-    "  --quiet           print no summary and no progress line\n"
+    "  --quiet           with --table: print no progress line, and no summary unless\n"
+    "                    --report asks for it\n"
     "  -j, --jobs N      convert regular files (with --table, the records) with N\n"
     "                    threads (-j 1: one); by default one a processor, when the\n"
     "                    input is large enough to pay\n"
@@ -76,83 +78,123 @@ unsigned ParseJobs(std::string_view option, std::string_view value) {
     return n;
 }
 
+// The command line as given, before it is checked against the mode.
+struct Given {
+    std::optional<cvscan::Direction> direction;
+    std::vector<AnsiString> operands;
+    bool phrases = false, report = false, strict = false, table = false, inPlace = false, quiet = false;
+    std::optional<AnsiString> output;
+    std::string outputOption;  // as it was spelt: -o or --output
+    std::vector<AnsiString> fields;
+    bool fieldsGiven = false;
+    std::optional<unsigned> jobs;
+};
+
+// Raises UsageError when a table-mode option is given without --table.
+void RefuseTableOptionsInTextMode(const Given& g) {
+    for (const auto& [given, name] : {std::pair{g.inPlace, "--in-place"},
+                                      std::pair{g.fieldsGiven, "--fields"}, std::pair{g.quiet, "--quiet"}})
+        if (given) throw UsageError(std::string(name) + " goes with --table");
+}
+
+TableJob MakeTableJob(const Given& g) {
+    if (g.operands.size() != 1 || g.operands[0] == "-")
+        throw UsageError("--table converts one table file, named (not standard input)");
+    if (g.inPlace && g.output)
+        throw UsageError("--in-place and " + g.outputOption +
+                         " exclude each other: the table is converted either over itself or to OUT.dbf");
+    if (!g.inPlace && !g.output) throw UsageError("--table needs either -o OUT.dbf or --in-place");
+    return {g.operands[0], g.output, g.fields, g.quiet};
+}
+
+Accounting AccountingOf(const Given& g) {
+    if (g.strict) return Accounting::Strict;
+    if (g.report) return Accounting::Places;
+    if (g.table && !g.quiet) return Accounting::Counts;  // for the table's summary
+    return Accounting::None;
+}
+
 }  // namespace
 
-const char* UsageText() { return kUsage; }
+const char* HelpText() { return kUsage; }
 
-Options ParseOptions(int argc, char** argv) {
-    Options o;
-    bool haveDirection = false;
+std::variant<Options, InfoRequest> ParseCommandLine(int argc, char** argv) {
+    Given g;
     bool optionsEnd = false;
-    auto operand = [&](const AnsiString& arg) {
-        if (haveDirection) {
-            o.inputs.push_back(arg);
-        } else if (arg == "gb2big5" || arg == "big52gb") {
-            o.direction = arg == "gb2big5" ? cvscan::Direction::GBtoBIG5 : cvscan::Direction::BIG5toGB;
-            haveDirection = true;
-        } else {
-            throw UsageError("unknown direction '" + arg + "' (use gb2big5 or big52gb)");
-        }
+    auto setOutput = [&](std::string_view spelling, std::string_view name) {
+        g.output = AnsiString(name);
+        g.outputOption = spelling;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        // The value of an option that takes one: the next argument.
+        auto value = [&](const char* what) -> std::string_view {
+            if (i + 1 == argc) throw UsageError("option '" + std::string(arg) + "' needs " + what);
+            return argv[++i];
+        };
         if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
-            operand(AnsiString(arg));
+            if (g.direction) {
+                g.operands.emplace_back(arg);
+            } else if (arg == "gb2big5" || arg == "big52gb") {
+                g.direction = arg == "gb2big5" ? cvscan::Direction::GBtoBIG5 : cvscan::Direction::BIG5toGB;
+            } else {
+                throw UsageError("unknown direction '" + std::string(arg) + "' (use gb2big5 or big52gb)");
+            }
         } else if (arg == "--") {
             optionsEnd = true;
         } else if (arg == "-h" || arg == "--help") {
-            o.action = Options::Action::Help;
-            return o;
+            return InfoRequest::Help;
         } else if (arg == "-V" || arg == "--version") {
-            o.action = Options::Action::Version;
-            return o;
+            return InfoRequest::Version;
         } else if (arg == "--phrases") {
-            o.phrases = true;
+            g.phrases = true;
         } else if (arg == "--report") {
-            o.report = true;
+            g.report = true;
         } else if (arg == "--strict") {
-            o.strict = true;
+            g.strict = true;
         } else if (arg == "-o" || arg == "--output") {
-            if (i + 1 == argc) throw UsageError("option '" + std::string(arg) + "' needs a file name");
-            o.output = argv[++i];
+            setOutput(arg, value("a file name"));
         } else if (arg.starts_with("--output=")) {
-            o.output = AnsiString(arg.substr(9));
+            setOutput("--output", arg.substr(9));
         } else if (arg == "--table") {
-            o.table = true;
+            g.table = true;
         } else if (arg == "--in-place") {
-            o.inPlace = true;
+            g.inPlace = true;
         } else if (arg == "--quiet") {
-            o.quiet = true;
+            g.quiet = true;
         } else if (arg == "--fields" || arg.starts_with("--fields=")) {
-            if (arg == "--fields" && i + 1 == argc) throw UsageError("option '--fields' needs field names");
-            const std::string_view list = arg == "--fields" ? std::string_view(argv[++i]) : arg.substr(9);
-            AppendFieldNames(list, o.fields);
+            AppendFieldNames(arg == "--fields" ? value("field names") : arg.substr(9), g.fields);
+            g.fieldsGiven = true;
         } else if (arg.starts_with("-o")) {
-            o.output = AnsiString(arg.substr(2));
+            setOutput("-o", arg.substr(2));
         } else if (arg == "-j" || arg == "--jobs") {
-            if (i + 1 == argc)
-                throw UsageError("option '" + std::string(arg) + "' needs a number of threads");
-            o.jobs = ParseJobs(arg, argv[++i]);
+            g.jobs = ParseJobs(arg, value("a number of threads"));
         } else if (arg.starts_with("--jobs=")) {
-            o.jobs = ParseJobs("--jobs", arg.substr(7));
+            g.jobs = ParseJobs("--jobs", arg.substr(7));
         } else if (arg.starts_with("-j")) {
-            o.jobs = ParseJobs("-j", arg.substr(2));
+            g.jobs = ParseJobs("-j", arg.substr(2));
         } else {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         }
     }
-    if (!haveDirection) throw UsageError("no direction given");
-    if (o.phrases && o.direction != cvscan::Direction::GBtoBIG5)
+    if (!g.direction) throw UsageError("no direction given");
+    if (g.phrases && *g.direction != cvscan::Direction::GBtoBIG5)
         throw UsageError("option '--phrases' converts GB2312 to Big5 only (use gb2big5)");
-    if (o.output && o.output->empty()) throw UsageError("empty output file name");
-    if (o.table) {
-        if (o.inputs.size() != 1 || o.inputs[0] == "-")
-            throw UsageError("--table converts one table file, named (not standard input)");
-        if (o.inPlace == o.output.has_value())
-            throw UsageError("--table needs either -o OUT.dbf or --in-place");
-    } else if (o.inPlace || !o.fields.empty()) {
-        throw UsageError(std::string(o.inPlace ? "--in-place" : "--fields") + " goes with --table");
+    if (g.output && g.output->empty()) throw UsageError("empty output file name");
+
+    Options o;
+    o.direction = *g.direction;
+    o.phrases = g.phrases;
+    o.jobs = g.jobs;
+    o.accounting = AccountingOf(g);
+    o.report = g.report;
+    if (g.table) {
+        o.job = MakeTableJob(g);
+    } else {
+        RefuseTableOptionsInTextMode(g);
+        TextJob text{g.operands, g.output};
+        if (text.inputs.empty()) text.inputs.push_back("-");
+        o.job = std::move(text);
     }
-    if (o.inputs.empty()) o.inputs.push_back("-");
     return o;
 }

@@ -1,47 +1,58 @@
-// cvconv's command line, parsed once into a plain struct that every mode reads. Nothing here
-// touches a file. File names are taken as the bytes the shell gave.
+// cvconv's command line, parsed once: what every mode shares, and the job of the one mode
+// asked for, holding only that mode's own fields. Nothing here touches a file; file names
+// are the bytes the shell gave.
 #pragma once
 
 #include "AnsiString.h"
 #include "CvcodeScan.h"
 #include "Exception.h"
+#include "report/Accounting.h"
 
 #include <optional>
+#include <variant>
 #include <vector>
 
-// A command line that cvconv cannot run: exit status 2. With `showUsage`, the usage text
-// follows the message.
+// A command line that cvconv cannot run: exit status 2. With `suggestHelp`, a line that
+// points to --help follows the message.
 class UsageError : public Exception {
 public:
-    explicit UsageError(AnsiString message, bool showUsage = true)
-        : Exception(std::move(message)), showUsage_(showUsage) {}
-    bool ShowUsage() const { return showUsage_; }
+    explicit UsageError(AnsiString message, bool suggestHelp = true)
+        : Exception(std::move(message)), suggestHelp_(suggestHelp) {}
+    bool SuggestHelp() const { return suggestHelp_; }
 
 private:
-    bool showUsage_;
+    bool suggestHelp_;
+};
+
+// Text mode: the inputs converted in order as one byte string.
+struct TextJob {
+    std::vector<AnsiString> inputs;    // in order; "-" is standard input; never empty
+    std::optional<AnsiString> output;  // -o; without it, standard output
+};
+
+// Table mode (--table): one dBASE table with its memo and .cpg files.
+struct TableJob {
+    AnsiString table;
+    std::optional<AnsiString> output;  // -o OUT.dbf; without it (--in-place), the table itself
+    std::vector<AnsiString> fields;    // --fields; empty: every character and memo field
+    bool quiet = false;                // --quiet: no progress line, and no summary unless --report
 };
 
 struct Options {
-    enum class Action { Convert, Help, Version };
-    Action action = Action::Convert;
     cvscan::Direction direction = cvscan::Direction::GBtoBIG5;
-    bool phrases = false;              // --phrases: word by word (gb2big5 only)
-    std::optional<AnsiString> output;  // -o: a file instead of standard output
-    std::vector<AnsiString> inputs;    // in order; "-" is standard input; never empty
-    bool report = false;               // --report: an account of what was not converted
-    bool strict = false;               // --strict: stop at the first thing not converted
-    std::optional<unsigned> jobs;      // -j: threads for regular files; unset: as many as pay
-
-    // Table mode (--table): inputs holds the one table, converted to `output` or, with
-    // inPlace, over itself; one of the two is given.
-    bool table = false;
-    bool inPlace = false;
-    std::vector<AnsiString> fields;  // --fields: the fields to convert; empty: every C and M field
-    bool quiet = false;              // --quiet: no summary and no progress line
+    bool phrases = false;          // --phrases: word by word (gb2big5 only)
+    std::optional<unsigned> jobs;  // -j: threads; without it, as many as pay
+    Accounting accounting = Accounting::None;
+    bool report = false;  // --report: the account is printed at the end of a run
+    std::variant<TextJob, TableJob> job;
 };
 
-// The options of argv; raises UsageError on anything it does not know or that does not fit.
-Options ParseOptions(int argc, char** argv);
+// What --help and --version ask for instead of a conversion.
+enum class InfoRequest { Help, Version };
+
+// The options of argv, or the request for help or the version (which wins over anything
+// after it). Raises UsageError on anything it does not know or that does not fit the mode.
+std::variant<Options, InfoRequest> ParseCommandLine(int argc, char** argv);
 
 // The text of --help.
-const char* UsageText();
+const char* HelpText();

@@ -66,9 +66,9 @@ void RefuseVisualFoxPro(const TDbfTable& table) {
 }
 
 // The files to write: beside the output table, named after it, for each file of the input.
-TTableFiles OutputFiles(const Options& options, const TTableFiles& in, const TDbfTable& table) {
-    if (options.inPlace) return in;
-    TTableFiles out{*options.output, std::nullopt, std::nullopt};
+TTableFiles OutputFiles(const TableJob& job, const TTableFiles& in, const TDbfTable& table) {
+    if (!job.output) return in;
+    TTableFiles out{*job.output, std::nullopt, std::nullopt};
     if (in.memo) {
         const bool foxPro = table.Memo()->Kind() == TMemoFile::TKind::FoxPro;
         out.memo = OutputCompanion(out.table, foxPro ? ".fpt" : ".dbt");
@@ -121,17 +121,18 @@ std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction directio
 // Writes the converted table to `tableOut` and its memo file to `memoOut` (when the table has
 // one): the two side by side, the records on -j threads (by default as many as pay, at
 // most kMostThreads). Shows the progress line while it works.
-TTableReport ConvertFiles(const Options& options, const TDbfTable& table, const TChosenFields& chosen,
-                          std::uint8_t driver, Output& tableOut, std::optional<Output>& memoOut) {
+TTableReport ConvertFiles(const Options& options, const TableJob& job, const TDbfTable& table,
+                          const TChosenFields& chosen, std::uint8_t driver, Output& tableOut,
+                          std::optional<Output>& memoOut) {
     const auto converter = MakeConverter(options);
-    const bool count = !options.quiet || options.report || options.strict;
-    const std::size_t keep = options.report || options.strict ? TFirstFindings::kKept : 0;
+    const bool count = options.accounting != Accounting::None;
+    const std::size_t keep = options.accounting >= Accounting::Places ? TFirstFindings::kKept : 0;
     TFindingBound bound;
-    TFindingBound* strict = options.strict ? &bound : nullptr;
+    TFindingBound* strict = options.accounting == Accounting::Strict ? &bound : nullptr;
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> done{0};
     std::optional<TProgressLine> progress;
-    if (!options.quiet && WantProgressLine(table.FileSize()))
+    if (!job.quiet && WantProgressLine(table.FileSize()))
         progress.emplace(table.Name(), table.RecordCount(), done);
 
     const TRecordsJob records{&table, chosen.text, driver, converter.get(),
@@ -155,16 +156,16 @@ TTableReport ConvertFiles(const Options& options, const TDbfTable& table, const 
 
 }  // namespace
 
-void RunTableMode(const Options& options) {
-    const AnsiString& input = options.inputs.front();
+void RunTableMode(const Options& options, const TableJob& job) {
+    const AnsiString& input = job.table;
     const auto table = TDbfTable::Open(input, TDbfTable::TMode::ReadOnly);
     RefuseVisualFoxPro(*table);
-    const TChosenFields chosen = ChooseFields(*table, options.fields);
+    const TChosenFields chosen = ChooseFields(*table, job.fields);
     const TTableFiles in{input,
                          table->Memo() ? std::optional<AnsiString>(table->Memo()->Name()) : std::nullopt,
                          FindCodePageFile(input)};
-    const TTableFiles out = OutputFiles(options, in, *table);
-    if (!options.inPlace) RefuseBadOutputs(in, out);
+    const TTableFiles out = OutputFiles(job, in, *table);
+    if (job.output) RefuseBadOutputs(in, out);
     try {
         table->LockTable();
     } catch (const ERecordLocked& e) {
@@ -184,10 +185,10 @@ void RunTableMode(const Options& options) {
     Output tableOut(out.table);
     if (cpgOut) cpgOut->Write(cpgText->data(), cpgText->size());
 
-    const TTableReport report = ConvertFiles(options, *table, chosen, driver, tableOut, memoOut);
+    const TTableReport report = ConvertFiles(options, job, *table, chosen, driver, tableOut, memoOut);
     std::optional<Report> account;
-    if (options.report || options.strict) account.emplace(options.direction);
-    if (options.strict)
+    if (options.accounting >= Accounting::Places) account.emplace(options.direction);
+    if (options.accounting == Accounting::Strict)
         if (const TPlacedFinding* first = report.Earliest())
             throw Exception(account->StrictMessage(first->finding, PlaceOf(*table, *first)));
 
@@ -197,8 +198,7 @@ void RunTableMode(const Options& options) {
     commit.push_back(&tableOut);
     Output::CommitInOrder(commit);
     table->UnlockTable();
-    if (!options.quiet)
-        std::fputs(FormatSummary(*table, out.table, options.direction, report).c_str(), stderr);
+    if (!job.quiet) std::fputs(FormatSummary(*table, out.table, options.direction, report).c_str(), stderr);
     if (options.report) {
         for (const TFirstFindings* kind : {&report.blank, &report.passed})
             for (const TPlacedFinding& placed : kind->kept)

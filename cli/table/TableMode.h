@@ -9,9 +9,9 @@
 
 #include "options/Options.h"
 
-// Runs table mode for `options` (options.table set). Raises UsageError for a command line
+// Runs table mode for `options` (the job of --table). Raises UsageError for a command line
 // that does not fit the table (a field that is no character or memo field of it, an output
 // that is the input), Exception for a table that cannot be read, is damaged or is being
 // edited, and for any file that cannot be written; prints warnings and, unless
-// options.quiet, a summary on standard error.
-void RunTableMode(const Options& options);
+// job.quiet, a summary on standard error.
+void RunTableMode(const Options& options, const TableJob& job);

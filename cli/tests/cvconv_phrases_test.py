@@ -101,7 +101,7 @@ class Phrases(Workdir):
             r = run(args)
             self.assertEqual(r.returncode, 2, args)
             self.assertIn(b"cvconv: option '--phrases' converts GB2312 to Big5 only", r.stderr)
-            self.assertIn(b"Usage:", r.stderr)
+            self.assertIn(b"Try 'cvconv --help'", r.stderr)
             self.assertEqual(r.stdout, b"")
 
     def test_peak_memory_stays_flat_on_100_mb_through_a_pipe(self):

@@ -101,19 +101,19 @@ class Usage(Workdir):
                 r = subprocess.run([CVCONV, arg], stdout=full, stderr=subprocess.PIPE)
             self.assertEqual((r.returncode, r.stderr), (1, b"cvconv: standard output: No space left on device\n"), arg)
 
-    def test_bad_usage_prints_the_usage_and_exits_2(self):
+    def test_bad_usage_prints_its_line_and_where_to_read_more_and_exits_2(self):
         for args, message in [
-            ([], b"no direction"),
-            (["gb2big"], b"unknown direction 'gb2big'"),
-            (["gb2big5", "--frobnicate"], b"unknown option '--frobnicate'"),
-            (["-x", "gb2big5"], b"unknown option '-x'"),
-            (["gb2big5", "-o"], b"needs a file name"),
+            ([], "no direction given"),
+            (["gb2big"], "unknown direction 'gb2big' (use gb2big5 or big52gb)"),
+            (["gb2big5", "--frobnicate"], "unknown option '--frobnicate'"),
+            (["-x", "gb2big5"], "unknown option '-x'"),
+            (["gb2big5", "-o"], "option '-o' needs a file name"),
+            (["gb2big5", "--quiet"], "--quiet goes with --table"),
         ]:
             r = run(args)
-            self.assertEqual(r.returncode, 2, args)
-            self.assertIn(message, r.stderr, args)
-            self.assertIn(b"Usage:", r.stderr, args)
-            self.assertEqual(r.stdout, b"", args)
+            self.assertEqual((r.returncode, r.stdout), (2, b""), args)
+            self.assertEqual(r.stderr.decode(), f"cvconv: {message}\nTry 'cvconv --help' for more information.\n",
+                             args)
 
     def test_an_unreadable_input_is_named_and_exits_1(self):
         missing = os.path.join(self.dir, "missing.txt")

@@ -598,7 +598,9 @@ class Usage(TableWorkdir):
         for args, message in [
             ([GB, "--table", source], "--table needs either -o OUT.dbf or --in-place"),
             ([GB, "--table", "--in-place", source, "-o", self.path("x.dbf")],
-             "--table needs either -o OUT.dbf or --in-place"),
+             "--in-place and -o exclude each other: the table is converted either over itself or to OUT.dbf"),
+            ([GB, "--table", "--in-place", f"--output={self.path('x.dbf')}", source],
+             "--in-place and --output exclude each other"),
             ([GB, "--table", "--in-place", source, source], "--table converts one table file, named"),
             ([GB, "--table", "--in-place"], "--table converts one table file, named"),
             ([GB, "--in-place", source], "--in-place goes with --table"),

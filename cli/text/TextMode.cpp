@@ -44,20 +44,21 @@ void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString
     convert(carried, true);
 }
 
-void RunTextMode(const Options& options) {
-    RefuseOutputAmongInputs(options.output, options.inputs);
+void RunTextMode(const Options& options, const TextJob& job) {
+    RefuseOutputAmongInputs(job.output, job.inputs);
     const auto converter = MakeConverter(options);
     std::optional<Output> out;
-    if (options.output)
-        out.emplace(*options.output);
+    if (job.output)
+        out.emplace(*job.output);
     else
         out.emplace();
     std::optional<TextReport> report;
-    if (options.report || options.strict) report.emplace(options.direction, options.strict);
+    const bool strict = options.accounting == Accounting::Strict;
+    if (options.accounting != Accounting::None) report.emplace(options.direction, strict);
     // A report places what it finds by line as the text goes by, and --strict stops at the
     // first: both take the stream.
-    if (report || !TryConvertInParallel(*converter, options.inputs, options.jobs, *out))
-        StreamConvert(*converter, options.inputs, *out, report ? &*report : nullptr);
+    if (report || !TryConvertInParallel(*converter, job.inputs, options.jobs, *out))
+        StreamConvert(*converter, job.inputs, *out, report ? &*report : nullptr);
     out->Commit();
     if (options.report) std::fputs(report->Summary().c_str(), stderr);
 }

@@ -25,4 +25,4 @@ void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString
 // several threads when the inputs are regular files that pay for them, see ParallelDriver.h,
 // and no report is asked for; else as a stream), and commits the output; with --report,
 // then prints the account on standard error. Raises UsageError or Exception.
-void RunTextMode(const Options& options);
+void RunTextMode(const Options& options, const TextJob& job);
