@@ -3,6 +3,7 @@
 // main: every failure is a message on standard error and an exit status.
 #include "options/Options.h"
 #include "io/SignalCleanup.h"
+#include "io/SystemError.h"
 #include "table/TableMode.h"
 #include "text/TextMode.h"
 
@@ -18,13 +19,18 @@
 
 namespace {
 
-// Prints --help or --version to standard output; a failed write is reported, exit 1.
+// Prints --help or --version to standard output; raises Exception when it cannot.
 int PrintToStandardOutput(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "cvconv: standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) FailWithErrno("standard output", errno);
     return 0;
+}
+
+// Ends the run as `cat` ends when its reader goes away: by SIGPIPE, quietly, which shells
+// report as status 141; where the signal cannot end the process (blocked), with that status.
+int EndForClosedPipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    return 128 + SIGPIPE;
 }
 
 int Run(int argc, char** argv) {
@@ -42,11 +48,14 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe is reported as a write error (EPIPE), not a silent death.
+    // A closed pipe is a write error (EPIPE) first, so that the run unwinds and removes its
+    // temporaries before it ends for it.
     std::signal(SIGPIPE, SIG_IGN);
     InstallSignalCleanup();
     try {
         return Run(argc, argv);
+    } catch (const BrokenPipe&) {
+        return EndForClosedPipe();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "cvconv: %s\n%s", e.what(),
                      e.SuggestHelp() ? "Try 'cvconv --help' for more information.\n" : "");

@@ -1,7 +1,9 @@
 #include "io/SystemError.h"
 
-#include "Exception.h"
-
+#include <cerrno>
 #include <cstring>
 
-void FailWithErrno(const AnsiString& name, int error) { throw Exception(name + ": " + std::strerror(error)); }
+void FailWithErrno(const AnsiString& name, int error) {
+    if (error == EPIPE) throw BrokenPipe(name);
+    throw Exception(name + ": " + std::strerror(error));
+}

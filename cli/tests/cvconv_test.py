@@ -263,14 +263,21 @@ class Output(Workdir):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, b"cvconv: standard output: No space left on device\n")
 
-    def test_a_closed_pipe_is_reported(self):
-        src = self.file("in.txt", b"\xd6\xd0" * 2_000_000)
+    def test_a_reader_that_goes_away_ends_the_run_quietly_with_status_141(self):
+        # As `cat big | head` does: nothing on standard error, and a status that pipefail sees.
+        src = self.file("in.txt", b"\xd6\xd0\n" * 4_000_000)
+        for what, command in [
+            ("a stream", f'"$1" gb2big5 < "$2"'),
+            ("threads writing in order", f'"$1" gb2big5 -j 4 "$2"'),
+        ]:
+            r = subprocess.run(["bash", "-c", f'set -o pipefail; {command} | head -c 10 > /dev/null', "sh", CVCONV, src],
+                               capture_output=True)
+            self.assertEqual((r.returncode, r.stderr), (141, b""), what)
         read_end, write_end = os.pipe()
         os.close(read_end)
         r = subprocess.run([CVCONV, "gb2big5", src], stdout=write_end, stderr=subprocess.PIPE)
         os.close(write_end)
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr, b"cvconv: standard output: Broken pipe\n")
+        self.assertEqual((r.returncode, r.stderr), (-signal.SIGPIPE, b""), "a reader gone before the start")
 
 
 def ignore_file_size_signal_and_limit(limit):
