@@ -28,3 +28,15 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
         if (errno != EINTR) FailWithErrno(name_, errno);
     }
 }
+
+bool StatInput(const AnsiString& name, struct stat& st) {
+    return (name == "-" ? fstat(STDIN_FILENO, &st) : stat(name.c_str(), &st)) == 0;
+}
+
+std::string ReadWholeFile(const AnsiString& path) {
+    InputFile in(path);
+    std::string bytes;
+    char buffer[4096];
+    while (const std::size_t n = in.Read(buffer, sizeof buffer)) bytes.append(buffer, n);
+    return bytes;
+}

@@ -6,6 +6,8 @@
 #include "AnsiString.h"
 
 #include <cstddef>
+#include <string>
+#include <sys/stat.h>
 
 class InputFile {
 public:
@@ -28,3 +30,11 @@ private:
 
 // The name that messages use for the input `name`: "standard input" for "-".
 AnsiString InputName(const AnsiString& name);
+
+// The status of the input `name` (standard input for "-", a named file through symbolic
+// links) without opening it, which for a named pipe could wait for a writer; false when it
+// cannot be looked at.
+bool StatInput(const AnsiString& name, struct stat& st);
+
+// The bytes of the file `path` whole: for small files (a .cpg). Raises Exception naming it.
+std::string ReadWholeFile(const AnsiString& path);

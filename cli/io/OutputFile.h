@@ -35,6 +35,9 @@ public:
     void StartWriteback(std::uint64_t offset, std::size_t size);
     // Whether the bytes go to a regular file, so that WriteAt may place them.
     bool IsSeekable() const { return seekable_; }
+    // Whether the bytes go to a temporary that replaces a file only at the commit, so that
+    // nothing of them is seen when the run fails.
+    bool ReplacesFile() const { return !temp_.empty(); }
 
     // Makes the bytes written final: the temporary synced and renamed over the file, or the
     // output closed, so that a late write error is still reported.

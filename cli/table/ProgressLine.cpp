@@ -21,12 +21,12 @@ std::string FormatProgress(const AnsiString& name, std::uint64_t done, std::uint
     return line;
 }
 
-TProgressLine::TProgressLine(AnsiString name, std::uint64_t total, const std::atomic<std::uint64_t>& done)
+ProgressLine::ProgressLine(AnsiString name, std::uint64_t total, const std::atomic<std::uint64_t>& done)
     : name_(std::move(name)), total_(total), done_(done), start_(std::chrono::steady_clock::now()) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { ShowUntilStopped(); });
 }
 
-TProgressLine::~TProgressLine() {
+ProgressLine::~ProgressLine() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -37,7 +37,7 @@ TProgressLine::~TProgressLine() {
     std::fflush(stderr);
 }
 
-void TProgressLine::Run() {
+void ProgressLine::ShowUntilStopped() {
     std::unique_lock<std::mutex> lock(mutex_);
     do {
         const double seconds =

@@ -21,16 +21,16 @@ bool WantProgressLine(std::uint64_t bytes);
 // The line's text, without the carriage return.
 std::string FormatProgress(const AnsiString& name, std::uint64_t done, std::uint64_t total, double seconds);
 
-class TProgressLine {
+class ProgressLine {
 public:
     // Shows the line at once and then every 250 ms until the object goes.
-    TProgressLine(AnsiString name, std::uint64_t total, const std::atomic<std::uint64_t>& done);
-    ~TProgressLine();  // stops the thread and clears the line
-    TProgressLine(const TProgressLine&) = delete;
-    TProgressLine& operator=(const TProgressLine&) = delete;
+    ProgressLine(AnsiString name, std::uint64_t total, const std::atomic<std::uint64_t>& done);
+    ~ProgressLine();  // stops the thread and clears the line
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
 
 private:
-    void Run();
+    void ShowUntilStopped();
 
     AnsiString name_;
     std::uint64_t total_;

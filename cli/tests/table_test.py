@@ -307,7 +307,7 @@ class Conversion(TableWorkdir):
                 want_table, want_memo = expected_conversion(GB, read(source), memo, only=only)
                 self.assertEqual(read(self.path("out.dbf")), want_table)
                 self.assertEqual(read(self.path("out.dbt")), want_memo)
-                self.assertEqual(r.stderr.count(b" characters converted"), len(only))
+                self.assertEqual(r.stderr.count(b" code pairs converted"), len(only))
 
     def test_fields_that_are_not_text_are_usage_errors_and_nothing_is_written(self):
         source = self.dbase3()
@@ -369,7 +369,7 @@ class Conversion(TableWorkdir):
         self.assertEqual(r.returncode, 0, r.stderr)
         rows = list(dbfread.DBF(self.path("o.dbf"), load=True).records)
         self.assertEqual([row["NOTES"] for row in rows], ["中文", "中文"])
-        self.assertIn(b"NOTES (M): 2 characters converted", r.stderr)
+        self.assertIn(b"NOTES (M): 2 code pairs converted", r.stderr)
 
 
 class CodePages(TableWorkdir):
@@ -477,10 +477,9 @@ class Summary(TableWorkdir):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr.decode(), (
             f"cvconv: {self.path('s.dbf')}: 8 records (0 deleted), 2 fields converted, to {self.path('o.dbf')}\n"
-            "  TITLE (C): 2 characters converted, 6 with no counterpart (records 2, 3, 4, 5, 6, ...), "
-            "3 bytes in no GB2312 pair passed through (records 5, 8)\n"
-            "  NOTES (M): 2 characters converted, 0 with no counterpart, "
-            "1 byte in no GB2312 pair passed through (record 8)\n"))
+            "  TITLE (C): 2 code pairs converted, 6 without counterpart (records 2, 3, 4, 5, 6, ...), "
+            "3 bytes passed through (records 5, 8)\n"
+            "  NOTES (M): 2 code pairs converted, 0 without counterpart, 1 byte passed through (record 8)\n"))
         r = run([GB, "--table", "--quiet", self.path("s.dbf"), "-o", self.path("o.dbf")])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
 
@@ -502,9 +501,9 @@ class Summary(TableWorkdir):
         lines = r.stderr.decode().splitlines()
         self.assertEqual(lines[0], f"cvconv: {source}: {n} records (0 deleted), 1 field converted, to "
                                    f"{self.path('o.dbf')}")
-        self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} characters converted, 6 with no counterpart "
-                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 bytes in no GB2312 pair "
-                                   f"passed through (records 1, {n})")
+        self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} code pairs converted, 6 without counterpart "
+                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 bytes passed through "
+                                   f"(records 1, {n})")
         # Any number of threads gives the same table and the same summary.
         converted = read(self.path("o.dbf"))
         for jobs in ("1", "3", "16"):
@@ -540,26 +539,29 @@ class ReportAndStrict(TableWorkdir):
         write(self.path("out.dbt"), b"old memo")
         return self.path("r.dbf")
 
-    def test_report_places_findings_by_record_and_field(self):
+    def test_report_places_findings_by_record_and_field_in_the_summary(self):
         source = self.fixture()
         plain = run([GB, "--table", "--quiet", source, "-o", self.path("plain.dbf")])
         self.assertEqual(plain.returncode, 0)
-        r = self.run_in_locale([GB, "--table", "--quiet", "--report", source, "-o", self.path("out.dbf")])
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stderr.decode(), (
-            "cvconv: GB2312 to Big5: 7 code pairs converted, 2 without counterpart, 2 bytes passed through\n"
+        summary = (
+            f"cvconv: {source}: 3 records (0 deleted), 2 fields converted, to {self.path('out.dbf')}\n"
+            "  TITLE (C): 5 code pairs converted, 2 without counterpart (records 2, 3), 1 byte passed through "
+            "(record 3)\n"
+            "  NOTES (M): 2 code pairs converted, 0 without counterpart, 1 byte passed through (record 1)\n"
             "  without counterpart, written as two spaces:\n"
             f'    {source}: record 2, field TITLE, byte 3: A1 A1 "\u3000"\n'
             f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n'
             "  in no GB2312 code pair, copied unchanged:\n"
             f'    {source}: record 1, field NOTES, byte 5: E9 (E9 46 is GBK "镕")\n'
-            f'    {source}: record 3, field TITLE, byte 1: E9 (E9 46 is GBK "镕")\n'))
-        self.assertEqual(read(self.path("out.dbf")), read(self.path("plain.dbf")))
-        self.assertEqual(read(self.path("out.dbt")), read(self.path("plain.dbt")))
-        # Without --quiet, the table's summary comes first.
-        r = self.run_in_locale([GB, "--table", "--report", source, "-o", self.path("out.dbf")])
-        self.assertTrue(r.stderr.decode().startswith(f"cvconv: {source}: 3 records (0 deleted), 2 fields"))
-        self.assertIn("cvconv: GB2312 to Big5: 7 code pairs converted", r.stderr.decode())
+            f'    {source}: record 3, field TITLE, byte 1: E9 (E9 46 is GBK "镕")\n')
+        # One block, with --quiet too: --report asks for it; and whatever the threads.
+        for args in ([], ["--quiet"], ["-j", "1"], ["-j", "3"]):
+            with self.subTest(args):
+                r = self.run_in_locale([GB, "--table", "--report", *args, source, "-o", self.path("out.dbf")])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr.decode(), summary)
+                self.assertEqual(read(self.path("out.dbf")), read(self.path("plain.dbf")))
+                self.assertEqual(read(self.path("out.dbt")), read(self.path("plain.dbt")))
 
     def test_strict_stops_at_the_first_finding_in_table_order_and_writes_nothing(self):
         source = self.fixture()

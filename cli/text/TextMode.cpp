@@ -1,47 +1,41 @@
 #include "text/TextMode.h"
 
-#include "options/ConverterChoice.h"
-#include "io/InputFile.h"
-#include "run/ParallelDriver.h"
 #include "io/SameFile.h"
+#include "options/ConverterChoice.h"
+#include "report/AccountText.h"
+#include "run/StreamLoop.h"
+#include "text/InputsInOrder.h"
+#include "text/ParallelText.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
-void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString>& inputs, Output& out,
-                   TextReport* report) {
-    // Room for the carried context and a full read after it.
-    const std::size_t capacity = converter.MaxCarry() + kStreamBufferSize;
-    const auto buffer = std::make_unique<char[]>(capacity);
-    std::size_t carried = 0;  // bytes at the start of the buffer still to convert
-    std::uint64_t base = 0;   // the offset of the buffer's first byte in the whole text
-    std::uint64_t read = 0;   // bytes read so far
-    // Converts buffer[0..size) and writes what is done; returns how many bytes that is.
-    auto convert = [&](std::size_t size, bool final) {
-        const std::size_t done =
-            converter.Convert(buffer.get(), size, final, report ? report->Findings(base) : nullptr);
-        out.Write(buffer.get(), report ? report->Converted(buffer.get(), done) : done);
-        if (report) report->Stop();
-        base += done;
-        return done;
-    };
-    for (const AnsiString& name : inputs) {
-        InputFile in(name);
-        if (report) report->InputStarts(in.Name(), read);
-        for (;;) {
-            const std::size_t got = in.Read(buffer.get() + carried, capacity - carried);
-            if (got == 0) break;
-            read += got;
-            const std::size_t size = carried + got;
-            const std::size_t done = convert(size, false);
-            carried = size - done;
-            std::memmove(buffer.get(), buffer.get() + done, carried);
-        }
+namespace {
+
+// Standard output or the -o file, appended to as the stream goes.
+class Appended : public ByteSink {
+public:
+    explicit Appended(Output& out) : out_(out) {}
+    bool Put(const char* data, std::size_t size, std::uint64_t, Last) override {
+        out_.Write(data, size);
+        return true;
     }
-    convert(carried, true);
+
+private:
+    Output& out_;
+};
+
+}  // namespace
+
+void ConvertStream(const cvconvert::Converter& converter, const std::vector<AnsiString>& names, Output& out,
+                   Account& account, TextInputs& inputs) {
+    AccountedConverter accounted(converter);
+    const std::size_t size = kStreamPiece + converter.MaxCarry();
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    InputsInOrder source(names, inputs);
+    Appended sink(out);
+    Stream(accounted, source, 0, {buffer.get(), size, 0}, sink, account);
 }
 
 void RunTextMode(const Options& options, const TextJob& job) {
@@ -52,13 +46,19 @@ void RunTextMode(const Options& options, const TextJob& job) {
         out.emplace(*job.output);
     else
         out.emplace();
-    std::optional<TextReport> report;
-    const bool strict = options.accounting == Accounting::Strict;
-    if (options.accounting != Accounting::None) report.emplace(options.direction, strict);
-    // A report places what it finds by line as the text goes by, and --strict stops at the
-    // first: both take the stream.
-    if (report || !TryConvertInParallel(*converter, job.inputs, options.jobs, *out))
-        StreamConvert(*converter, job.inputs, *out, report ? &*report : nullptr);
+    TextInputs inputs;
+    Account account(options.accounting);
+    account.CountLines(&inputs.starts);
+    if (!TryConvertInParallel(*converter, job.inputs, options.jobs, *out, account, inputs))
+        ConvertStream(*converter, job.inputs, *out, account, inputs);
+    const AccountText text(options.direction);
+    auto placeOf = [&](const Placed& placed) { return PlaceInText(placed, account, inputs); };
+    if (const Placed* stop = account.StopsAt())
+        throw Exception(text.StrictMessage(stop->finding, placeOf(*stop)));
     out->Commit();
-    if (options.report) std::fputs(report->Summary().c_str(), stderr);
+    if (options.report)
+        std::fputs(("cvconv: " + text.Direction() + ": " + text.Counts(account.Total()) + "\n" +
+                    text.Places(account, placeOf))
+                       .c_str(),
+                   stderr);
 }

@@ -5,24 +5,22 @@
 #pragma once
 
 #include "Converter.h"
-#include "options/Options.h"
 #include "io/OutputFile.h"
-#include "text/TextReport.h"
+#include "options/Options.h"
+#include "report/Account.h"
+#include "text/TextPlaces.h"
 
-// The size of the buffer that a conversion reads into: small enough to stay in the
-// processor's second-level cache between the read, the conversion and the write.
-inline constexpr std::size_t kStreamBufferSize = 1u << 17;
+// Reads every input in order as one stream and writes the conversion to `out`, keeping
+// `account` (which counts lines in `inputs`, where the inputs are met). Raises Exception
+// naming the file that could not be opened, read or written; what was written stays written
+// (an Output that replaces a file keeps it uncommitted). Under --strict, the bytes before the
+// first finding are written and the stream ends there.
+void ConvertStream(const cvconvert::Converter& converter, const std::vector<AnsiString>& names, Output& out,
+                   Account& account, TextInputs& inputs);
 
-// Reads every input in order and writes the conversion to `out`. Raises Exception naming
-// the file that could not be opened, read or written; what was written stays written (an
-// Output that replaces a file keeps it uncommitted). With a `report`, what the conversion
-// meets is counted and placed there, and under --strict the first finding stops the run
-// with its Exception once the bytes before it are written.
-void StreamConvert(cvconvert::Converter& converter, const std::vector<AnsiString>& inputs, Output& out,
-                   TextReport* report = nullptr);
-
-// Runs text mode for `options`: refuses an output that is one of the inputs, converts (with
-// several threads when the inputs are regular files that pay for them, see ParallelDriver.h,
-// and no report is asked for; else as a stream), and commits the output; with --report,
-// then prints the account on standard error. Raises UsageError or Exception.
+// Runs text mode: refuses an output that is one of the inputs, converts (with several threads
+// when the inputs are regular files that pay for them, see ParallelText.h; else as a stream),
+// and commits the output; under --strict, stops at the first finding with an Exception that
+// names it; with --report, then prints the account on standard error. Raises UsageError or
+// Exception.
 void RunTextMode(const Options& options, const TextJob& job);

@@ -13,15 +13,21 @@
 #include <optional>
 #include <vector>
 
-class FileSpan {
+class SeekableInputs {
 public:
-    // The inputs opened as one span, or nothing when one of them is not a regular file (or
+    // The inputs opened as one text, or nothing when one of them is not a regular file (or
     // cannot be looked at: the stream that reads them instead reports why) and so must be
     // read as a stream. Raises Exception when a regular file cannot be opened.
-    static std::optional<FileSpan> Open(const std::vector<AnsiString>& names);
+    static std::optional<SeekableInputs> Open(const std::vector<AnsiString>& names);
 
     // The length of the text: the sum of the inputs' lengths.
     std::uint64_t Size() const { return size_; }
+
+    // The inputs, in order: the name that messages use, and the offset in the text where
+    // each begins.
+    std::size_t Count() const { return inputs_.size(); }
+    const AnsiString& Name(std::size_t input) const { return inputs_[input].file->Name(); }
+    std::uint64_t Start(std::size_t input) const { return inputs_[input].at; }
 
     // Reads text[offset .. offset + size) into `buffer`, across inputs where it must. Raises
     // Exception naming the input when a read fails or an input ends before its length.
@@ -32,12 +38,12 @@ public:
     void MarkRead() const;
 
 private:
-    struct Part {
+    struct Input {
         std::unique_ptr<InputFile> file;
         std::uint64_t start;  // of the file's bytes, where the descriptor stood
         std::uint64_t at;     // of its first byte, in the text
         std::uint64_t size;
     };
-    std::vector<Part> parts_;
+    std::vector<Input> inputs_;
     std::uint64_t size_ = 0;
 };

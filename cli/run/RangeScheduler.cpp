@@ -1,4 +1,4 @@
-#include "run/Workers.h"
+#include "run/RangeScheduler.h"
 
 #include "Exception.h"
 
@@ -20,7 +20,22 @@ unsigned ThreadCount(std::optional<unsigned> jobs, unsigned wanted) {
     return std::clamp(wanted, 1u, Processors());
 }
 
-void Workers::Stop(std::exception_ptr error) {
+std::optional<std::size_t> RangeScheduler::Next() {
+    if (Stopped()) return std::nullopt;
+    const std::size_t range = next_.fetch_add(1);
+    if (range >= ranges_ || !Needed(range)) return std::nullopt;
+    return range;
+}
+
+void RangeScheduler::SkipAfter(std::size_t range) {
+    std::size_t end = end_.load(std::memory_order_relaxed);
+    while (range + 1 < end && !end_.compare_exchange_weak(end, range + 1, std::memory_order_relaxed)) {
+    }
+}
+
+void RangeScheduler::Finish() { Stop(nullptr); }
+
+void RangeScheduler::Stop(std::exception_ptr error) {
     {
         const std::lock_guard lock(mutex_);
         if (stopped_.load()) return;
@@ -30,22 +45,23 @@ void Workers::Stop(std::exception_ptr error) {
     if (onStop_) onStop_();
 }
 
-void Workers::Run(unsigned count, const std::function<void(unsigned)>& work) {
-    auto guarded = [&](unsigned member) {
+void RangeScheduler::Run(unsigned threads, const std::function<void()>& thread) {
+    auto guarded = [&] {
         try {
-            work(member);
+            thread();
         } catch (...) {
             Stop(std::current_exception());
         }
     };
-    std::vector<std::thread> threads;
-    threads.reserve(count);
+    const std::size_t count = std::min<std::size_t>(threads, ranges_);
+    std::vector<std::thread> team;
+    team.reserve(count);
     try {
-        for (unsigned i = 0; i < count; ++i) threads.emplace_back(guarded, i);
+        for (std::size_t i = 0; i < count; ++i) team.emplace_back(guarded);
     } catch (const std::system_error& e) {
         Stop(std::make_exception_ptr(Exception(AnsiString("cannot start a thread: ") + e.what())));
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : team) t.join();
     const std::lock_guard lock(mutex_);
     if (error_) std::rethrow_exception(error_);
 }

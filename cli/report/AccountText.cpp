@@ -1,4 +1,6 @@
-#include "report/Report.h"
+#include "report/AccountText.h"
+
+#include "report/Words.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,25 +35,10 @@ std::string LocaleCodeSet() {
     return codeSet;
 }
 
-std::string Hex(const std::uint8_t* bytes, std::size_t n) {
-    std::string out;
-    char two[4];
-    for (std::size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02X", bytes[i]);
-        if (i > 0) out += ' ';
-        out += two;
-    }
-    return out;
-}
-
-std::string Count(std::uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 // One iconv(3) conversion of a two-byte character into the locale's code set.
-class Report::Transcoder {
+class AccountText::Transcoder {
 public:
     Transcoder(const char* from, const std::string& to) : cd_(iconv_open(to.c_str(), from)) {}
     ~Transcoder() {
@@ -90,20 +77,28 @@ private:
     iconv_t cd_;
 };
 
-Report::Report(cvscan::Direction direction) : direction_(direction) {
+AccountText::AccountText(cvscan::Direction direction) : direction_(direction) {
     const CodeSets sets = CodeSetsOf(direction);
     const std::string shown = LocaleCodeSet();
     sourceSet_ = std::make_unique<Transcoder>(sets.sourceIconv, shown);
     widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
 }
 
-Report::~Report() = default;
+AccountText::~AccountText() = default;
 
-void Report::Place(const Finding& finding, std::string place) {
-    (finding.kind == Finding::Kind::Blank ? blank_ : passed_).push_back({finding, std::move(place)});
+std::string AccountText::Direction() const {
+    const CodeSets sets = CodeSetsOf(direction_);
+    return std::string(sets.source) + " to " + sets.target;
 }
 
-std::string Report::Shown(const Finding& finding) const {
+std::string AccountText::Counts(const cvconvert::Tally& tally, const std::string& blankWhere,
+                                const std::string& passedWhere) const {
+    return Counted(tally.converted, "code pair", "code pairs") + " converted, " +
+           std::to_string(tally.blank) + " without counterpart" + blankWhere + ", " +
+           Counted(tally.passed, "byte", "bytes") + " passed through" + passedWhere;
+}
+
+std::string AccountText::Shown(const Finding& finding) const {
     std::string out = Hex(finding.bytes, finding.length);
     if (finding.kind == Finding::Kind::Blank) {
         const std::string c = sourceSet_->Character(finding.bytes);
@@ -116,25 +111,24 @@ std::string Report::Shown(const Finding& finding) const {
     return out;
 }
 
-std::string Report::Summary(const cvconvert::Tally& tally) const {
+std::string AccountText::Places(const Account& account,
+                                const std::function<std::string(const Placed&)>& placeOf) const {
     const CodeSets sets = CodeSetsOf(direction_);
-    std::string out = std::string("cvconv: ") + sets.source + " to " + sets.target + ": " +
-                      Count(tally.converted, "code pair", "code pairs") + " converted, " +
-                      std::to_string(tally.blank) + " without counterpart, " +
-                      Count(tally.passed, "byte", "bytes") + " passed through\n";
-    auto list = [&](const char* title, const std::vector<Placed>& placed, std::uint64_t total) {
+    std::string out;
+    auto list = [&](const std::string& title, Finding::Kind kind, std::uint64_t total) {
         if (total == 0) return;
-        out += std::string("  ") + title + ":\n";
-        for (const Placed& p : placed) out += "    " + p.place + ": " + Shown(p.finding) + '\n';
-        if (total > placed.size()) out += "    and " + std::to_string(total - placed.size()) + " more\n";
+        const std::vector<Placed>& kept = account.First(kind);
+        out += "  " + title + ":\n";
+        for (const Placed& p : kept) out += "    " + placeOf(p) + ": " + Shown(p.finding) + '\n';
+        if (total > kept.size()) out += "    and " + std::to_string(total - kept.size()) + " more\n";
     };
-    list("without counterpart, written as two spaces", blank_, tally.blank);
-    list((std::string("in no ") + sets.source + " code pair, copied unchanged").c_str(), passed_,
-         tally.passed);
+    list("without counterpart, written as two spaces", Finding::Kind::Blank, account.Total().blank);
+    list(std::string("in no ") + sets.source + " code pair, copied unchanged", Finding::Kind::Passed,
+         account.Total().passed);
     return out;
 }
 
-std::string Report::StrictMessage(const Finding& finding, const std::string& place) const {
+std::string AccountText::StrictMessage(const Finding& finding, const std::string& place) const {
     const CodeSets sets = CodeSetsOf(direction_);
     if (finding.kind == Finding::Kind::Blank)
         return place + ": " + Shown(finding) + " has no counterpart in " + sets.target +

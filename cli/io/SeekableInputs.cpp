@@ -1,4 +1,4 @@
-#include "io/FileSpan.h"
+#include "io/SeekableInputs.h"
 
 #include "Exception.h"
 #include "io/SystemError.h"
@@ -12,17 +12,16 @@ namespace {
 
 bool IsRegular(const AnsiString& name) {
     struct stat st {};
-    const int result = name == "-" ? fstat(STDIN_FILENO, &st) : stat(name.c_str(), &st);
-    return result == 0 && S_ISREG(st.st_mode);
+    return StatInput(name, st) && S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
-std::optional<FileSpan> FileSpan::Open(const std::vector<AnsiString>& names) {
+std::optional<SeekableInputs> SeekableInputs::Open(const std::vector<AnsiString>& names) {
     // Looked at before any is opened: opening a pipe by its name could wait for a writer.
     for (const AnsiString& name : names)
         if (!IsRegular(name)) return std::nullopt;
-    FileSpan span;
+    SeekableInputs text;
     for (const AnsiString& name : names) {
         auto file = std::make_unique<InputFile>(name);
         struct stat st {};
@@ -31,23 +30,23 @@ std::optional<FileSpan> FileSpan::Open(const std::vector<AnsiString>& names) {
         const off_t start = lseek(file->Descriptor(), 0, SEEK_CUR);
         if (start < 0) FailWithErrno(file->Name(), errno);
         const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - start, 0));
-        span.parts_.push_back({std::move(file), static_cast<std::uint64_t>(start), span.size_, size});
-        span.size_ += size;
+        text.inputs_.push_back({std::move(file), static_cast<std::uint64_t>(start), text.size_, size});
+        text.size_ += size;
     }
-    return span;
+    return text;
 }
 
-void FileSpan::ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const {
+void SeekableInputs::ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const {
     // The first input that holds `offset`: the last whose first byte is at or before it.
-    auto part = std::upper_bound(parts_.begin(), parts_.end(), offset,
-                                 [](std::uint64_t at, const Part& p) { return at < p.at; });
+    auto input = std::upper_bound(inputs_.begin(), inputs_.end(), offset,
+                                  [](std::uint64_t at, const Input& p) { return at < p.at; });
     while (size > 0) {
-        if (part == parts_.begin()) throw Exception("read past the end of the inputs");
-        const Part& p = *(part - 1);
+        if (input == inputs_.begin()) throw Exception("read past the end of the inputs");
+        const Input& p = *(input - 1);
         const std::uint64_t within = offset - p.at;
         if (within >= p.size) {  // an empty input, or the end of this one
-            if (part == parts_.end()) throw Exception(p.file->Name() + ": read past its end");
-            ++part;
+            if (input == inputs_.end()) throw Exception(p.file->Name() + ": read past its end");
+            ++input;
             continue;
         }
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, p.size - within));
@@ -63,6 +62,7 @@ void FileSpan::ReadAt(char* buffer, std::size_t size, std::uint64_t offset) cons
     }
 }
 
-void FileSpan::MarkRead() const {
-    for (const Part& p : parts_) lseek(p.file->Descriptor(), static_cast<off_t>(p.start + p.size), SEEK_SET);
+void SeekableInputs::MarkRead() const {
+    for (const Input& p : inputs_)
+        lseek(p.file->Descriptor(), static_cast<off_t>(p.start + p.size), SEEK_SET);
 }

@@ -1,0 +1,53 @@
+// How an account is written for people, in the same words in every mode: the counts of a
+// conversion, the first findings of each kind at the places that the mode names (a file,
+// line and column; a record, a field and a byte), and what --strict stops with. Characters
+// are shown in the code set of the user's locale (LC_ALL, LC_CTYPE, LANG) when it can show
+// them, and as hexadecimal bytes always. Not thread-safe.
+#pragma once
+
+#include "CvcodeScan.h"
+#include "Findings.h"
+#include "report/Account.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class AccountText {
+public:
+    explicit AccountText(cvscan::Direction direction);
+    ~AccountText();
+    AccountText(const AccountText&) = delete;
+    AccountText& operator=(const AccountText&) = delete;
+
+    // The direction in people's words: "GB2312 to Big5".
+    std::string Direction() const;
+
+    // The counts: "7 code pairs converted, 2 without counterpart, 2 bytes passed through",
+    // with `blankWhere` and `passedWhere` after the two counts they tell more of.
+    std::string Counts(const cvconvert::Tally& tally, const std::string& blankWhere = "",
+                       const std::string& passedWhere = "") const;
+
+    // The kept findings of each kind that occurred, under a heading for the kind, a line
+    // each at the place that `placeOf` names, then how many more there were. Lines end with
+    // a line break; empty when nothing was found. For example:
+    //     without counterpart, written as two spaces:
+    //       notes.txt:3:14 (offset 58): A1 A1 "　"
+    //       and 3 more
+    std::string Places(const Account& account,
+                       const std::function<std::string(const Placed&)>& placeOf) const;
+
+    // What --strict stops with at `finding`, without the program's name in front.
+    std::string StrictMessage(const cvconvert::Finding& finding, const std::string& place) const;
+
+    // The finding's bytes in hexadecimal, with the character they stand for when the locale
+    // can show it: `A1 A1 "　"`, `81 (81 40 is GBK "丂")`, `FF`.
+    std::string Shown(const cvconvert::Finding& finding) const;
+
+private:
+    class Transcoder;
+
+    cvscan::Direction direction_;
+    std::unique_ptr<Transcoder> sourceSet_;  // the source code set to the locale's
+    std::unique_ptr<Transcoder> widerSet_;   // its wider code set (GBK, Big5-HKSCS) to the locale's
+};
