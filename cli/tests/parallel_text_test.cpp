@@ -294,7 +294,9 @@ TEST_F(ParallelText, StrictStopsAtTheFirstFindingOfTheText) {
                 Convert(Direction::GBtoBIG5, text, {4, 4096}, way, {700000}, Accounting::Strict);
             ASSERT_NE(parts.account.StopsAt(), nullptr) << first;
             EXPECT_EQ(parts.Places(), stream.Places()) << first;
-            if (way == Way::InOrder) EXPECT_TRUE(parts.bytes == stream.bytes) << first;
+            if (way == Way::InOrder) {
+                EXPECT_TRUE(parts.bytes == stream.bytes) << first;
+            }
         }
     }
 }
