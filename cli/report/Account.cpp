@@ -1,7 +1,6 @@
 #include "report/Account.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <iterator>
 #include <tuple>
@@ -12,17 +11,20 @@ namespace {
 
 // How many bytes of p[0..n) are line feeds, eight bytes at a time: a byte of x = word ^
 // 0x0A0A... is zero exactly where the word holds a line feed, and a zero byte is the one
-// whose high bit stays clear in ((x & 0x7F..) + 0x7F..) | x.
+// whose high bit stays clear in ((x & 0x7F..) + 0x7F..) | x. The ones so found, a bit in
+// each byte, are added up by a multiplication into the top byte.
 std::size_t CountLineFeeds(const char* p, std::size_t n) {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
         const std::uint64_t x = word ^ kFeeds;
-        count += std::popcount(~(((x & kLow7) + kLow7) | x | kLow7));
+        const std::uint64_t found = (~(((x & kLow7) + kLow7) | x | kLow7)) >> 7;
+        count += static_cast<std::size_t>((found * kOnes) >> 56);
     }
     for (; i < n; ++i) count += p[i] == '\n';
     return count;

@@ -1,9 +1,9 @@
 // One thread's converter, with what it takes to keep an account of what it converts at the
 // account's level: the converter's counting path for every piece, and, for a piece in which
 // the counts show a finding that the account would keep with its place, the bytes as they
-// were, converted again by the converter's placing path. So a run that lists places (or stops
-// at the first) converts almost everything as fast as one that only counts. Not thread-safe:
-// one a thread.
+// were, converted again in short steps, each by the counting path and, where its counts show
+// such a finding, by the placing path. So a run that lists places (or stops at the first)
+// converts almost everything as fast as one that only counts. Not thread-safe: one a thread.
 #pragma once
 
 #include "Converter.h"
@@ -29,6 +29,9 @@ public:
                         cvconvert::Tally* met = nullptr);
 
 private:
+    // Converts data[0..n), as it was, again in steps, placing what `account` wants placed.
+    std::size_t PlaceInSteps(char* data, std::size_t n, bool final, std::uint64_t at, Account& account);
+
     std::unique_ptr<cvconvert::Converter> converter_;
     std::string before_;  // the bytes of the piece being converted, as they were
 };
