@@ -1,5 +1,7 @@
 #include "options/Options.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -90,6 +92,12 @@ struct Given {
     std::optional<unsigned> jobs;
 };
 
+// The options that take no value, and what each sets.
+constexpr std::pair<std::string_view, bool Given::*> kFlags[] = {
+    {"--phrases", &Given::phrases}, {"--report", &Given::report},    {"--strict", &Given::strict},
+    {"--table", &Given::table},     {"--in-place", &Given::inPlace}, {"--quiet", &Given::quiet},
+};
+
 // Raises UsageError when a table-mode option is given without --table.
 void RefuseTableOptionsInTextMode(const Given& g) {
     for (const auto& [given, name] : {std::pair{g.inPlace, "--in-place"},
@@ -146,22 +154,14 @@ std::variant<Options, InfoRequest> ParseCommandLine(int argc, char** argv) {
             return InfoRequest::Help;
         } else if (arg == "-V" || arg == "--version") {
             return InfoRequest::Version;
-        } else if (arg == "--phrases") {
-            g.phrases = true;
-        } else if (arg == "--report") {
-            g.report = true;
-        } else if (arg == "--strict") {
-            g.strict = true;
+        } else if (const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                                  [&](const auto& f) { return f.first == arg; });
+                   flag != std::end(kFlags)) {
+            g.*(flag->second) = true;
         } else if (arg == "-o" || arg == "--output") {
             setOutput(arg, value("a file name"));
         } else if (arg.starts_with("--output=")) {
             setOutput("--output", arg.substr(9));
-        } else if (arg == "--table") {
-            g.table = true;
-        } else if (arg == "--in-place") {
-            g.inPlace = true;
-        } else if (arg == "--quiet") {
-            g.quiet = true;
         } else if (arg == "--fields" || arg.starts_with("--fields=")) {
             AppendFieldNames(arg == "--fields" ? value("field names") : arg.substr(9), g.fields);
             g.fieldsGiven = true;

@@ -82,6 +82,31 @@ class Phrases(Workdir):
         code, out, _ = run_piecewise(["gb2big5", "--phrases"], text, 65537)
         self.assertTrue(out == whole)
 
+    def test_threads_give_the_bytes_and_the_report_of_one_thread(self):
+        # 24 MiB of words, over the 8 MiB a thread from which threads pay by default: parts
+        # begin only after a space or a line end, never inside a run of hanzi. 酶 has no Big5
+        # form, and 0x81 40 is a GBK character, here and there.
+        rng = random.Random(5)
+        words = [gb(w) for w in ("头发", "发现", "前头", "发生", "声明了", "只读", "干什么", "晒干", "国家图书馆")]
+        pieces, size = [], 0
+        while size < 1 << 20:
+            k = rng.random()
+            piece = rng.choice(words) if k < 0.9 else b" " if k < 0.97 else b"\n" if k < 0.99998 else \
+                rng.choice([gb("酶"), b"\x81\x40"])
+            pieces.append(piece)
+            size += len(piece)
+        src = self.file("words.txt", b"".join(pieces) * 24)
+        for flag in ([], ["--report"]):
+            one = run(["gb2big5", "--phrases", "-j", "1", *flag, src], locale="C")
+            self.assertEqual(one.returncode, 0, one.stderr)
+            self.assertEqual(bool(flag), b"without counterpart" in one.stderr)
+            many = [["-j", "4"]] + ([[]] if len(os.sched_getaffinity(0)) > 1 else [])
+            for args in many:
+                status, out, err, threads = self.drained_while_threaded(["gb2big5", "--phrases", *args, *flag, src])
+                self.assertGreater(threads, 2, f"{args}: the run used its threads")
+                self.assertEqual((status, err), (0, one.stderr), args)
+                self.assertTrue(out == one.stdout, f"{args} {flag}: the bytes of one thread")
+
     def test_report_and_strict_count_what_the_words_leave(self):
         # 酶 has no Big5 form; 0x81 is in no GB2312 pair.
         text = gb("头发酶") + b"\x81x"
@@ -106,7 +131,7 @@ class Phrases(Workdir):
 
     def test_peak_memory_stays_flat_on_100_mb_through_a_pipe(self):
         block = ((gb("他说前头发生了什么，头发很长。") + b" text\n") * 30000)[: 1 << 20]
-        status, peak_kib = cvconv_support.peak_memory_through_a_pipe(["gb2big5", "--phrases"], block, 100, self.dir)
+        status, peak_kib = cvconv_support.peak_memory(["gb2big5", "--phrases"], self.dir, block, 100)
         self.assertEqual(status, 0)
         # The word data (a few MB, read-only in the program) plus the buffers.
         self.assertLess(peak_kib, 24 * 1024, f"peak resident set {peak_kib} KiB")

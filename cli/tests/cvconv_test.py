@@ -8,12 +8,11 @@ import resource
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import Workdir, run, run_piecewise  # noqa: E402
+from cvconv_support import Workdir, fill_pipe, run, run_piecewise, signal_stopped  # noqa: E402
 
 
 class Conversion(Workdir):
@@ -163,22 +162,33 @@ class Output(Workdir):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(sorted(os.listdir(self.dir)), ["good.txt", "out.txt"])
 
-    def test_an_interrupted_run_leaves_the_old_output_and_no_temporary_file(self):
+    def start_reading(self, args, preexec=None):
+        """Starts cvconv with `args` on standard input that this test holds open, and returns
+        once it has read some: it makes its temporary before it reads, and is still running."""
+        p = cvconv_support.start(args, stdin=subprocess.PIPE, preexec_fn=preexec)
+        written = fill_pipe(p.stdin)
+        self.assertEqual(len(self.temporaries()), 1, "the temporary exists while the run reads")
+        return p, written
+
+    def test_a_signal_leaves_the_old_output_and_no_temporary_unless_the_parent_ignores_it(self):
         out = self.file("out.txt", b"old contents")
-        p = subprocess.Popen([CVCONV, "gb2big5", "-o", out], stdin=subprocess.PIPE, stderr=subprocess.PIPE)
-        p.stdin.write(b"\xd6\xd0" * 100_000)
-        p.stdin.flush()
-        deadline = time.time() + 10
-        while len(os.listdir(self.dir)) < 2 and time.time() < deadline:
-            time.sleep(0.01)
-        self.assertEqual(len(os.listdir(self.dir)), 2, "the temporary file should exist while running")
-        p.send_signal(signal.SIGTERM)
-        p.wait()
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+            p, _ = self.start_reading(["gb2big5", "-o", out])
+            p.send_signal(sig)
+            self.assertEqual(p.wait(), -sig, sig)
+            p.stdin.close()
+            p.stderr.close()
+            self.assertEqual(self.read("out.txt"), b"old contents")
+            self.assertEqual(self.listing(), ["out.txt"], sig)
+        # Under nohup SIGHUP stays ignored (and so is dropped as it is sent): the run goes on
+        # and completes.
+        p, written = self.start_reading(["gb2big5", "-o", out], lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        p.send_signal(signal.SIGHUP)
+        p.stdin.write(b"\xd6\xd0")
         p.stdin.close()
+        self.assertEqual(p.wait(), 0)
         p.stderr.close()
-        self.assertEqual(p.returncode, -signal.SIGTERM)
-        self.assertEqual(self.read("out.txt"), b"old contents")
-        self.assertEqual(os.listdir(self.dir), ["out.txt"])
+        self.assertEqual(self.read("out.txt"), b"\xa4\xa4" * (written + 1))
 
     def test_an_output_that_is_an_input_is_refused_and_the_input_kept(self):
         data = b"\xd6\xd0\xa1\xa1"
@@ -207,54 +217,19 @@ class Output(Workdir):
             self.assertEqual(self.read("in.txt"), data, args)
         self.assertEqual(sorted(os.listdir(self.dir)), ["hard.txt", "in.txt", "link.txt", "sub"])
 
-    def test_signals_remove_the_temporary_unless_the_parent_ignores_them(self):
-        out = self.file("out.txt", b"old contents")
-
-        def start(preexec=None):
-            p = subprocess.Popen([CVCONV, "gb2big5", "-o", out], stdin=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 preexec_fn=preexec)
-            p.stdin.write(b"\xd6\xd0" * 1000)
-            p.stdin.flush()
-            deadline = time.time() + 10
-            while len(os.listdir(self.dir)) < 2 and time.time() < deadline:
-                time.sleep(0.01)
-            return p
-
-        for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
-            p = start()
-            p.send_signal(sig)
-            p.wait()
-            p.stdin.close()
-            p.stderr.close()
-            self.assertEqual(p.returncode, -sig, sig)
-            self.assertEqual(os.listdir(self.dir), ["out.txt"], sig)
-        # Under nohup SIGHUP stays ignored: the run goes on and completes.
-        p = start(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
-        p.send_signal(signal.SIGHUP)
-        time.sleep(0.1)
-        p.stdin.write(b"\xd6\xd0")
-        p.stdin.close()
-        self.assertEqual(p.wait(), 0)
-        p.stderr.close()
-        self.assertEqual(self.read("out.txt"), b"\xa4\xa4" * 1001)
-
     def test_a_temporary_left_by_a_killed_run_is_removed_by_the_next_and_said(self):
-        p = subprocess.Popen([CVCONV, "gb2big5", "-o", "x"], stdin=subprocess.PIPE, cwd=self.dir)
-        p.stdin.write(b"\xd6\xd0")
-        p.stdin.flush()
-        deadline = time.time() + 10
-        while not os.listdir(self.dir) and time.time() < deadline:
-            time.sleep(0.01)
+        p, _ = self.start_reading(["gb2big5", "-o", self.path("x")])
         p.kill()
         p.wait()
         p.stdin.close()
-        left = os.listdir(self.dir)
+        p.stderr.close()
+        left = self.listing()
         self.assertEqual(len(left), 1)
         self.assertRegex(left[0], r"^\.x\.cvconv-......$")
         r = run(["gb2big5", "-o", "x"], b"\xd6\xd0", cwd=self.dir)
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stderr.decode(), f"cvconv: ./{left[0]}, left by an interrupted run, was removed\n")
-        self.assertEqual(os.listdir(self.dir), ["x"])
+        self.assertEqual(self.listing(), ["x"])
 
     def test_a_full_disk_is_reported(self):
         src = self.file("in.txt", b"\xd6\xd0" * 1000)
@@ -372,30 +347,36 @@ class Parallel(Workdir):
         self.assertEqual(self.read("out.txt"), b"old contents")
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
 
-    def test_a_signal_removes_the_temporary(self):
+    def test_a_signal_mid_run_removes_the_temporary(self):
         src = self.file("in.txt", b"\xd6\xd0\n" * (24 << 20))
         out = self.file("out.txt", b"old contents")
-        p = subprocess.Popen([CVCONV, "gb2big5", "-j", "2", "-o", out, src], stderr=subprocess.PIPE)
-        deadline = time.time() + 10
-        while len(os.listdir(self.dir)) < 3 and time.time() < deadline and p.poll() is None:
-            time.sleep(0.0005)
-        p.send_signal(signal.SIGTERM)
-        p.wait()
+        p = self.stop_at_work(["gb2big5", "-j", "2", "-o", out, src], lambda: len(self.temporaries()) == 1)
+        self.assertEqual(signal_stopped(p, signal.SIGTERM), -signal.SIGTERM)
         p.stderr.close()
-        self.assertEqual(p.returncode, -signal.SIGTERM, "the run ended before the signal")
         self.assertEqual(self.read("out.txt"), b"old contents")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
+        self.assertEqual(self.listing(), ["in.txt", "out.txt"])
 
-    def test_a_report_or_a_strict_run_gives_what_one_thread_gives(self):
-        # Pairs without counterpart (A1A1) and passed bytes far into a file of several parts.
-        data = b"\xd6\xd0 text\n" * 500_000 + b"\xa1\xa1\x80\n" + b"\xd6\xd0\n" * 100_000 + b"\xff"
-        src = self.file("in.txt", data)
+    def test_report_and_strict_keep_the_threads_and_give_what_one_thread_gives(self):
+        # Two files of 20 MB, the second beginning inside a part; lines that run across parts;
+        # pairs without counterpart (A1A1) and passed bytes (0xFF) in many parts, more than
+        # are listed, the first ones deep in the text, each in place of ASCII letters.
+        line = b"\xd6\xd0 text " * 3000 + b"\n"
+        data = bytearray(line * (40_000_000 // len(line)))
+        for k in range(12):
+            at = (700 + 60 * k) * len(line) + 8 * (37 * k)  # a unit of the line: D6 D0 " text "
+            data[at + 4:at + 6] = b"\xa1\xa1"
+            data[at + 3 * len(line) + 3] = 0xFF
+        data = bytes(data)
+        names = [self.file("one.txt", data[:20_000_077]), self.file("two.txt", data[20_000_077:])]
         for flag in ("--report", "--strict"):
-            one = run(["gb2big5", flag, "-j", "1", src])
-            many = run(["gb2big5", flag, "-j", "4", src])
-            self.assertEqual((many.returncode, many.stderr), (one.returncode, one.stderr), flag)
-            self.assertTrue(many.stdout == one.stdout, flag)
-            self.assertIn(b"in.txt:500001:1", one.stderr, flag)
+            one = run(["gb2big5", flag, "-j", "1"] + names, locale="C")
+            status, out, err, threads = self.drained_while_threaded(["gb2big5", flag, "-j", "4"] + names)
+            self.assertGreater(threads, 2, f"{flag}: the run used its threads")
+            self.assertEqual((status, err.decode()), (one.returncode, one.stderr.decode()), flag)
+            self.assertTrue(out == one.stdout, flag)
+            if flag == "--report":
+                self.assertEqual(err.count(b"and 7 more"), 2)
+                self.assertIn(b"two.txt:", err)
 
     def test_bad_thread_counts_are_usage_errors(self):
         for args, message in [
@@ -412,21 +393,18 @@ class Parallel(Workdir):
 
     def test_memory_is_bounded_by_the_threads_whatever_the_length(self):
         src = self.file("in.txt", (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20] * 256)
-        report = os.path.join(self.dir, "rss")
         # In order: 4 threads hold at most 8 parts of at most 512 KiB; at places, one read each.
-        for args, limit_mib in ((["-j", "4", src], 32), (["-j", "4", "-o", os.path.join(self.dir, "out"), src], 16)):
-            r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV, "gb2big5"] + args,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            with open(report) as f:
-                peak_kib = int(f.read().split()[-1])
+        for args, limit_mib in ((["-j", "4", src], 32), (["-j", "4", "-o", self.path("out"), src], 16),
+                                (["-j", "4", "--report", src], 32)):
+            status, peak_kib = cvconv_support.peak_memory(["gb2big5"] + args, self.dir)
+            self.assertEqual(status, 0)
             self.assertLess(peak_kib, limit_mib * 1024, f"{args}: peak resident set {peak_kib} KiB")
 
 
 class Memory(Workdir):
     def test_peak_memory_stays_under_16_mib_on_300_mb_through_a_pipe(self):
         block = (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20]
-        status, peak_kib = cvconv_support.peak_memory_through_a_pipe(["gb2big5"], block, 300, self.dir)
+        status, peak_kib = cvconv_support.peak_memory(["gb2big5"], self.dir, block, 300)
         self.assertEqual(status, 0)
         self.assertLess(peak_kib, 16 * 1024, f"peak resident set {peak_kib} KiB")
 

@@ -16,9 +16,7 @@ CVCONV = None
 
 
 def run(args, stdin=b"", locale="C.UTF-8", **kwargs):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-    env["LC_ALL"] = locale
-    return cvconv_support.run(args, stdin, env=env, **kwargs)
+    return cvconv_support.run(args, stdin, locale, **kwargs)
 
 
 GB = lambda s: s.encode("gb2312")  # noqa: E731

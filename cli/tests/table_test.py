@@ -15,7 +15,6 @@ import signal
 import struct
 import subprocess
 import sys
-import time
 import unittest
 
 import dbf
@@ -23,7 +22,7 @@ import dbfread
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import Workdir  # noqa: E402
+from cvconv_support import Workdir, make_table, signal_stopped  # noqa: E402
 
 CVCONV = None
 GB, BIG5 = "gb2big5", "big52gb"
@@ -40,17 +39,6 @@ def text_convert(direction, texts, options=()):
     r = run([direction, *options], input=b"\n".join(texts))
     assert r.returncode == 0, r.stderr
     return r.stdout.split(b"\n")
-
-
-def make_table(path, field_list, rows, dbf_type, codepage, deleted=()):
-    """A table written by python3-dbf: `rows` appended in order, then `deleted` marked."""
-    t = dbf.Table(path, field_list, dbf_type=dbf_type, codepage=codepage)
-    t.open(dbf.READ_WRITE)
-    for row in rows:
-        t.append(row)
-    for i in deleted:
-        dbf.delete(t[i])
-    t.close()
 
 
 def read(path):
@@ -174,17 +162,13 @@ class TableWorkdir(Workdir):
             f.write(record * (n % 4096) + b"\x1a")
         return self.path("big.dbf"), n
 
-    def start_and_wait_for_work(self, args):
-        """Starts cvconv and returns once its temporary table has bytes in it."""
-        p = subprocess.Popen([CVCONV] + args, stderr=subprocess.PIPE)
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            temps = [n for n in os.listdir(self.dir) if ".cvconv-" in n]
-            if any(os.path.getsize(self.path(t)) > 0 for t in temps if os.path.exists(self.path(t))):
-                return p
-            time.sleep(0.0002)
-        p.kill()
-        self.fail("no temporary appeared")
+    def stopped_at_work(self, args):
+        """cvconv started with `args` and stopped (SIGSTOP) while it works: its temporary
+        table has bytes in it, and nothing is renamed yet."""
+        def working():
+            temps = [self.path(t) for t in self.temporaries() if ".dbf.cvconv-" in t]
+            return any(os.path.exists(t) and os.path.getsize(t) > 0 for t in temps)
+        return self.stop_at_work(args, working)
 
     # Fixtures written by python3-dbf.
     TEXT_ROWS = [
@@ -526,9 +510,7 @@ class ReportAndStrict(TableWorkdir):
     """--report and --strict with --table: places are a record and a field, in table order."""
 
     def run_in_locale(self, args):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-        env["LC_ALL"] = "C.UTF-8"
-        return run(args, env=env)
+        return run(args, locale="C.UTF-8")
 
     def fixture(self):
         # Record 2: an ideographic space (A1 A1, no counterpart) in TITLE; record 1: a GBK-only
@@ -735,11 +717,11 @@ class Failures(TableWorkdir):
     def test_no_record_can_be_locked_for_editing_while_it_converts(self):
         source, n = self.big_table(200)
         count, header_length, record_length = struct.unpack_from("<IHH", read(source)[:32], 4)
-        p = self.start_and_wait_for_work([GB, "--table", "--in-place", source])
+        p = self.stopped_at_work([GB, "--table", "--in-place", source])
         with open(source, "r+b") as f:
             with self.assertRaises(OSError):  # as the engine locks a record to edit it
                 fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, record_length, header_length + 7 * record_length)
-            self.assertEqual(p.wait(), 0)
+            self.assertEqual(signal_stopped(p, signal.SIGCONT), 0)
             p.stderr.close()
         with open(source, "r+b") as f:
             fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, record_length, header_length + 7 * record_length)
@@ -750,20 +732,17 @@ class Failures(TableWorkdir):
         for sig in (signal.SIGINT, signal.SIGTERM):
             for args in (["-o", self.path("out.dbf")], ["--in-place"]):
                 with self.subTest((sig, args)):
-                    p = self.start_and_wait_for_work([GB, "--table", source] + args)
-                    p.send_signal(sig)
-                    p.wait()
+                    p = self.stopped_at_work([GB, "--table", source] + args)
+                    self.assertEqual(signal_stopped(p, sig), -sig)
                     p.stderr.close()
-                    self.assertEqual(p.returncode, -sig)
                     self.assertEqual(hashlib.sha256(read(source)).hexdigest(), digest)
                     self.assertEqual(self.listing(), ["big.dbf"])
 
     def test_a_temporary_left_by_a_kill_is_removed_by_the_next_run_which_says_so(self):
         source, n = self.big_table(200)
         digest = hashlib.sha256(read(source)).hexdigest()
-        p = self.start_and_wait_for_work([GB, "--table", "--in-place", source])
-        p.kill()
-        p.wait()
+        p = self.stopped_at_work([GB, "--table", "--in-place", source])
+        self.assertEqual(signal_stopped(p, signal.SIGKILL), -signal.SIGKILL)
         p.stderr.close()
         self.assertEqual(hashlib.sha256(read(source)).hexdigest(), digest)
         left = [n for n in self.listing() if n != "big.dbf"]
