@@ -147,16 +147,25 @@ class ReportAndStrict(ReportWorkdir):
         )
 
     def test_the_first_five_of_each_kind_and_how_many_more(self):
-        data = b"".join(b"%d\xa1\xa1\xff\n" % i for i in range(1, 9))
+        data = b"".join(b"%d\xa1\xa1\xff\n" % i for i in range(1, 9))  # "1", A1 A1, FF, line feed
         r = run(["gb2big5", "--report"], data, locale="C")
         self.assertEqual(r.returncode, 0)
-        lines = r.stderr.decode().splitlines()
-        self.assertEqual(lines[0], "cvconv: GB2312 to Big5: 0 code pairs converted, 8 without counterpart, "
-                                   "8 bytes passed through")
-        self.assertEqual(lines[2:8], [f"    standard input:{n}:2 (offset {5 * (n - 1) + 1}): A1 A1" for n in range(1, 6)]
-                         + ["    and 3 more"])
-        self.assertEqual(lines[9:15], [f"    standard input:{n}:4 (offset {5 * (n - 1) + 3}): FF" for n in range(1, 6)]
-                         + ["    and 3 more"])
+        self.assertEqual(r.stderr.decode(), (
+            "cvconv: GB2312 to Big5: 0 code pairs converted, 8 without counterpart, 8 bytes passed through\n"
+            "  without counterpart, written as two spaces:\n"
+            "    standard input:1:2 (offset 1): A1 A1\n"
+            "    standard input:2:2 (offset 6): A1 A1\n"
+            "    standard input:3:2 (offset 11): A1 A1\n"
+            "    standard input:4:2 (offset 16): A1 A1\n"
+            "    standard input:5:2 (offset 21): A1 A1\n"
+            "    and 3 more\n"
+            "  in no GB2312 code pair, copied unchanged:\n"
+            "    standard input:1:4 (offset 3): FF\n"
+            "    standard input:2:4 (offset 8): FF\n"
+            "    standard input:3:4 (offset 13): FF\n"
+            "    standard input:4:4 (offset 18): FF\n"
+            "    standard input:5:4 (offset 23): FF\n"
+            "    and 3 more\n"))
 
     def test_places_far_into_a_stream_read_in_many_pieces(self):
         # Several read buffers of text, with pairs without counterpart deep inside, one of
