@@ -1,16 +1,25 @@
-// cvconv: converts Chinese text between GB2312 and Big5 with the conversion unit. Exit
-// status: 0 done, 1 a file could not be read or written, 2 bad usage. No exception leaves
-// main: every failure is a message on standard error and an exit status.
-#include "options/Options.h"
+// cvconv: converts Chinese text, and dBASE tables, between GB2312 and Big5 with the
+// conversion unit. A run, and the folder that holds each step of it:
+//   options/  the command line, parsed once: what every mode shares, and one job a mode
+//   text/     text mode: the inputs as one stream, or, when they are regular files, in parts
+//             that threads convert side by side
+//   table/    table mode: a table's records in ranges on threads, its memo file beside them
+//   run/      what both modes run on: the stream loop, the scheduler of ranges, the writing
+//             of ranges in order, the converter that keeps an account
+//   report/   the account of what the conversion met, joined range by range, and its words
+//   io/       inputs, outputs replaced whole, the refusal to write an input, signals
+// Exit status: 0 done, 1 a file could not be read or written (or --strict stopped), 2 bad
+// usage; a reader that goes away ends the run by SIGPIPE. No exception leaves main: every
+// failure is a message on standard error and an exit status.
 #include "io/SignalCleanup.h"
 #include "io/SystemError.h"
+#include "options/Options.h"
 #include "table/TableMode.h"
 #include "text/TextMode.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #ifndef CVCONV_VERSION
@@ -33,7 +42,8 @@ int EndForClosedPipe() {
     return 128 + SIGPIPE;
 }
 
-int Run(int argc, char** argv) {
+// Parses the command line and runs what it asks for.
+int RunCommandLine(int argc, char** argv) {
     const auto command = ParseCommandLine(argc, argv);
     if (const InfoRequest* info = std::get_if<InfoRequest>(&command))
         return PrintToStandardOutput(*info == InfoRequest::Help ? HelpText() : "cvconv " CVCONV_VERSION "\n");
@@ -53,7 +63,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     InstallSignalCleanup();
     try {
-        return Run(argc, argv);
+        return RunCommandLine(argc, argv);
     } catch (const BrokenPipe&) {
         return EndForClosedPipe();
     } catch (const UsageError& e) {

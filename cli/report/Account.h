@@ -1,7 +1,7 @@
 // What a conversion met, for cvconv's summaries, --report and --strict: how many code pairs
 // were converted, were left without counterpart and how many bytes were passed through, and
 // the first few findings of each kind with their places. A run's work is cut into ranges (the
-// parts of a text, the stretches of a table's records, its memo file) that threads convert
+// parts of a text, the ranges of a table's records, its memo file) that threads convert
 // side by side: each range keeps an account of its own, and the accounts are joined in the
 // order of the ranges, so that the findings kept are the first of the whole run whatever the
 // number of threads. In text mode an account also counts the lines of the bytes it has seen,

@@ -1,5 +1,5 @@
 // The threads of cvconv's parallel work and the order in which they take it: a job cut into
-// independent ranges (the parts of a text, the stretches of a table's records), each handed
+// independent ranges (the parts of a text, the ranges of a table's records), each handed
 // whole to the next thread that is free, in increasing order. The threads stop together: the
 // first failure of any of them stops the others, which end their work at the next place they
 // look, and is raised once all have ended; a thread that cannot be started is such a failure.

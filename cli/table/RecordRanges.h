@@ -1,6 +1,6 @@
 // The records of a table converted in ranges that threads take side by side: a range is read
 // at once, the chosen character fields of each record, deleted ones included, are converted
-// in place as whole texts (a field's text ends at its first zero byte, as dBASE readers take
+// in the buffer as whole texts (a field's text ends at its first zero byte, as dBASE readers take
 // it), and the range is written at its offset in the output, every byte where it was.
 #pragma once
 

@@ -124,7 +124,7 @@ void RunTableMode(const Options& options, const TableJob& job) {
     for (const AnsiString& index : FindIndexFiles(input))
         Warn(index + ": index files are not converted; rebuild the table's indexes before using them");
 
-    // The temporaries, in the order they are put in place: memo file, .cpg, table.
+    // The temporaries, in the order they are renamed over their targets: memo file, .cpg, table.
     std::optional<Output> memoOut, cpgOut;
     if (out.memo) memoOut.emplace(*out.memo);
     if (out.cpg) cpgOut.emplace(*out.cpg);

@@ -4,8 +4,8 @@
 // its own, and written at its place (an output that can be written at any offset: a regular
 // file) or in order (a pipe, a terminal, a device; see OrderedWriter). Parts begin and end
 // only right after a byte after which the converter may cut (Converter::CutsAfter), so the
-// output is byte for byte that of converting the text at once; a stretch with no such byte
-// stays in one part, however long. Each part keeps an account of its own, and the accounts
+// output is byte for byte that of converting the text at once; bytes with no such byte among
+// them stay in one part, however many. Each part keeps an account of its own, and the accounts
 // are joined in the order of the parts: the counts, first places and lines are those of
 // converting the text at once. Memory, whatever the text's length: written at places, each
 // thread holds one buffer of a read; written in order, parts wait for their turn in at most
