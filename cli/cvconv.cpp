@@ -12,7 +12,7 @@
 // usage; a reader that goes away ends the run by SIGPIPE. No exception leaves main: every
 // failure is a message on standard error and an exit status.
 #include "io/SignalCleanup.h"
-#include "io/SystemError.h"
+#include "io/Errors.h"
 #include "options/Options.h"
 #include "table/TableMode.h"
 #include "text/TextMode.h"

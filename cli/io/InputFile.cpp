@@ -1,6 +1,6 @@
 #include "io/InputFile.h"
 
-#include "io/SystemError.h"
+#include "io/Errors.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include "Exception.h"
 #include "io/SignalCleanup.h"
-#include "io/SystemError.h"
+#include "io/Errors.h"
 
 #include <cerrno>
 #include <cstdio>

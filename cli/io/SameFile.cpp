@@ -1,7 +1,7 @@
 #include "io/SameFile.h"
 
 #include "io/InputFile.h"
-#include "options/Options.h"
+#include "io/Errors.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

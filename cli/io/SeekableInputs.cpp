@@ -1,7 +1,7 @@
 #include "io/SeekableInputs.h"
 
 #include "Exception.h"
-#include "io/SystemError.h"
+#include "io/Errors.h"
 
 #include <algorithm>
 #include <cerrno>

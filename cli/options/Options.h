@@ -5,24 +5,12 @@
 
 #include "AnsiString.h"
 #include "CvcodeScan.h"
-#include "Exception.h"
+#include "io/Errors.h"
 #include "report/Accounting.h"
 
 #include <optional>
 #include <variant>
 #include <vector>
-
-// A command line that cvconv cannot run: exit status 2. With `suggestHelp`, a line that
-// points to --help follows the message.
-class UsageError : public Exception {
-public:
-    explicit UsageError(AnsiString message, bool suggestHelp = true)
-        : Exception(std::move(message)), suggestHelp_(suggestHelp) {}
-    bool SuggestHelp() const { return suggestHelp_; }
-
-private:
-    bool suggestHelp_;
-};
 
 // Text mode: the inputs converted in order as one byte string.
 struct TextJob {

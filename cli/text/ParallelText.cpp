@@ -1,6 +1,6 @@
 #include "text/ParallelText.h"
 
-#include "io/SystemError.h"
+#include "io/Errors.h"
 #include "run/AccountedConverter.h"
 #include "run/OrderedWriter.h"
 #include "run/RangeScheduler.h"

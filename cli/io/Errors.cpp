@@ -1,4 +1,4 @@
-#include "io/SystemError.h"
+#include "io/Errors.h"
 
 #include <cerrno>
 #include <cstring>
