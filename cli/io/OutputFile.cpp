@@ -92,21 +92,40 @@ Output::Output(const AnsiString& name) : name_(name) {
     const AnsiString pattern = parts.folder + "." + parts.base + kTempMark + "XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) FailWithErrno(name_ + ": cannot create a temporary file beside it", errno);
-    fd_ = fd;
-    ownsFd_ = true;
-    temp_ = temp.data();
-    tempSlot_ = RegisterTemporary(temp_);
-    if (!LockWhole(fd) || fchmod(fd, mode) != 0) FailWithErrno(temp_, errno);
+    {
+        // Made and registered with signals held off, so that no signal falls between the two
+        // and leaves the temporary behind.
+        const SignalHold hold;
+        fd_ = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd_ < 0) FailWithErrno(name_ + ": cannot create a temporary file beside it", errno);
+        ownsFd_ = true;
+        temp_ = temp.data();
+        try {
+            tempSlot_ = RegisterTemporary(temp_);
+        } catch (...) {
+            Discard();
+            throw;
+        }
+    }
+    if (!LockWhole(fd_) || fchmod(fd_, mode) != 0) {
+        const int error = errno;
+        const AnsiString made = temp_;
+        Discard();
+        FailWithErrno(made, error);
+    }
     path_ = path;
     seekable_ = true;
 }
 
-Output::~Output() {
+Output::~Output() { Discard(); }
+
+void Output::Discard() {
     if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
     if (tempSlot_ >= 0) ReleaseTemporary(tempSlot_);
+    tempSlot_ = -1;
     if (ownsFd_ && fd_ >= 0) close(fd_);
+    fd_ = -1;
 }
 
 void Output::Write(const char* data, std::size_t size) {

@@ -54,6 +54,8 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    // Removes the temporary, if any, and closes the descriptor, if it is the output's own.
+    void Discard();
     void SyncTemporary();  // the commit's steps, in this order
     void PutInPlace();
     void SyncFolder() const;
