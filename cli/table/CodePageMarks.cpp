@@ -5,20 +5,20 @@
 
 namespace {
 
-struct TDriverPair {
+struct DriverPair {
     std::uint8_t gb, big5;
 };
 // Language drivers of the same kind, simplified and traditional Chinese.
-constexpr TDriverPair kDrivers[] = {
+constexpr DriverPair kDrivers[] = {
     {0x7A, 0x78},  // Windows ANSI: cp936, cp950
     {0x4D, 0x4F},  // the older drivers of the same code pages
 };
 
-struct TNamePair {
+struct NamePair {
     std::string_view gb, big5;
 };
 // .cpg names, in upper case; the first of several GB2312 names is the one written.
-constexpr TNamePair kNames[] = {
+constexpr NamePair kNames[] = {
     {"936", "950"}, {"CP936", "CP950"}, {"WINDOWS-936", "WINDOWS-950"}, {"GB2312", "BIG5"}, {"GBK", "BIG5"},
 };
 
@@ -38,7 +38,7 @@ std::string Lower(std::string_view s) {
 
 std::optional<std::uint8_t> ConvertedLanguageDriver(cvscan::Direction direction, std::uint8_t driver) {
     const bool toBig5 = direction == cvscan::Direction::GBtoBIG5;
-    for (const TDriverPair& p : kDrivers)
+    for (const DriverPair& p : kDrivers)
         if (driver == (toBig5 ? p.gb : p.big5)) return toBig5 ? p.big5 : p.gb;
     return std::nullopt;
 }
@@ -51,7 +51,7 @@ std::optional<std::string> ConvertedCodePageName(cvscan::Direction direction, st
     const std::string_view name = text.substr(first, end - first);
     const std::string upper = Upper(name);
     const bool toBig5 = direction == cvscan::Direction::GBtoBIG5;
-    for (const TNamePair& p : kNames) {
+    for (const NamePair& p : kNames) {
         if (upper != (toBig5 ? p.gb : p.big5)) continue;
         const std::string_view counterpart = toBig5 ? p.big5 : p.gb;
         const bool lower = name == Lower(name) && upper != name;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-struct TTableFiles {
+struct TableFiles {
     AnsiString table;
     std::optional<AnsiString> memo;
     std::optional<AnsiString> cpg;

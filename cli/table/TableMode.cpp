@@ -54,9 +54,9 @@ void RefuseVisualFoxPro(const TDbfTable& table) {
 }
 
 // The files to write: beside the output table, named after it, for each file of the input.
-TTableFiles OutputFiles(const TableJob& job, const TTableFiles& in, const TDbfTable& table) {
+TableFiles OutputFiles(const TableJob& job, const TableFiles& in, const TDbfTable& table) {
     if (!job.output) return in;
-    TTableFiles out{*job.output, std::nullopt, std::nullopt};
+    TableFiles out{*job.output, std::nullopt, std::nullopt};
     if (in.memo) {
         const bool foxPro = table.Memo()->Kind() == TMemoFile::TKind::FoxPro;
         out.memo = OutputCompanion(out.table, foxPro ? ".fpt" : ".dbt");
@@ -66,7 +66,7 @@ TTableFiles OutputFiles(const TableJob& job, const TTableFiles& in, const TDbfTa
 }
 
 // Refuses outputs that would overwrite an input, or each other, or are no regular files.
-void RefuseBadOutputs(const TTableFiles& in, const TTableFiles& out) {
+void RefuseBadOutputs(const TableFiles& in, const TableFiles& out) {
     std::vector<AnsiString> inputs{in.table};
     if (in.memo) inputs.push_back(*in.memo);
     if (in.cpg) inputs.push_back(*in.cpg);
@@ -107,10 +107,10 @@ void RunTableMode(const Options& options, const TableJob& job) {
     const auto table = TDbfTable::Open(input, TDbfTable::TMode::ReadOnly);
     RefuseVisualFoxPro(*table);
     const ChosenFields chosen = ChooseFields(*table, job.fields);
-    const TTableFiles in{input,
-                         table->Memo() ? std::optional<AnsiString>(table->Memo()->Name()) : std::nullopt,
-                         FindCodePageFile(input)};
-    const TTableFiles out = OutputFiles(job, in, *table);
+    const TableFiles in{input,
+                        table->Memo() ? std::optional<AnsiString>(table->Memo()->Name()) : std::nullopt,
+                        FindCodePageFile(input)};
+    const TableFiles out = OutputFiles(job, in, *table);
     if (job.output) RefuseBadOutputs(in, out);
     try {
         table->LockTable();
