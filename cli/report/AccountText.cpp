@@ -77,12 +77,7 @@ private:
     iconv_t cd_;
 };
 
-AccountText::AccountText(cvscan::Direction direction) : direction_(direction) {
-    const CodeSets sets = CodeSetsOf(direction);
-    const std::string shown = LocaleCodeSet();
-    sourceSet_ = std::make_unique<Transcoder>(sets.sourceIconv, shown);
-    widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
-}
+AccountText::AccountText(cvscan::Direction direction) : direction_(direction) {}
 
 AccountText::~AccountText() = default;
 
@@ -99,6 +94,12 @@ std::string AccountText::Counts(const cvconvert::Tally& tally, const std::string
 }
 
 std::string AccountText::Shown(const Finding& finding) const {
+    if (!sourceSet_) {  // opened for the first finding shown only
+        const CodeSets sets = CodeSetsOf(direction_);
+        const std::string shown = LocaleCodeSet();
+        sourceSet_ = std::make_unique<Transcoder>(sets.sourceIconv, shown);
+        widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
+    }
     std::string out = Hex(finding.bytes, finding.length);
     if (finding.kind == Finding::Kind::Blank) {
         const std::string c = sourceSet_->Character(finding.bytes);

@@ -48,6 +48,6 @@ private:
     class Transcoder;
 
     cvscan::Direction direction_;
-    std::unique_ptr<Transcoder> sourceSet_;  // the source code set to the locale's
-    std::unique_ptr<Transcoder> widerSet_;   // its wider code set (GBK, Big5-HKSCS) to the locale's
+    mutable std::unique_ptr<Transcoder> sourceSet_;  // the source code set to the locale's
+    mutable std::unique_ptr<Transcoder> widerSet_;   // its wider code set (GBK, Big5-HKSCS) to the locale's
 };
