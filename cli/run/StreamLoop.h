@@ -43,10 +43,10 @@ public:
     virtual bool Put(const char* data, std::size_t size, std::uint64_t at, Last last) = 0;
 };
 
-// The room a stream is converted in: `size` bytes, more than `hold` and the converter's carry
-// (MaxCarry) together, and with `hold` 0 a read (kStreamPiece) besides the carry. Converted
-// bytes are handed to the sink once `hold` bytes are in the buffer (0: after every read), and
-// at the end.
+// The room a stream is converted in: `size` bytes. Converted bytes are handed to the sink once
+// `hold` bytes are in the buffer (0: after every read), and at the end. Precondition: `hold`
+// is more than the converter's carry (MaxCarry) and `size` at least both together, or `hold`
+// is 0 and `size` at least a read (kStreamPiece) and the carry.
 struct StreamBuffer {
     char* data;
     std::size_t size;

@@ -102,9 +102,9 @@ struct SharedWork {
 // One thread's converter, reused from part to part, and its buffer when it writes at places.
 class PartConverter {
 public:
-    explicit PartConverter(const SharedWork& job)
-        : job_(job), converter_(job.converter), cuts_(job.converter) {
-        if (!job.inOrder) own_ = std::make_unique_for_overwrite<char[]>(OwnBufferSize());
+    explicit PartConverter(const SharedWork& work)
+        : work_(work), converter_(work.converter), cuts_(work.converter) {
+        if (!work.inOrder) own_ = std::make_unique_for_overwrite<char[]>(OwnBufferSize());
     }
 
     // The room that a part written in order takes: its nominal length, and as far as its cut
@@ -119,25 +119,25 @@ public:
     // Converts `part` and writes it at its place, or hands it to be written in its turn (in
     // `buffer`, which goes with it).
     void Convert(std::size_t part, OrderedWriter::Buffer buffer) {
-        const std::uint64_t nominalStart = part * job_.partSize;
-        const std::uint64_t nominalEnd = std::min(nominalStart + job_.partSize, job_.text.Size());
+        const std::uint64_t nominalStart = part * work_.partSize;
+        const std::uint64_t nominalEnd = std::min(nominalStart + work_.partSize, work_.text.Size());
         const std::optional<std::uint64_t> start = part == 0 ? 0 : FindCut(nominalStart - 1, nominalEnd - 1);
         std::optional<OrderedWriter::RangeSink> inOrder;
-        if (job_.inOrder) inOrder.emplace(*job_.inOrder, part, std::move(buffer));
+        if (work_.inOrder) inOrder.emplace(*work_.inOrder, part, std::move(buffer));
         if (!start) {  // the part before runs on over this one's bytes
             if (inOrder) inOrder->Put(nullptr, 0, 0, ByteSink::Last::Range);
             return;
         }
-        PartOfText source(job_.text, cuts_, *start, nominalEnd);
-        AtPlaces atPlaces(job_.out, job_.base, *start);
+        PartOfText source(work_.text, cuts_, *start, nominalEnd);
+        AtPlaces atPlaces(work_.out, work_.base, *start);
         const StreamBuffer room =
-            inOrder ? StreamBuffer{inOrder->Data(), InOrderBufferSize(converter_.Converter(), job_.partSize),
-                                   InOrderHold(job_.partSize)}
+            inOrder ? StreamBuffer{inOrder->Data(), InOrderBufferSize(converter_.Converter(), work_.partSize),
+                                   InOrderHold(work_.partSize)}
                     : StreamBuffer{own_.get(), OwnBufferSize(), kStreamPiece};
         ByteSink& sink = inOrder ? static_cast<ByteSink&>(*inOrder) : atPlaces;
-        if (Stream(converter_, source, *start, room, sink, job_.accounts[part], &job_.run) ==
+        if (Stream(converter_, source, *start, room, sink, work_.accounts[part], &work_.run) ==
             StreamEnd::AtFinding)
-            job_.run.SkipAfter(part);
+            work_.run.SkipAfter(part);
     }
 
 private:
@@ -150,7 +150,7 @@ private:
         while (from < limit) {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, limit - from));
-            job_.text.ReadAt(probe, n, from);
+            work_.text.ReadAt(probe, n, from);
             for (std::size_t i = 0; i < n; ++i)
                 if (cuts_.After(probe[i])) return from + i + 1;
             from += n;
@@ -158,7 +158,7 @@ private:
         return std::nullopt;
     }
 
-    const SharedWork& job_;
+    const SharedWork& work_;
     AccountedConverter converter_;
     const Cuts cuts_;
     OrderedWriter::Buffer own_;  // for writing at places
@@ -198,11 +198,11 @@ void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInpu
     if (!atPlaces)
         inOrder.emplace(out, PartConverter::InOrderBufferSize(converter, plan.partSize), 2 * plan.threads,
                         run);
-    const SharedWork job{converter, text,     out, plan.partSize,
-                         base,      accounts, run, inOrder ? &*inOrder : nullptr};
+    const SharedWork work{converter, text,     out, plan.partSize,
+                          base,      accounts, run, inOrder ? &*inOrder : nullptr};
 
     run.Run(plan.threads, [&] {
-        PartConverter part(job);
+        PartConverter part(work);
         for (;;) {
             OrderedWriter::Buffer buffer;
             if (inOrder && !(buffer = inOrder->Acquire())) return;
