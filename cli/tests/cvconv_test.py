@@ -332,6 +332,20 @@ class Parallel(Workdir):
         self.assertEqual(r.returncode, 0)
         self.assertTrue(r.stdout == run(["gb2big5", "-j", "1"], data[7:]).stdout)
 
+    def test_strict_to_standard_output_that_is_a_file_writes_only_what_comes_before_the_place(self):
+        # { echo head; cvconv --strict ...; echo tail; } > out: the bytes before the place, at
+        # the place where standard output stands, and nothing after them.
+        data = b"\xd6\xd0 text\n" * 1_000_000 + b"\xff" + b"\xd6\xd0\n" * 100_000
+        src = self.file("in.txt", data)
+        before = run(["gb2big5", "-j", "1", src]).stdout[:8_000_000]
+        with open(self.path("out.txt"), "wb") as f:
+            f.write(b"head\n")
+            f.flush()
+            r = subprocess.run([CVCONV, "gb2big5", "--strict", "-j", "4", src], stdout=f, stderr=subprocess.PIPE)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            f.write(b"tail\n")
+        self.assertTrue(self.read("out.txt") == b"head\n" + before + b"tail\n")
+
     def test_a_failure_in_any_part_stops_the_run_and_leaves_no_temporary(self):
         src = self.file("in.txt", b"\xd6\xd0\n" * 1_000_000)
         r = run(["gb2big5", "-j", "4", "-o", "/dev/full", src])

@@ -184,7 +184,7 @@ void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInpu
     const bool atPlaces = out.IsSeekable() && (account.Level() != Accounting::Strict || out.ReplacesFile());
     // Standard output that is a regular file is written from where it stands.
     std::uint64_t base = 0;
-    if (out.IsSeekable()) {
+    if (atPlaces) {
         const off_t at = lseek(out.Descriptor(), 0, SEEK_CUR);
         if (at < 0) FailWithErrno(out.Name(), errno);
         base = static_cast<std::uint64_t>(at);
@@ -213,7 +213,7 @@ void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInpu
     });
 
     for (const Account& a : accounts) account.Join(a);
-    if (out.IsSeekable() && lseek(out.Descriptor(), static_cast<off_t>(base + text.Size()), SEEK_SET) < 0)
+    if (atPlaces && lseek(out.Descriptor(), static_cast<off_t>(base + text.Size()), SEEK_SET) < 0)
         FailWithErrno(out.Name(), errno);
     text.MarkRead();
 }
