@@ -138,9 +138,15 @@ void RunTableMode(const Options& options, const TableJob& job) {
         std::optional<ProgressLine> progress;
         if (!job.quiet && WantProgressLine(table->FileSize()))
             progress.emplace(table->Name(), table->RecordCount(), done);
-        account = ConvertTableFiles({*table, chosen, driver, *converter, options.accounting,
-                                     ThreadCount(options.jobs, kMostThreads), tableOut,
-                                     memoOut ? &*memoOut : nullptr, done});
+        account = ConvertTableFiles({.table = *table,
+                                     .fields = chosen,
+                                     .languageDriver = driver,
+                                     .converter = *converter,
+                                     .level = options.accounting,
+                                     .threads = ThreadCount(options.jobs, kMostThreads),
+                                     .tableOut = tableOut,
+                                     .memoOut = memoOut ? &*memoOut : nullptr,
+                                     .done = done});
     }
     const AccountText text(options.direction);
     if (const Placed* stop = account.account.StopsAt())

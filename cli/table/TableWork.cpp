@@ -33,13 +33,14 @@ TableAccount ConvertTableFiles(const TableWork& work) {
     const std::size_t memoRanges = work.memoOut != nullptr ? 1 : 0;
     std::vector<TableAccount> accounts(memoRanges + records.count, TableAccount(work.level));
     RangeScheduler run(accounts.size());
-    const RecordWork recordWork{t, work.fields.text, records, work.tableOut, work.done};
+    const RecordWork recordWork{
+        .table = t, .fields = work.fields.text, .ranges = records, .out = work.tableOut, .done = work.done};
     auto rangeOf = [&](std::uint64_t record) { return memoRanges + records.Of(record); };
     run.Run(work.threads + static_cast<unsigned>(memoRanges), [&] {
         std::optional<RecordRangeConverter> converter;
         while (const std::optional<std::size_t> range = run.Next()) {
             if (*range < memoRanges) {
-                const MemoWork memoWork{t, work.fields.memo, *work.memoOut};
+                const MemoWork memoWork{.table = t, .fields = work.fields.memo, .out = *work.memoOut};
                 const std::uint64_t stop = ConvertMemoFile(
                     memoWork, work.converter, accounts[*range],
                     [&](std::uint64_t r) { return !run.Stopped() && run.Needed(rangeOf(r)); });

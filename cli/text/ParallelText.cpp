@@ -198,8 +198,14 @@ void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInpu
     if (!atPlaces)
         inOrder.emplace(out, PartConverter::InOrderBufferSize(converter, plan.partSize), 2 * plan.threads,
                         run);
-    const SharedWork work{converter, text,     out, plan.partSize,
-                          base,      accounts, run, inOrder ? &*inOrder : nullptr};
+    const SharedWork work{.converter = converter,
+                          .text = text,
+                          .out = out,
+                          .partSize = plan.partSize,
+                          .base = base,
+                          .accounts = accounts,
+                          .run = run,
+                          .inOrder = inOrder ? &*inOrder : nullptr};
 
     run.Run(plan.threads, [&] {
         PartConverter part(work);
