@@ -15,7 +15,7 @@ StreamEnd Stream(AccountedConverter& converter, ByteSource& source, std::uint64_
         const std::size_t got =
             source.Read(buffer.data + filled, std::min(kStreamPiece, buffer.size - filled));
         filled += got;
-        const bool final = got == 0;
+        const bool final = got == 0 || source.AtEnd();
         char* const piece = buffer.data + done;
         const std::size_t converted =
             converter.Convert(piece, filled - done, final, bufferAt + done, account);

@@ -26,6 +26,9 @@ public:
     // Reads up to `size` bytes into `buffer`; 0 at the end of the stream. Raises Exception
     // naming what could not be read.
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+    // Whether the stream is known to end after what has been read, without another Read: the
+    // last piece is then converted as the end of the stream at once.
+    virtual bool AtEnd() const { return false; }
 };
 
 // Where the converted bytes go.

@@ -51,6 +51,7 @@ public:
         at_ += want;
         return want;
     }
+    bool AtEnd() const override { return at_ == end_; }
 
 private:
     const TMemoFile& memo_;

@@ -58,6 +58,7 @@ public:
         ended_ = ended_ || pos_ == text_.Size();
         return take;
     }
+    bool AtEnd() const override { return ended_; }
 
 private:
     const SeekableInputs& text_;
