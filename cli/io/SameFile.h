@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-// Raises UsageError (without the usage text) naming the input when an input ("-" is
+// Raises UsageError (without the pointer to --help) naming the input when an input ("-" is
 // standard input) is the same regular file, by device and inode, as the output: the file
 // `output` when given (through symbolic links), else standard output.
 void RefuseOutputAmongInputs(const std::optional<AnsiString>& output, const std::vector<AnsiString>& inputs);
