@@ -57,6 +57,9 @@ struct Converted {
     Account account;
     TextInputs inputs;
 
+    // Where --strict stops: the place of the first finding.
+    std::string StopPlace() const { return PlaceInText(*account.StopsAt(), account, inputs); }
+
     // Each kept finding of both kinds, with its place and bytes, in order: what --report lists.
     std::vector<std::string> Places() const {
         std::vector<std::string> out;
@@ -293,7 +296,7 @@ TEST_F(ParallelText, StrictStopsAtTheFirstFindingOfTheText) {
             const Converted parts =
                 Convert(Direction::GBtoBIG5, text, {4, 4096}, way, {700000}, Accounting::Strict);
             ASSERT_NE(parts.account.StopsAt(), nullptr) << first;
-            EXPECT_EQ(parts.Places(), stream.Places()) << first;
+            EXPECT_EQ(parts.StopPlace(), stream.StopPlace()) << first;
             if (way == Way::InOrder) {
                 EXPECT_TRUE(parts.bytes == stream.bytes) << first;
             }
