@@ -11,12 +11,8 @@ constexpr std::size_t kPlacingStep = 4096;
 
 }  // namespace
 
-std::size_t AccountedConverter::Convert(char* data, std::size_t n, bool final, std::uint64_t at,
-                                        Account& account, cvconvert::Tally* met) {
-    if (account.Level() == Accounting::None) {
-        if (met != nullptr) *met = {};
-        return converter_->Convert(data, n, final, nullptr);
-    }
+std::size_t AccountedConverter::ConvertKeeping(char* data, std::size_t n, bool final, std::uint64_t at,
+                                               Account& account, cvconvert::Tally* met) {
     const bool mayPlace = account.WantsPlaces();
     if (mayPlace) before_.assign(data, n);
     cvconvert::Findings counted(0);

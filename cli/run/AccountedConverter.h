@@ -26,9 +26,16 @@ public:
     // `at` of its text (a field's text in a table), and adds to `account` what its level asks
     // for. Returns how many bytes are done; in `met`, when given, the counts of the piece.
     std::size_t Convert(char* data, std::size_t n, bool final, std::uint64_t at, Account& account,
-                        cvconvert::Tally* met = nullptr);
+                        cvconvert::Tally* met = nullptr) {
+        if (account.Level() != Accounting::None) return ConvertKeeping(data, n, final, at, account, met);
+        if (met != nullptr) *met = {};
+        return converter_->Convert(data, n, final, nullptr);
+    }
 
 private:
+    // Convert, at a level that keeps something.
+    std::size_t ConvertKeeping(char* data, std::size_t n, bool final, std::uint64_t at, Account& account,
+                               cvconvert::Tally* met);
     // Converts data[0..n), as it was, again in steps, placing what `account` wants placed.
     std::size_t PlaceInSteps(char* data, std::size_t n, bool final, std::uint64_t at, Account& account);
 

@@ -27,6 +27,7 @@ bool RecordRangeConverter::Convert(std::uint64_t range, TableAccount& account) {
         static_cast<std::size_t>(std::min<std::uint64_t>(work_.ranges.perRange, t.RecordCount() - first));
     buffer_.resize(count * length);
     t.ReadRecords(first, count, buffer_.data());
+    const bool counting = account.account.Level() != Accounting::None;
     std::vector<FieldCounts*> counts;  // of each of work_.fields
     for (std::size_t index : work_.fields) counts.push_back(&account.fields[index]);
     for (std::size_t r = 0; r < count; ++r) {
@@ -35,9 +36,14 @@ bool RecordRangeConverter::Convert(std::uint64_t range, TableAccount& account) {
         for (std::size_t k = 0; k < work_.fields.size(); ++k) {
             const TDbfField& f = t.Fields()[work_.fields[k]];
             char* text = record + f.offset;
+            const std::size_t n = FieldTextLength(text, f.width);
+            if (!counting) {  // nothing to keep: the converter's fastest path, and on
+                converter_.Convert(text, n, true, 0, account.account);
+                continue;
+            }
             account.account.Enter(first + r + 1, static_cast<std::uint32_t>(work_.fields[k]));
             cvconvert::Tally met;
-            converter_.Convert(text, FieldTextLength(text, f.width), true, 0, account.account, &met);
+            converter_.Convert(text, n, true, 0, account.account, &met);
             counts[k]->Add(first + r + 1, met);
             if (account.account.StopsAt() != nullptr) return true;
         }
