@@ -1,9 +1,9 @@
 // One thread's converter, with what it takes to keep an account of what it converts at the
-// account's level: the converter's counting path for every piece, and, for a piece in which
-// the counts show a finding that the account would keep with its place, the bytes as they
-// were, converted again in short steps, each by the counting path and, where its counts show
-// such a finding, by the placing path. So a run that lists places (or stops at the first)
-// converts almost everything as fast as one that only counts. Not thread-safe: one a thread.
+// account's level: the converter's counting path for every piece; while the account would
+// still keep a finding with its place, in short steps, each kept as it was before it is
+// counted, and converted again by the placing path when its counts show such a finding. So a
+// run that lists places (or stops at the first) converts almost everything as fast as one
+// that only counts. Not thread-safe: one a thread.
 #pragma once
 
 #include "Converter.h"
@@ -36,9 +36,13 @@ private:
     // Convert, at a level that keeps something.
     std::size_t ConvertKeeping(char* data, std::size_t n, bool final, std::uint64_t at, Account& account,
                                cvconvert::Tally* met);
-    // Converts data[0..n), as it was, again in steps, placing what `account` wants placed.
-    std::size_t PlaceInSteps(char* data, std::size_t n, bool final, std::uint64_t at, Account& account);
+    // ... by the counting path at once, when no finding would be kept with its place.
+    std::size_t ConvertCounting(char* data, std::size_t n, bool final, Account& account,
+                                cvconvert::Tally& met);
+    // ... in short steps, each counted first and placed where its counts show a finding kept.
+    std::size_t ConvertInSteps(char* data, std::size_t n, bool final, std::uint64_t at, Account& account,
+                               cvconvert::Tally& met);
 
     std::unique_ptr<cvconvert::Converter> converter_;
-    std::string before_;  // the bytes of the piece being converted, as they were
+    std::string before_;  // the bytes of the step being converted, as they were
 };
