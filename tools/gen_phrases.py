@@ -70,6 +70,35 @@ def word_cost(freq, total):
 
 
 # ---------------------------------------------------------------------------------------
+# Character forms
+
+
+def hanzi_candidates(ch, data):
+    """The Big5 pairs a GB2312 hanzi may take, in Taiwan's standard, best first: OpenCC's
+    traditional forms in its order, each preceded by its Taiwan variant (TWVariants); then
+    the character's own Taiwan variant where OpenCC lists none of its own (泄 to 洩, 污 to
+    汙), then the character itself; then Unihan's traditional variants. Only pairs of Big5
+    proper, outside its extension area."""
+    forms = []
+    for form in data.traditional.get(ch, []):
+        forms += data.taiwan.get(form, []) + [form]
+    forms += data.taiwan.get(ch, []) + [ch] + data.variants.get(('kTraditionalVariant', ch), [])
+    candidates = []
+    for form in forms:
+        target = data.big5_cell.get(form)
+        if target is not None and not gt.is_big5_ext(target) and target not in candidates:
+            candidates.append(target)
+    return candidates
+
+
+def symbol_form(cell, ch, data, table_value):
+    """The Big5 pair of a GB2312 symbol: the same character where Big5 has it (the
+    ideographic space, the ellipsis, full-width forms, Greek), else the tables' pair."""
+    target = data.big5_cell.get(ch)
+    return target if target is not None else table_value
+
+
+# ---------------------------------------------------------------------------------------
 # The data
 
 
@@ -79,12 +108,19 @@ class Words:
     def __init__(self):
         self.data = gt.Data()
         self.hanzi = {ch: cell for cell, ch in self.data.gb.items() if cell >= 0xB0A1}
-        # Each character's form: OpenCC's first candidate with its Taiwan variant, where
-        # Big5 has one (gen_tables' order, without the tables' own departures).
-        self.char_form = {}
-        for ch in self.hanzi:
-            candidates = gt.gb_hanzi_candidates(ch, self.data)
-            self.char_form[ch] = candidates[0] if candidates else NONE
+        self.table = dict(zip(gt.GB_CELLS, gt.build_gb_order(self.data)))
+        # Each character's form and its other candidates (hanzi_candidates); where Unicode
+        # leads to no Big5 pair, the character tables' pair (叁 to 參, as the tables give it).
+        self.candidates = {ch: hanzi_candidates(ch, self.data) for ch in self.hanzi}
+        self.char_form = {ch: (c[0] if c else self.table[self.hanzi[ch]])
+                          for ch, c in self.candidates.items()}
+        # Symbols of the rows A1..AF as code page 936 reads them (GB2312's, and those GBK
+        # adds there: vertical forms, small Roman numerals): the Big5 pair of the same
+        # character where Big5 has it, else the tables'.
+        self.symbols = {cell: ch for cell in gt.GB_CELLS if cell < 0xB0A1
+                        for ch in [gt.decode_one(cell, 'cp936')] if ch is not None}
+        self.symbol_form = {cell: symbol_form(cell, ch, self.data, self.table[cell])
+                            for cell, ch in self.symbols.items()}
         self.freq = self.load_jieba()
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
@@ -211,8 +247,11 @@ def render(words):
                                       gt.package_version('opencc')),
         '# WORD FREQ [FORM]: the word in GB2312, its frequency, its Big5 pairs in hex where',
         '# they are not its characters\' forms (---- for a character written as its own).',
+        '# A symbol of the rows A1..A9 has a line of its own, SYMBOL 0 FORM.',
     ]
     entries = []
+    for cell, form in words.symbol_form.items():
+        entries.append((bytes([cell >> 8, cell & 0xFF]), 0, '%04X' % form))
     for ch in words.hanzi:
         entries.append((gb_bytes(ch), words.freq.get(ch, 0), '%04X' % words.char_form[ch]))
     for w, f in words.freq.items():
@@ -245,6 +284,14 @@ def report(words, out):
         PHRASE_ONLY_FREQ, len(words.phrase_form) - words.phrases_in_jieba), file=out)
     print('word forms: %s' % ', '.join('%s %d' % kv for kv in sorted(words.derived.items())), file=out)
     print('words written otherwise than their characters: %d' % differ, file=out)
+    for kind, cells in (('symbols', words.symbol_form.items()),
+                        ('hanzi', ((c, words.char_form[ch]) for ch, c in words.hanzi.items()))):
+        changed = sorted((cell, form) for cell, form in cells if form != words.table[cell])
+        print('%s whose form differs from the character tables\': %d' % (kind, len(changed)), file=out)
+        for cell, form in changed:
+            print('  %04X %s: tables %04X, here %04X %s' % (
+                cell, words.symbols.get(cell) or words.data.gb[cell], words.table[cell], form, words.data.big5.get(form, '  ')),
+                file=out)
 
 
 def data_installed():

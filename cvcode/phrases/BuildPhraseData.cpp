@@ -41,6 +41,7 @@ std::uint32_t Log2Fixed(std::uint64_t x) {
 }
 
 struct Word {
+    std::uint16_t symbol = 0;          // a symbol's pair (SYMBOL 0 FORM), else 0
     std::vector<std::uint16_t> chars;  // character indexes
     std::uint64_t freq = 0;
     std::vector<std::uint16_t> form;  // Big5 pairs, 0 for "the character's own"; empty: none given
@@ -76,6 +77,15 @@ Word ParseLine(const std::string& line) {
     fields >> form;
     if (fields >> extra) throw Failure("more than three fields");
     if (word.size() % 2 != 0) throw Failure("the word has an odd number of bytes");
+    if (word.size() == 2 && static_cast<std::uint8_t>(word[0]) >= 0xA1 &&
+        static_cast<std::uint8_t>(word[0]) < 0xB0) {
+        const auto trail = static_cast<std::uint8_t>(word[1]);
+        if (trail < 0xA1 || trail > 0xFE || freq != "0" || form.size() != 4)
+            throw Failure("a symbol's line must be SYMBOL 0 FORM");
+        w.symbol = static_cast<std::uint16_t>(static_cast<std::uint8_t>(word[0]) << 8 | trail);
+        w.form.push_back(ParseHex4(form, 0));
+        return w;
+    }
     for (std::size_t i = 0; i < word.size(); i += 2) {
         const auto lead = static_cast<std::uint8_t>(word[i]);
         const auto trail = static_cast<std::uint8_t>(word[i + 1]);
@@ -252,7 +262,9 @@ void Build(const char* wordsPath, const char* outPath) {
     };
 
     std::vector<std::uint16_t> charForm(kCharCount, 0x2020), charCost(kCharCount, cost(0));
+    std::vector<std::uint16_t> symbolForms(phrasedata::kSymbolCount, 0x2020);
     for (const Word& w : words) {
+        if (w.symbol != 0) symbolForms[phrasedata::SymbolIndex(w.symbol >> 8, w.symbol & 0xFF)] = w.form[0];
         if (w.chars.size() != 1) continue;
         charForm[w.chars[0]] = w.form[0];
         charCost[w.chars[0]] = cost(w.freq);
@@ -260,7 +272,7 @@ void Build(const char* wordsPath, const char* outPath) {
 
     std::vector<TrieNode> first(kCharCount);
     for (const Word& w : words) {
-        if (w.chars.size() == 1) continue;
+        if (w.chars.size() < 2) continue;
         TrieNode* node = &first[w.chars[0]];
         for (std::size_t i = 1; i < w.chars.size(); ++i) {
             auto& kid = node->kids[w.chars[i]];
@@ -292,7 +304,7 @@ void Build(const char* wordsPath, const char* outPath) {
     if (forms.empty()) forms.push_back(0);
 
     const std::size_t bytes = chars.size() * 8 + slots.size() * 8 + phraseSlots.size() * 4 +
-                              formStart.size() * 4 + forms.size() * 2;
+                              formStart.size() * 4 + forms.size() * 2 + symbolForms.size() * 2;
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
         << "#include \"PhraseData.h\"\n\nnamespace phrasedata {\n\n";
@@ -304,6 +316,7 @@ void Build(const char* wordsPath, const char* outPath) {
     writer.Array("std::uint32_t", "kPhraseSlots", phraseSlots, number);
     writer.Array("std::uint32_t", "kPhraseFormStart", formStart, number);
     writer.Array("std::uint16_t", "kPhraseForms", forms, number);
+    writer.Array("std::uint16_t", "kSymbolForms", symbolForms, number);
     out << "const std::uint32_t kSlotCount = " << layout.count() << ";\n"
         << "const std::uint32_t kPhraseCount = " << phraseCount << ";\n"
         << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace phrasedata\n";

@@ -68,8 +68,9 @@ private:
                 ++pos;
                 continue;
             }
-            if (!IsHanziLead(lead)) {  // a symbol: the table's pair
-                Put<kCount>(s + pos, GBOrder[cvscan::GBPairOffset(lead, trail)], findings, pos);
+            if (!IsHanziLead(lead)) {  // a symbol: its Big5 pair
+                Put<kCount>(s + pos, phrasedata::kSymbolForms[phrasedata::SymbolIndex(lead, trail)], findings,
+                            pos);
                 pos += 2;
                 continue;
             }

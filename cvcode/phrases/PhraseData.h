@@ -95,6 +95,13 @@ extern const std::uint32_t kPhraseSlots[];
 extern const std::uint32_t kPhraseFormStart[];
 extern const std::uint16_t kPhraseForms[];
 extern const std::uint32_t kPhraseCount;
+// The form of each GB2312 symbol, rows A1..AF, indexed by SymbolIndex: the Big5 pair of
+// the same character where Big5 has it, else the character tables' pair; 0x2020 none.
+inline constexpr int kSymbolCount = 15 * 94;
+constexpr int SymbolIndex(std::uint8_t lead, std::uint8_t trail) {
+    return (lead - 0xA1) * 94 + (trail - 0xA1);
+}
+extern const std::uint16_t kSymbolForms[];
 // The size in bytes of all the arrays above.
 extern const std::uint32_t kDataBytes;
 
