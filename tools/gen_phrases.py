@@ -36,6 +36,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_tables as gt  # noqa: E402  (the code pages and OpenCC's dictionaries)
+import char_forms  # noqa: E402
+import gen_context  # noqa: E402
 
 SKIP = 77
 JIEBA_DICT = '/usr/lib/python3/dist-packages/jieba/dict.txt'
@@ -70,35 +72,6 @@ def word_cost(freq, total):
 
 
 # ---------------------------------------------------------------------------------------
-# Character forms
-
-
-def hanzi_candidates(ch, data):
-    """The Big5 pairs a GB2312 hanzi may take, in Taiwan's standard, best first: OpenCC's
-    traditional forms in its order, each preceded by its Taiwan variant (TWVariants); then
-    the character's own Taiwan variant where OpenCC lists none of its own (泄 to 洩, 污 to
-    汙), then the character itself; then Unihan's traditional variants. Only pairs of Big5
-    proper, outside its extension area."""
-    forms = []
-    for form in data.traditional.get(ch, []):
-        forms += data.taiwan.get(form, []) + [form]
-    forms += data.taiwan.get(ch, []) + [ch] + data.variants.get(('kTraditionalVariant', ch), [])
-    candidates = []
-    for form in forms:
-        target = data.big5_cell.get(form)
-        if target is not None and not gt.is_big5_ext(target) and target not in candidates:
-            candidates.append(target)
-    return candidates
-
-
-def symbol_form(cell, ch, data, table_value):
-    """The Big5 pair of a GB2312 symbol: the same character where Big5 has it (the
-    ideographic space, the ellipsis, full-width forms, Greek), else the tables' pair."""
-    target = data.big5_cell.get(ch)
-    return target if target is not None else table_value
-
-
-# ---------------------------------------------------------------------------------------
 # The data
 
 
@@ -111,7 +84,7 @@ class Words:
         self.table = dict(zip(gt.GB_CELLS, gt.build_gb_order(self.data)))
         # Each character's form and its other candidates (hanzi_candidates); where Unicode
         # leads to no Big5 pair, the character tables' pair (叁 to 參, as the tables give it).
-        self.candidates = {ch: hanzi_candidates(ch, self.data) for ch in self.hanzi}
+        self.candidates = {ch: char_forms.hanzi_candidates(ch, self.data) for ch in self.hanzi}
         self.char_form = {ch: (c[0] if c else self.table[self.hanzi[ch]])
                           for ch, c in self.candidates.items()}
         # Symbols of the rows A1..AF as code page 936 reads them (GB2312's, and those GBK
@@ -119,8 +92,10 @@ class Words:
         # character where Big5 has it, else the tables'.
         self.symbols = {cell: ch for cell in gt.GB_CELLS if cell < 0xB0A1
                         for ch in [gt.decode_one(cell, 'cp936')] if ch is not None}
-        self.symbol_form = {cell: symbol_form(cell, ch, self.data, self.table[cell])
+        self.symbol_form = {cell: char_forms.symbol_form(cell, ch, self.data, self.table[cell])
                             for cell, ch in self.symbols.items()}
+        chars, neighbours, self.context_sources, _ = gen_context.learn(self.data)
+        self.context = gen_context.Chooser(chars, neighbours)
         self.freq = self.load_jieba()
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
@@ -223,10 +198,18 @@ class Words:
         return words
 
     def split_form(self, run, whole=True):
+        """The Big5 pairs of a run as its best split writes it, a character that is a word
+        of its own with the form that its neighbours in the run choose."""
         pairs = []
         for i, j in self.split(run, whole):
             w = run[i:j]
-            pairs += self.form[w] if j - i > 1 else [self.char_form[w]]
+            if j - i > 1:
+                pairs += self.form[w]
+            elif w in self.context.chars:
+                pairs.append(self.context.choose(w, run[i - 1] if i > 0 else None,
+                                                 run[j] if j < len(run) else None))
+            else:
+                pairs.append(self.char_form[w])
         return tuple(pairs)
 
 
@@ -245,6 +228,9 @@ def render(words):
         'opencc %s); do not edit.' % (OUTPUT, gt.package_version('python3-jieba'),
                                       gt.package_version('libopencc-data'),
                                       gt.package_version('opencc')),
+        '# A character of several forms that is a word of its own in the split of a word not in the '
+        'phrase dictionary takes the form that its neighbours there choose (tools/gen_context.py, '
+        'learned from %s).' % words.context_sources,
         '# WORD FREQ [FORM]: the word in GB2312, its frequency, its Big5 pairs in hex where',
         '# they are not its characters\' forms (---- for a character written as its own).',
         '# A symbol of the rows A1..A9 has a line of its own, SYMBOL 0 FORM.',

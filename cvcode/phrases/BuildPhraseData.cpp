@@ -5,6 +5,7 @@
 // Scores are integers: a word's cost is log2 of the total frequency less log2 of its own,
 // each by the same integer logarithm as the generator's, so nothing depends on floating
 // point. Exit status 0, or 1 with a message naming the line at fault.
+#include "BuildSupport.h"
 #include "PhraseData.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 
 namespace {
 
+using buildsupport::Failure;
+using buildsupport::ParseHex4;
 using phrasedata::kCharCount;
 
 constexpr int kFractionBits = 8;
@@ -52,22 +55,6 @@ struct TrieNode {
     std::uint16_t cost = phrasedata::kNoWord;
     std::vector<std::uint16_t> form;  // full Big5 form where it is not the characters' own
 };
-
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-std::uint16_t ParseHex4(const std::string& text, std::size_t at) {
-    std::uint16_t v = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        const char c = text[i];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) throw Failure("'" + text.substr(at, 4) + "' is not four hex digits");
-        v = static_cast<std::uint16_t>(v * 16 + d);
-    }
-    return v;
-}
 
 Word ParseLine(const std::string& line) {
     Word w;
@@ -108,18 +95,8 @@ Word ParseLine(const std::string& line) {
 }
 
 std::vector<Word> ReadWords(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure(std::string(path) + ": cannot be read");
     std::vector<Word> words;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (line.empty() || line[0] == '#') continue;
-        try {
-            words.push_back(ParseLine(line));
-        } catch (const Failure& e) {
-            throw Failure(std::string(path) + ":" + std::to_string(number) + ": " + e.what());
-        }
-    }
+    buildsupport::ForEachLine(path, [&](const std::string& line) { words.push_back(ParseLine(line)); });
     return words;
 }
 
@@ -234,22 +211,6 @@ private:
     std::vector<Phrase> phrases_;
 };
 
-class Writer {
-public:
-    explicit Writer(std::ostream& out) : out_(out) {}
-
-    template <typename T, typename Field>
-    void Array(const char* type, const char* name, const std::vector<T>& items, Field field) {
-        out_ << "const " << type << " " << name << "[] = {";
-        for (std::size_t i = 0; i < items.size(); ++i)
-            out_ << (i % 16 == 0 ? "\n" : " ") << field(items[i]) << ",";
-        out_ << "\n};\n\n";
-    }
-
-private:
-    std::ostream& out_;
-};
-
 void Build(const char* wordsPath, const char* outPath) {
     const std::vector<Word> words = ReadWords(wordsPath);
     std::uint64_t total = 0;
@@ -308,22 +269,19 @@ void Build(const char* wordsPath, const char* outPath) {
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
         << "#include \"PhraseData.h\"\n\nnamespace phrasedata {\n\n";
-    Writer writer(out);
     auto number = [](auto v) { return std::to_string(v) + "u"; };
     auto wide = [](std::uint64_t v) { return std::to_string(v) + "ull"; };
-    writer.Array("std::uint64_t", "kChars", chars, wide);
-    writer.Array("std::uint64_t", "kSlots", slots, wide);
-    writer.Array("std::uint32_t", "kPhraseSlots", phraseSlots, number);
-    writer.Array("std::uint32_t", "kPhraseFormStart", formStart, number);
-    writer.Array("std::uint16_t", "kPhraseForms", forms, number);
-    writer.Array("std::uint16_t", "kSymbolForms", symbolForms, number);
+    buildsupport::WriteArray(out, "std::uint64_t", "kChars", chars, wide);
+    buildsupport::WriteArray(out, "std::uint64_t", "kSlots", slots, wide);
+    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseSlots", phraseSlots, number);
+    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseFormStart", formStart, number);
+    buildsupport::WriteArray(out, "std::uint16_t", "kPhraseForms", forms, number);
+    buildsupport::WriteArray(out, "std::uint16_t", "kSymbolForms", symbolForms, number);
     out << "const std::uint32_t kSlotCount = " << layout.count() << ";\n"
         << "const std::uint32_t kPhraseCount = " << phraseCount << ";\n"
         << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace phrasedata\n";
 
-    std::ofstream file(outPath, std::ios::binary);
-    file << out.str();
-    if (!file.flush()) throw Failure(std::string(outPath) + ": cannot be written");
+    buildsupport::WriteFile(outPath, out.str());
     std::printf("BuildPhraseData: %zu words, %zu tables in %zu slots, %zu phrase forms, %zu bytes of data\n",
                 words.size(), layout.tables(), layout.count(), phraseCount, bytes);
 }

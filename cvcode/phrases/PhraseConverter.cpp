@@ -1,5 +1,6 @@
 #include "PhraseConverter.h"
 
+#include "ContextModel.h"
 #include "Cvcode.h"
 #include "PhraseLookup.h"
 
@@ -132,32 +133,58 @@ private:
     }
 
     // Writes the run chars_[0..pairs) at s, whose offset in the buffer is `at`: each
-    // character's own form, then, where a word of the run may have a phrase form, the phrase
+    // character's own form; then, where a word of the run may have a phrase form, the phrase
     // forms of the split of lowest total cost (found right to left as each position's best
-    // continuation is known; ties to the longer word).
+    // continuation is known; ties to the longer word); then, where a character that no
+    // phrase form covers has several candidates, the one its neighbours choose.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        if (WriteFormsFindPairs(s, pairs) && Split(pairs)) WritePhrases(s, pairs);
+        const Changes changes = WriteFormsFindPairs(s, pairs);
+        // The one place that tells whether the run can differ from its characters' own
+        // forms: a run that can not needs neither the split nor the context.
+        if (changes.phrases || changes.context) {
+            // The split, where a word may have a phrase form or a character of several
+            // candidates may be part of a word.
+            const bool split = changes.phrases || changes.contextInWord;
+            if (split && Split(pairs)) WritePhrases(s, pairs);
+            if (changes.context) ChooseByContext(s, pairs, split);
+        }
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
+    struct Changes {
+        bool phrases;        // a word that begins with one of the run's pairs has a phrase form
+        bool context;        // a character of the run has several candidates
+        bool contextInWord;  // such a character begins or ends a word of two with a neighbour
+    };
+
     // Writes each character's own form over the run at s, and finds second_[p]: the slot of
     // the characters at p and p + 1, 0 where they begin no word. The loads of this pass wait
-    // for nothing but the characters, so that they overlap. Returns whether a word that
-    // begins with one of these pairs has a phrase form: where none has, every split writes
-    // the characters' own forms, and the run needs none.
-    bool WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
+    // for nothing but the characters, so that they overlap. Where no word that begins with
+    // one of these pairs has a phrase form, every split writes the characters' own forms,
+    // and the run needs none.
+    Changes WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
         std::uint64_t slots = 0;
+        std::uint32_t models = 0;
+        std::uint32_t inWord = 0;
+        std::uint32_t before = 0;  // second_[p - 1]
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
             const std::uint64_t record = kChars[chars_[p]];
             PutPair(s + 2 * p, phrasedata::CharForm(record));
+            const std::uint32_t model = contextdata::kCharModel[chars_[p]];
             const std::uint32_t k = FindChild(phrasedata::CharChildren(record), chars_[p + 1]);
             second_[p] = k;
             slots |= kSlots[k];
+            models |= model;
+            inWord |= static_cast<std::uint32_t>(model != 0) & static_cast<std::uint32_t>((k | before) != 0);
+            before = k;
         }
         PutPair(s + 2 * (pairs - 1), phrasedata::CharForm(kChars[chars_[pairs - 1]]));
+        const std::uint32_t model = contextdata::kCharModel[chars_[pairs - 1]];
+        models |= model;
+        inWord |= static_cast<std::uint32_t>(model != 0) & static_cast<std::uint32_t>(before != 0);
         second_[pairs - 1] = 0;
-        return (slots & phrasedata::kSlotPhrases) != 0;
+        return {(slots & phrasedata::kSlotPhrases) != 0, models != 0, inWord != 0};
     }
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
@@ -230,6 +257,24 @@ private:
             if (!phrasedata::SlotHasPhrase(kSlots[slot_[p]])) continue;
             const std::uint16_t* form = PhraseForm(slot_[p]);
             for (std::size_t i = 0; i < length_[p]; ++i) PutPair(s + 2 * (p + i), form[i]);
+        }
+    }
+
+    // Each character of several candidates that is a word of its own (in the split when
+    // `split`; else no word of two holds it) takes the form its neighbours choose; one right
+    // after the same character takes the form written there (一只只 as 一隻隻).
+    void ChooseByContext(std::uint8_t* s, std::size_t pairs, bool split) const {
+        for (std::size_t p = 0; p < pairs; p += split ? length_[p] : 1) {
+            const std::uint32_t model = contextdata::kCharModel[chars_[p]];
+            if (model == 0 || (split && length_[p] != 1)) continue;
+            if (p > 0 && chars_[p - 1] == chars_[p]) {
+                s[2 * p] = s[2 * p - 2];
+                s[2 * p + 1] = s[2 * p - 1];
+                continue;
+            }
+            const std::uint32_t left = p > 0 ? chars_[p - 1] : contextdata::kEdge;
+            const std::uint32_t right = p + 1 < pairs ? chars_[p + 1] : contextdata::kEdge;
+            PutPair(s + 2 * p, contextdata::ChooseForm(model, left, right));
         }
     }
 

@@ -1,0 +1,49 @@
+// The phrase converter's context model: constant arrays that the build makes from
+// context.txt (BuildContextData; tools/gen_context.py learns the file from Traditional
+// text), in read-only memory from load time; safe to read from any thread. Characters are
+// GB2312 hanzi numbered by phrasedata::CharIndex; forms are Big5 pairs, lead byte high.
+//
+// A character of several candidates has a record: its forms (the first is its form without
+// context) and their weights, in eighths of a bit. Each neighbour seen often enough beside
+// it, on its left or its right, has four weights more, one a form, in a hash table: the
+// form of highest total weight is the character's in that place.
+#pragma once
+
+#include "PhraseData.h"
+
+#include <cstdint>
+
+namespace contextdata {
+
+inline constexpr int kForms = 4;
+// The neighbour beyond either end of a run of hanzi.
+inline constexpr std::uint32_t kEdge = phrasedata::kCharCount;
+
+struct Candidates {
+    std::uint16_t forms[kForms];  // Big5 pairs; 0 past the last
+    std::int8_t weights[kForms];
+};
+
+// For each character, by CharIndex: 0, or 1 + the index of its record in kCandidates.
+extern const std::uint8_t kCharModel[];
+extern const Candidates kCandidates[];
+extern const std::uint32_t kCandidateCount;
+
+// The key of a neighbour: the character's record number (1 + its index), the side, the
+// neighbour (a CharIndex or kEdge). Never 0, the key of an empty slot.
+constexpr std::uint32_t NeighbourKey(std::uint32_t model, bool right, std::uint32_t neighbour) {
+    return model << 14 | static_cast<std::uint32_t>(right) << 13 | neighbour;
+}
+// The hash table: 2^kNeighbourBits slots, each the key in bits 0..31 and the four weights,
+// one a byte (signed), in bits 32..63, the first form's lowest. A key is at its home or in
+// a slot after it (wrapping round), before the next empty slot.
+constexpr std::uint32_t NeighbourHome(std::uint32_t key, std::uint32_t bits) {
+    return (key * 0x9E3779B1u) >> (32 - bits);
+}
+extern const std::uint64_t kNeighbours[];
+extern const std::uint32_t kNeighbourBits;
+
+// The size in bytes of all the arrays above.
+extern const std::uint32_t kContextBytes;
+
+}  // namespace contextdata

@@ -1,0 +1,346 @@
+#!/usr/bin/python3
+"""Writes cvcode/phrases/context.txt: the context model of the word-aware GB2312 to Big5
+converter, which chooses the traditional form of a character that no phrase form covers
+(干 as 乾 or 幹, 面 as 面 or 麵, 里 as 裡 or 里) by its neighbours.
+
+It is learned from Traditional Chinese that people wrote in Taiwan, shipped in Debian
+packages:
+  - the zh_TW message catalogues installed (/usr/share/locale/zh_TW/LC_MESSAGES/*.mo),
+    each message once, without the catalogues that look converted by a program from their
+    zh_CN counterparts (most long messages exactly what OpenCC makes of the zh_CN ones);
+  - the phrase list of the Chewing input method (libchewing3-data: dictionary.dat with the
+    frequencies of index_tree.dat), Taiwan's words with their counts in its text corpus.
+No converter's output is learned from: OpenCC serves only to find catalogues that are one.
+
+For each GB2312 hanzi whose simplified form stands for several traditional ones (OpenCC's
+STCharacters, with Taiwan's variants, where Big5 has them), the text gives counts n(T) of
+each candidate T, and n(N, T) of T beside the neighbour N (the simplified form of the
+character before it, or after it; ^ where a run of hanzi begins or ends). Smoothed towards
+the candidate's own probability,
+  P(T | N) = (n(N, T) + LAMBDA * P(T)) / (n(N) + LAMBDA),
+a neighbour weighs log2 P(T | N) / P(T) for T, and a character takes the candidate of the
+highest log2 P(T) + the weights of its two neighbours; the first candidate (the form the
+converter writes today) is given FIRST_BONUS, and a neighbour seen fewer than MIN_SEEN
+times weighs nothing, so that thin evidence leaves the first candidate. Weights are in
+eighths of a bit.
+
+The file, GB2312 text (one record a line):
+  C S F0 F1 [F2 [F3]] P0 P1 [P2 [P3]]   a character S, its candidates' Big5 pairs in hex
+                                         (F0 its form without context) and their weights
+  L S N W0 W1 ...                        the weights of the left neighbour N of S
+  R S N W0 W1 ...                        the weights of the right neighbour N of S
+N is a GB2312 hanzi, or ^ for the edge of a run.
+
+Usage:
+  gen_context.py [-o FILE]    write the model (standard output when no FILE), print counts
+  gen_context.py --check FILE compare a fresh run with FILE; exit 0 when equal, 1 when
+                              they differ, 77 when the data packages are missing
+Run it with Debian's /usr/bin/python3.
+"""
+
+import collections
+import gettext
+import glob
+import math
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import char_forms  # noqa: E402
+import gen_tables as gt  # noqa: E402
+
+SKIP = 77
+OUTPUT = 'cvcode/phrases/context.txt'
+CATALOGUES = '/usr/share/locale/zh_TW/LC_MESSAGES/*.mo'
+CN_CATALOGUES = '/usr/share/locale/zh_CN/LC_MESSAGES'
+CHEWING = '/usr/share/libchewing'
+EDGE = '^'
+
+LAMBDA = 4.0        # how many observations the smoothing towards P(T) stands for
+MIN_SEEN = 2        # a neighbour seen fewer times beside the character weighs nothing
+FIRST_BONUS = 1.0   # bits given to the first candidate
+MIN_SPREAD = 0.5    # bits: a neighbour whose weights differ less is left out
+UNIT = 8            # weights are in 1/UNIT bits
+MAX_WEIGHT = 127
+
+# A catalogue looks converted by a program when, of its messages of at least LONG hanzi
+# that its zh_CN counterpart also has, at least CONVERTED_SHARE are exactly what one of
+# OpenCC's conversions makes of the zh_CN message (and there are at least MIN_LONG).
+LONG = 12
+CONVERTED_SHARE = 0.5
+MIN_LONG = 10
+OPENCC_CONFIGS = ('s2t.json', 's2tw.json', 's2twp.json')
+
+
+def is_ideograph(ch):
+    return '\u3400' <= ch <= '\u9fff' or '\uf900' <= ch <= '\ufaff'
+
+
+# ---------------------------------------------------------------------------------------
+# Sources
+
+
+def catalogue_messages(path):
+    with open(path, 'rb') as f:
+        catalog = gettext.GNUTranslations(f)._catalog
+    return {key: text for key, text in catalog.items() if key != '' and text}
+
+
+def opencc(config, texts):
+    out = subprocess.run(['opencc', '-c', config], input='\n'.join(texts).encode('utf-8'),
+                         capture_output=True, check=True).stdout.decode('utf-8')
+    return out.split('\n')
+
+
+def converted_share(tw, cn):
+    """(long messages both have, the share of them that an OpenCC conversion gives)."""
+    keys = sorted((k for k, v in tw.items() if k in cn and '\n' not in v and '\n' not in cn[k]
+                   and sum(map(is_ideograph, v)) >= LONG), key=str)
+    if not keys:
+        return 0, 0.0
+    same = set()
+    for config in OPENCC_CONFIGS:
+        for key, text in zip(keys, opencc(config, [cn[k] for k in keys])):
+            if text == tw[key]:
+                same.add(key)
+    return len(keys), len(same) / len(keys)
+
+
+def catalogue_texts(report):
+    """The messages of the zh_TW catalogues that people wrote, each text once."""
+    texts = set()
+    for path in sorted(glob.glob(CATALOGUES)):
+        name = os.path.basename(path)
+        tw = catalogue_messages(path)
+        cn_path = os.path.join(CN_CATALOGUES, name)
+        long, share = converted_share(tw, catalogue_messages(cn_path)) if os.path.exists(cn_path) else (0, 0.0)
+        used = not (long >= MIN_LONG and share >= CONVERTED_SHARE)
+        report.append('  %-30s %5d messages, %4d long ones beside zh_CN, %3.0f%% as OpenCC converts: %s'
+                      % (name, len(tw), long, 100 * share, 'used' if used else 'LEFT OUT (converted)'))
+        if used:
+            texts.update(tw.values())
+    return sorted(texts)
+
+
+def chewing_phrases():
+    """Phrase -> its count, from the Chewing data: index_tree.dat's leaves (a zero key)
+    hold a phrase's offset in dictionary.dat and its frequency, three bytes each."""
+    with open(os.path.join(CHEWING, 'dictionary.dat'), 'rb') as f:
+        strings = f.read()
+    with open(os.path.join(CHEWING, 'index_tree.dat'), 'rb') as f:
+        tree = f.read()
+    counts = collections.Counter()
+    for at in range(0, len(tree) - 7, 8):
+        node = tree[at:at + 8]
+        if node[0] or node[1]:
+            continue
+        pos = int.from_bytes(node[2:5], 'little')
+        freq = int.from_bytes(node[5:8], 'little')
+        phrase = strings[pos:strings.index(b'\0', pos)].decode('utf-8')
+        if len(phrase) > 1 and freq > 0:
+            counts[phrase] += freq
+    return counts
+
+
+# ---------------------------------------------------------------------------------------
+# The model
+
+
+class Model:
+    def __init__(self, data):
+        self.data = data
+        self.hanzi = {ch for cell, ch in data.gb.items() if cell >= 0xB0A1}
+        self.candidates = {}
+        for ch in sorted(self.hanzi):
+            forms = model_candidates(ch, data)
+            if len(forms) > 1:
+                self.candidates[ch] = forms[:4]
+        # Traditional character -> the ambiguous characters it is a candidate of.
+        self.of = collections.defaultdict(list)
+        for ch, forms in self.candidates.items():
+            for cell in forms:
+                self.of[data.big5[cell]].append(ch)
+        self.n = collections.defaultdict(collections.Counter)
+        self.beside = {side: collections.defaultdict(collections.Counter) for side in 'LR'}
+        self.repeats = collections.Counter()
+
+    def simplified(self, ch):
+        """The GB2312 hanzi that a traditional character is written as in simplified text,
+        or None."""
+        if ch in self.hanzi and ch not in self.data.simplified:
+            return ch
+        for form in self.data.simplified.get(ch, []):
+            if form in self.hanzi:
+                return form
+        return ch if ch in self.hanzi else None
+
+    def count(self, text, weight, edges=True):
+        """Counts the candidates in `text`, each `weight` times; without `edges`, the text is
+        a word, whose ends are no edges of a run."""
+        runs, run = [], []
+        for ch in text + '\n':
+            if is_ideograph(ch):
+                run.append(ch)
+            elif run:
+                runs.append(run)
+                run = []
+        for run in runs:
+            simple = [self.simplified(ch) for ch in run]
+            for i, ch in enumerate(run):
+                for s in self.of.get(ch, ()):
+                    t = ch
+                    self.n[s][t] += weight
+                    left = (EDGE if edges else None) if i == 0 else simple[i - 1]
+                    right = (EDGE if edges else None) if i + 1 == len(run) else simple[i + 1]
+                    if left is not None:
+                        self.beside['L'][(s, left)][t] += weight
+                    if right is not None:
+                        self.beside['R'][(s, right)][t] += weight
+                    if i > 0 and simple[i - 1] == s and run[i - 1] in self.of:
+                        self.repeats['same' if run[i - 1] == ch else 'other'] += weight
+
+    def weights(self):
+        """(characters, neighbours): per character its forms and prior weights, per
+        (side, character, neighbour) the weights of its forms."""
+        chars, neighbours = {}, {}
+        for s, forms in self.candidates.items():
+            names = [self.data.big5[c] for c in forms]
+            n = self.n[s]
+            total = sum(n[t] for t in names) + len(names)
+            p = [(n[t] + 1) / total for t in names]
+            prior = [math.log2(x) for x in p]
+            prior[0] += FIRST_BONUS
+            top = max(prior)
+            chars[s] = (forms, [quantize(x - top) for x in prior])
+            for side in 'LR':
+                for (c, neighbour), seen in self.beside[side].items():
+                    if c != s:
+                        continue
+                    seen_total = sum(seen[t] for t in names)
+                    if seen_total < MIN_SEEN:
+                        continue
+                    w = [math.log2((seen[t] + LAMBDA * pt) / (seen_total + LAMBDA) / pt)
+                         for t, pt in zip(names, p)]
+                    if max(w) - min(w) < MIN_SPREAD:
+                        continue
+                    neighbours[(side, s, neighbour)] = [quantize(x) for x in w]
+        return chars, neighbours
+
+
+class Chooser:
+    """The converter's choice (ContextModel.h's ChooseForm), on the model's weights: the
+    form of the highest weight, the first where neither neighbour is known or on a tie. A
+    neighbour None is none at all (inside a word that the text around does not reach)."""
+
+    def __init__(self, chars, neighbours):
+        self.chars = chars
+        self.neighbours = neighbours
+
+    def choose(self, s, left, right):
+        forms, prior = self.chars[s]
+        found = [self.neighbours.get((side, s, n)) for side, n in (('L', left), ('R', right))
+                 if n is not None]
+        found = [w for w in found if w is not None]
+        if not found:
+            return forms[0]
+        scores = [sum(w[i] for w in [prior] + found) for i in range(len(forms))]
+        return forms[max(range(len(forms)), key=lambda i: (scores[i], -i))]
+
+
+def learn(data):
+    """(chars, neighbours, what was read, as lines) learned from the installed sources."""
+    model = Model(data)
+    report = ['zh_TW catalogues (%s):' % CATALOGUES]
+    texts = catalogue_texts(report)
+    catalogue_hanzi = sum(sum(map(is_ideograph, t)) for t in texts)
+    for text in texts:
+        model.count(text, 1)
+    phrases = chewing_phrases()
+    for phrase, freq in sorted(phrases.items()):
+        model.count(phrase, freq, edges=False)
+    chars, neighbours = model.weights()
+    sides = collections.Counter(side for side, _, _ in neighbours)
+    sources = ('the zh_TW message catalogues (%d messages, %d hanzi) and the phrases of '
+               'libchewing3-data %s (%d phrases, their counts %d), with the candidates of '
+               'libopencc-data %s' % (len(texts), catalogue_hanzi, gt.package_version('libchewing3-data'),
+                                      len(phrases), sum(phrases.values()),
+                                      gt.package_version('libopencc-data')))
+    report += [
+        'characters with several candidates: %d; neighbours kept: %d left, %d right'
+        % (len(chars), sides['L'], sides['R']),
+        'a candidate right after a character of the same simplified form: the same form %d '
+        'times, another %d times' % (model.repeats['same'], model.repeats['other'])]
+    return chars, neighbours, sources, report
+
+
+def quantize(bits):
+    return max(-MAX_WEIGHT, min(MAX_WEIGHT, int(round(bits * UNIT))))
+
+
+def model_candidates(ch, data):
+    """The Big5 pairs among which the context chooses: the converter's candidates
+    (gen_phrases.hanzi_candidates) that OpenCC's character dictionary offers for `ch`,
+    directly or as a Taiwan variant; the first is the converter's form without context."""
+    offered = set()
+    for form in data.traditional.get(ch, []):
+        offered.update(data.taiwan.get(form, []) + [form])
+    candidates = char_forms.hanzi_candidates(ch, data)
+    return [c for i, c in enumerate(candidates) if i == 0 or data.big5[c] in offered]
+
+
+# ---------------------------------------------------------------------------------------
+# Output
+
+
+def gb(ch):
+    return EDGE if ch == EDGE else ch.encode('cp936').decode('latin-1')
+
+
+def render(chars, neighbours, header):
+    lines = ['# ' + line for line in header]
+    for s in sorted(chars, key=lambda c: c.encode('cp936')):
+        forms, prior = chars[s]
+        lines.append('C %s %s %s' % (gb(s), ' '.join('%04X' % c for c in forms), ' '.join(map(str, prior))))
+    for (side, s, neighbour) in sorted(neighbours, key=lambda k: (k[1].encode('cp936'), k[0],
+                                                                  k[2].encode('cp936'))):
+        lines.append('%s %s %s %s' % (side, gb(s), gb(neighbour),
+                                      ' '.join(map(str, neighbours[(side, s, neighbour)]))))
+    return ('\n'.join(lines) + '\n').encode('latin-1')
+
+
+def data_installed():
+    return (gt.data_installed() and os.path.exists(os.path.join(CHEWING, 'index_tree.dat'))
+            and bool(glob.glob(CATALOGUES)))
+
+
+def main():
+    args = gt.generator_arguments('Writes the context model of the phrase converter.')
+    if not data_installed():
+        print('gen_context: the data packages (opencc, libopencc-data, unicode-data, '
+              'libchewing3-data, and zh_TW message catalogues) are not installed; run '
+              'tools/install-deps', file=sys.stderr)
+        return SKIP if args.check else 1
+    chars, neighbours, sources, report = learn(gt.Data())
+    header = [
+        'Generated by /usr/bin/python3 tools/gen_context.py -o %s; do not edit.' % OUTPUT,
+        'Learned from %s.' % sources,
+        'LAMBDA %g, MIN_SEEN %d, FIRST_BONUS %g, MIN_SPREAD %g, weights in 1/%d bits.'
+        % (LAMBDA, MIN_SEEN, FIRST_BONUS, MIN_SPREAD, UNIT),
+        'C S FORMS... WEIGHTS...; L|R S NEIGHBOUR WEIGHTS... (see tools/gen_context.py)',
+    ]
+    text = render(chars, neighbours, header)
+    if args.check:
+        return gt.check_committed('gen_context', args.check, text, 'cp936', 'tools/gen_context.py -o ' + OUTPUT)
+    out = sys.stdout if args.output else sys.stderr
+    if args.output:
+        with open(args.output, 'wb') as f:
+            f.write(text)
+    else:
+        sys.stdout.buffer.write(text)
+    print('\n'.join(report), file=out)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
