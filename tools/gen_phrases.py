@@ -43,7 +43,7 @@ SKIP = 77
 JIEBA_DICT = '/usr/lib/python3/dist-packages/jieba/dict.txt'
 OUTPUT = 'cvcode/phrases/words.txt'
 NONE = gt.NONE
-PHRASE_ONLY_FREQ = 1  # the frequency of a phrase that jieba's list lacks
+PHRASE_ONLY_MARGIN = 256  # what a phrase that jieba's list lacks costs below its best split (1 bit)
 
 # ---------------------------------------------------------------------------------------
 # Scores: integers, computed alike here and in the build
@@ -94,25 +94,71 @@ class Words:
                         for ch in [gt.decode_one(cell, 'cp936')] if ch is not None}
         self.symbol_form = {cell: char_forms.symbol_form(cell, ch, self.data, self.table[cell])
                             for cell, ch in self.symbols.items()}
-        chars, neighbours, self.context_sources, _ = gen_context.learn(self.data)
+        chars, neighbours, self.context_sources, _, corpus = gen_context.learn(self.data)
         self.context = gen_context.Chooser(chars, neighbours)
         self.freq = self.load_jieba()
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
-        # A phrase that the word list lacks enters the split as the rarest word: it is
-        # chosen only where the words around it leave no likelier split (注记, 南索托).
-        for w in self.phrase_form:
-            self.freq.setdefault(w, PHRASE_ONLY_FREQ)
-        self.total = sum(self.freq.values())
-        self.cost = {w: word_cost(f, self.total) for w, f in self.freq.items()}
-        self.unknown_cost = word_cost(0, self.total)
-        self.max_len = max(len(w) for w in self.freq)
+        self.set_costs()
+        # A phrase that the word list lacks enters it a little likelier than its own best
+        # split into the list's words, so that it wins over the characters it covers where
+        # it applies (回卷, 卷动, 借由), and loses where a likelier word of the list takes
+        # one of its characters; but as the rarest word where Taiwan's text writes its
+        # characters as that split does more often than as the phrase does (对表: 對表,
+        # not 對錶; 天后: 天後), a phrase of a rarer sense.
+        self.phrase_only, self.phrase_only_rare = {}, 0
+        outside = [w for w in self.phrase_form if w not in self.freq]
+        split_forms = {w: self.big5_text(sum((self.listed_form(w[i:j]) for i, j in self.split(w, whole=False)), ()))
+                       for w in outside}
+        taiwan = corpus.counts([self.big5_text(self.phrase_form[w]) for w in outside] +
+                               list(split_forms.values()))
+        for w in outside:
+            phrase = self.big5_text(self.phrase_form[w])
+            if phrase != split_forms[w] and taiwan[split_forms[w]] > taiwan[phrase]:
+                self.phrase_only[w] = 1
+                self.phrase_only_rare += 1
+            else:
+                self.phrase_only[w] = self.phrase_only_freq(w)
+        self.freq.update(self.phrase_only)
+        self.set_costs()
         self.form = {}
         self.derived = collections.Counter()
         self.superstrings = self.index_superstrings()
         for w in sorted(self.freq, key=len):
             if len(w) > 1:
                 self.form[w] = self.word_form(w)
+
+    def listed_form(self, word):
+        """The Big5 pairs of a word as the phrase dictionary lists it, else as its characters
+        chosen by their neighbours in the word."""
+        if word in self.phrase_form:
+            return self.phrase_form[word]
+        return tuple(self.context.choose(ch, word[i - 1] if i > 0 else None,
+                                         word[i + 1] if i + 1 < len(word) else None)
+                     if ch in self.context.chars else self.char_form[ch] for i, ch in enumerate(word))
+
+    def big5_text(self, pairs):
+        return ''.join(self.data.big5.get(p, ' ') for p in pairs)
+
+    def set_costs(self):
+        self.total = sum(self.freq.values())
+        self.cost = {w: word_cost(f, self.total) for w, f in self.freq.items()}
+        self.unknown_cost = word_cost(0, self.total)
+        self.max_len = max(len(w) for w in self.freq)
+
+    def phrase_only_freq(self, word):
+        """The frequency that makes `word` cost PHRASE_ONLY_MARGIN less than its best split
+        into the words of the list (at least 1)."""
+        split_cost = sum(self.cost.get(word[i:j], self.unknown_cost) for i, j in self.split(word, whole=False))
+        target = split_cost - PHRASE_ONLY_MARGIN
+        low, high = 1, self.total  # the least frequency whose cost is at most the target
+        while low < high:
+            middle = (low + high) // 2
+            if word_cost(middle, self.total) <= target:
+                high = middle
+            else:
+                low = middle + 1
+        return low
 
     def is_gb_hanzi(self, word):
         return all(ch in self.hanzi for ch in word)
@@ -266,8 +312,11 @@ def report(words, out):
     print('phrases kept: %d; dropped: %s' % (
         len(words.phrase_form), ', '.join('%s %d' % kv for kv in sorted(words.phrase_dropped.items()))),
         file=out)
-    print('phrases added to the word list with frequency %d: %d' % (
-        PHRASE_ONLY_FREQ, len(words.phrase_form) - words.phrases_in_jieba), file=out)
+    freqs = sorted(words.phrase_only.values())
+    print('phrases added to the word list: %d, %d bit below their best split (frequencies %d to %d, '
+          'median %d), but %d of a rarer sense than that split in Taiwan\'s text with frequency 1'
+          % (len(freqs), PHRASE_ONLY_MARGIN >> LOG_FRACTION_BITS, freqs[0], freqs[-1],
+             freqs[len(freqs) // 2], words.phrase_only_rare), file=out)
     print('word forms: %s' % ', '.join('%s %d' % kv for kv in sorted(words.derived.items())), file=out)
     print('words written otherwise than their characters: %d' % differ, file=out)
     for kind, cells in (('symbols', words.symbol_form.items()),

@@ -95,10 +95,10 @@ void Build(const char* modelPath, const char* outPath) {
         candidates.push_back(record);
         charModel[c] = static_cast<std::uint8_t>(candidates.size());
     }
-    // A table at most half full, so that a lookup of a neighbour that is not there meets an
-    // empty slot soon.
+    // A table at most three quarters full, so that a lookup of a neighbour that is not there
+    // meets an empty slot soon.
     std::uint32_t bits = 4;
-    while ((std::size_t{1} << bits) < 2 * model.neighbours.size()) ++bits;
+    while ((std::size_t{3} << bits) < 4 * model.neighbours.size()) ++bits;
     std::vector<std::uint64_t> slots(std::size_t{1} << bits, 0);
     for (const auto& [key, weights] : model.neighbours) {
         std::uint32_t at = contextdata::NeighbourHome(key, bits);
