@@ -15,22 +15,27 @@ No converter's output is learned from: OpenCC serves only to find catalogues tha
 
 For each GB2312 hanzi whose simplified form stands for several traditional ones (OpenCC's
 STCharacters, with Taiwan's variants, where Big5 has them), the text gives counts n(T) of
-each candidate T, and n(N, T) of T beside the neighbour N (the simplified form of the
-character before it, or after it; ^ where a run of hanzi begins or ends). Smoothed towards
+each candidate T where it is a word of its own in the converter's split of the text's
+simplified form (the only place where the converter uses the model), and n(N, T) of T
+beside the neighbour N (the simplified form of the character before it, or after it, and
+whether that is a word of its own or part of a longer word; ^ where a run of hanzi begins
+or ends). Smoothed towards
 the candidate's own probability,
   P(T | N) = (n(N, T) + LAMBDA * P(T)) / (n(N) + LAMBDA),
 a neighbour weighs log2 P(T | N) / P(T) for T, and a character takes the candidate of the
 highest log2 P(T) + the weights of its two neighbours; the first candidate (the form the
-converter writes today) is given FIRST_BONUS, and a neighbour seen fewer than MIN_SEEN
-times weighs nothing, so that thin evidence leaves the first candidate. Weights are in
-eighths of a bit.
+converter writes without the model) is given FIRST_BONUS, a neighbour seen fewer than
+MIN_SEEN times weighs nothing, and a character neither of whose neighbours the model holds
+keeps its first candidate, so that thin evidence leaves the first candidate.
+Weights are in eighths of a bit.
 
 The file, GB2312 text (one record a line):
   C S F0 F1 [F2 [F3]] P0 P1 [P2 [P3]]   a character S, its candidates' Big5 pairs in hex
                                          (F0 its form without context) and their weights
   L S N W0 W1 ...                        the weights of the left neighbour N of S
   R S N W0 W1 ...                        the weights of the right neighbour N of S
-N is a GB2312 hanzi, or ^ for the edge of a run.
+N is a GB2312 hanzi, or ^ for the edge of a run; l and r in place of L and R give the
+weights of a neighbour that is part of a longer word (L and R: a word of its own).
 
 Usage:
   gen_context.py [-o FILE]    write the model (standard output when no FILE), print counts
@@ -58,8 +63,8 @@ CN_CATALOGUES = '/usr/share/locale/zh_CN/LC_MESSAGES'
 CHEWING = '/usr/share/libchewing'
 EDGE = '^'
 
-LAMBDA = 2.0        # how many observations the smoothing towards P(T) stands for
-MIN_SEEN = 2        # a neighbour seen fewer times beside the character weighs nothing
+LAMBDA = 16.0        # how many observations the smoothing towards P(T) stands for
+MIN_SEEN = 3        # a neighbour seen fewer times beside the character weighs nothing
 FIRST_BONUS = 1.0   # bits given to the first candidate
 MIN_SPREAD = 0.5    # bits: a neighbour whose weights differ less is left out
 CHEWING_SCALE = 1.0  # what one of Chewing's counts of a phrase weighs beside one message
@@ -164,7 +169,9 @@ class Model:
             for cell in forms:
                 self.of[data.big5[cell]].append(ch)
         self.n = collections.defaultdict(collections.Counter)
-        self.beside = {side: collections.defaultdict(collections.Counter) for side in 'LR'}
+        # Sides: L and R for a neighbour that is a word of its own, l and r for one that is
+        # part of a longer word (an edge is L or R).
+        self.beside = {side: collections.defaultdict(collections.Counter) for side in 'LRlr'}
         self.repeats = collections.Counter()
 
     def simplified(self, ch):
@@ -177,9 +184,10 @@ class Model:
                 return form
         return ch if ch in self.hanzi else None
 
-    def count(self, text, weight, edges=True):
-        """Counts the candidates in `text`, each `weight` times; without `edges`, the text is
-        a word, whose ends are no edges of a run."""
+    def count(self, text, weight, split, edges=True):
+        """Counts the candidates in `text` that are words of their own in `split` of the
+        text's simplified form, each `weight` times; without `edges`, the text is a word,
+        whose ends are no edges of a run."""
         runs, run = [], []
         for ch in text + '\n':
             if is_ideograph(ch):
@@ -189,16 +197,19 @@ class Model:
                 run = []
         for run in runs:
             simple = [self.simplified(ch) for ch in run]
+            alone = {i for i, j in split(''.join(c or '\0' for c in simple)) if j == i + 1}
             for i, ch in enumerate(run):
+                if i not in alone:
+                    continue
                 for s in self.of.get(ch, ()):
                     t = ch
                     self.n[s][t] += weight
                     left = (EDGE if edges else None) if i == 0 else simple[i - 1]
                     right = (EDGE if edges else None) if i + 1 == len(run) else simple[i + 1]
                     if left is not None:
-                        self.beside['L'][(s, left)][t] += weight
+                        self.beside[side_of('L', i - 1, alone, left)][(s, left)][t] += weight
                     if right is not None:
-                        self.beside['R'][(s, right)][t] += weight
+                        self.beside[side_of('R', i + 1, alone, right)][(s, right)][t] += weight
                     if i > 0 and simple[i - 1] == s and run[i - 1] in self.of:
                         self.repeats['same' if run[i - 1] == ch else 'other'] += weight
 
@@ -215,7 +226,7 @@ class Model:
             prior[0] += FIRST_BONUS
             top = max(prior)
             chars[s] = (forms, [quantize(x - top) for x in prior])
-            for side in 'LR':
+            for side in 'LRlr':
                 for (c, neighbour), seen in self.beside[side].items():
                     if c != s:
                         continue
@@ -240,9 +251,10 @@ class Chooser:
         self.neighbours = neighbours
 
     def choose(self, s, left, right):
+        """The form of s between `left` and `right`, each (side, neighbour) as side_of
+        names them, or None."""
         forms, prior = self.chars[s]
-        found = [self.neighbours.get((side, s, n)) for side, n in (('L', left), ('R', right))
-                 if n is not None]
+        found = [self.neighbours.get((n[0], s, n[1])) for n in (left, right) if n is not None]
         found = [w for w in found if w is not None]
         if not found:
             return forms[0]
@@ -257,13 +269,18 @@ class Corpus:
         self.texts = catalogue_texts(report)
         self.phrases = chewing_phrases()
 
-    def counts(self, strings):
-        """How often each of `strings` occurs in the running text, the messages (Chewing's
-        phrases are words, which no string across two words can be found in)."""
+    def counts(self, strings, in_words=False):
+        """How often each of `strings` occurs in the running text, the messages; with
+        `in_words`, in Chewing's phrases too (CHEWING_SCALE for each count of a phrase that
+        holds it), for strings that are part of a word, since no string across two words
+        can be found in them."""
         wanted = set(strings)
         lengths = sorted({len(w) for w in wanted})
         found = collections.Counter()
-        for text, weight in [(t, 1) for t in self.texts]:
+        sources = [(t, 1) for t in self.texts]
+        if in_words:
+            sources += [(p, f * CHEWING_SCALE) for p, f in sorted(self.phrases.items())]
+        for text, weight in sources:
             for i in range(len(text)):
                 for n in lengths:
                     if i + n <= len(text) and text[i:i + n] in wanted:
@@ -271,20 +288,28 @@ class Corpus:
         return found
 
 
-def learn(data):
+def side_of(side, at, alone, neighbour):
+    """The side of a neighbour at `at`, L or R, as l or r where it is part of a longer word
+    (not in `alone`, the places of the words of one character); an edge is L or R."""
+    return side if neighbour == EDGE or at in alone else side.lower()
+
+
+def learn(data, split):
     """(chars, neighbours, what was read, as lines, the corpus) learned from the installed
-    sources."""
+    sources, counting the characters that are words of their own in `split`, the
+    converter's split into jieba's words (gen_phrases.Segmenter), as the converter uses the
+    model on those only."""
     model = Model(data)
     report = ['zh_TW catalogues (%s):' % CATALOGUES]
     corpus = Corpus(report)
     texts, phrases = corpus.texts, corpus.phrases
     catalogue_hanzi = sum(sum(map(is_ideograph, t)) for t in texts)
     for text in texts:
-        model.count(text, 1)
+        model.count(text, 1, split)
     for phrase, freq in sorted(phrases.items()):
-        model.count(phrase, freq * CHEWING_SCALE, edges=False)
+        model.count(phrase, freq * CHEWING_SCALE, split, edges=False)
     chars, neighbours = model.weights()
-    sides = collections.Counter(side for side, _, _ in neighbours)
+    sides = collections.Counter(side.upper() for side, _, _ in neighbours)
     sources = ('the zh_TW message catalogues (%d messages, %d hanzi) and the phrases of '
                'libchewing3-data %s (%d phrases, their counts %d), with the candidates of '
                'libopencc-data %s' % (len(texts), catalogue_hanzi, gt.package_version('libchewing3-data'),
@@ -326,7 +351,7 @@ def render(chars, neighbours, header):
     for s in sorted(chars, key=lambda c: c.encode('cp936')):
         forms, prior = chars[s]
         lines.append('C %s %s %s' % (gb(s), ' '.join('%04X' % c for c in forms), ' '.join(map(str, prior))))
-    for (side, s, neighbour) in sorted(neighbours, key=lambda k: (k[1].encode('cp936'), k[0],
+    for (side, s, neighbour) in sorted(neighbours, key=lambda k: (k[1].encode('cp936'), k[0].upper(), k[0],
                                                                   k[2].encode('cp936'))):
         lines.append('%s %s %s %s' % (side, gb(s), gb(neighbour),
                                       ' '.join(map(str, neighbours[(side, s, neighbour)]))))
@@ -345,7 +370,10 @@ def main():
               'libchewing3-data, and zh_TW message catalogues) are not installed; run '
               'tools/install-deps', file=sys.stderr)
         return SKIP if args.check else 1
-    chars, neighbours, sources, report, _ = learn(gt.Data())
+    import gen_phrases  # noqa: E402  (which imports this module)
+    data = gt.Data()
+    hanzi = {ch for cell, ch in data.gb.items() if cell >= 0xB0A1}
+    chars, neighbours, sources, report, _ = learn(data, gen_phrases.Segmenter(gen_phrases.load_jieba(hanzi)).split)
     header = [
         'Generated by /usr/bin/python3 tools/gen_context.py -o %s; do not edit.' % OUTPUT,
         'Learned from %s.' % sources,

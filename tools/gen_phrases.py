@@ -16,8 +16,12 @@ of the Big5 pair for each character, or '----' for a character written as its ow
 says. A character without a Big5 form has FORM 2020.
 
 A word that the phrase dictionary lacks is written as the longer phrases that contain it
-agree (马里 as in 索马里, 马里兰: 里 stays 里), else as its own best split into shorter
-words is (相冲突 as 相/冲突, not as the phrase 相冲 and 突).
+agree (马里 as in 索马里, 马里兰: 里 stays 里), unless that writes one of the listed phrases
+that the word's own best split holds otherwise (面向对象 holds 面向, listed as 面向: the
+longer 面向对象语言, 面嚮對象語言, is of another sense); else as its own best split into
+shorter words is (相冲突 as 相/冲突, not as the phrase 相冲 and 突), a character that is a
+word of its own there taking the form that its neighbours in the word choose (the context
+model, tools/gen_context.py).
 
 The build turns the file into the converter's lookup structure (cvcode/phrases/
 BuildPhraseData.cpp); this script and the build compute the words' integer scores with
@@ -75,7 +79,54 @@ def word_cost(freq, total):
 # The data
 
 
-class Words:
+class Segmenter:
+    """The split of a run of hanzi into words of a list with frequencies (jieba's, and the
+    phrases added to it)."""
+
+    def __init__(self, freq):
+        self.freq = freq
+        self.set_costs()
+
+    def set_costs(self):
+        self.total = sum(self.freq.values())
+        self.cost = {w: word_cost(f, self.total) for w, f in self.freq.items()}
+        self.unknown_cost = word_cost(0, self.total)
+        self.max_len = max(len(w) for w in self.freq)
+
+    def split(self, run, whole=True):
+        """The best split of a run of hanzi: (start, end) of each word, lowest total cost,
+        ties to the longer word; without `whole`, the run itself is no word."""
+        n = len(run)
+        best = [0] * (n + 1)
+        choice = [1] * (n + 1)
+        for i in range(n - 1, -1, -1):
+            best[i] = self.cost.get(run[i], self.unknown_cost) + best[i + 1]
+            choice[i] = 1
+            for j in range(i + 2, min(n, i + self.max_len) + 1):
+                w = run[i:j]
+                if w in self.cost and (whole or j - i < n):
+                    c = self.cost[w] + best[j]
+                    if c <= best[i]:
+                        best[i], choice[i] = c, j - i
+        words, i = [], 0
+        while i < n:
+            words.append((i, i + choice[i]))
+            i += choice[i]
+        return words
+
+
+def load_jieba(hanzi):
+    """jieba's words of GB2312 hanzi (`hanzi`), with their frequencies."""
+    freq = {}
+    with open(JIEBA_DICT, encoding='utf-8') as f:
+        for line in f:
+            word, count = line.split(' ')[:2]
+            if int(count) > 0 and all(ch in hanzi for ch in word):
+                freq[word] = max(freq.get(word, 0), int(count))
+    return freq
+
+
+class Words(Segmenter):
     """The published data restricted to GB2312 and Big5, and the forms derived from it."""
 
     def __init__(self):
@@ -94,12 +145,12 @@ class Words:
                         for ch in [gt.decode_one(cell, 'cp936')] if ch is not None}
         self.symbol_form = {cell: char_forms.symbol_form(cell, ch, self.data, self.table[cell])
                             for cell, ch in self.symbols.items()}
-        chars, neighbours, self.context_sources, _, corpus = gen_context.learn(self.data)
+        Segmenter.__init__(self, load_jieba(self.hanzi))
+        chars, neighbours, self.context_sources, _, corpus = gen_context.learn(
+            self.data, Segmenter(dict(self.freq)).split)
         self.context = gen_context.Chooser(chars, neighbours)
-        self.freq = self.load_jieba()
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
-        self.set_costs()
         # A phrase that the word list lacks enters it a little likelier than its own best
         # split into the list's words, so that it wins over the characters it covers where
         # it applies (回卷, 卷动, 借由), and loses where a likelier word of the list takes
@@ -123,7 +174,11 @@ class Words:
         self.set_costs()
         self.form = {}
         self.derived = collections.Counter()
+        self.other_sense = []
         self.superstrings = self.index_superstrings()
+        self.agreed = self.agreed_forms()
+        self.rough_own = {}
+        self.taiwan = self.sense_counts(corpus)
         for w in sorted(self.freq, key=len):
             if len(w) > 1:
                 self.form[w] = self.word_form(w)
@@ -133,18 +188,12 @@ class Words:
         chosen by their neighbours in the word."""
         if word in self.phrase_form:
             return self.phrase_form[word]
-        return tuple(self.context.choose(ch, word[i - 1] if i > 0 else None,
-                                         word[i + 1] if i + 1 < len(word) else None)
+        return tuple(self.context.choose(ch, ('l', word[i - 1]) if i > 0 else None,
+                                         ('r', word[i + 1]) if i + 1 < len(word) else None)
                      if ch in self.context.chars else self.char_form[ch] for i, ch in enumerate(word))
 
     def big5_text(self, pairs):
         return ''.join(self.data.big5.get(p, ' ') for p in pairs)
-
-    def set_costs(self):
-        self.total = sum(self.freq.values())
-        self.cost = {w: word_cost(f, self.total) for w, f in self.freq.items()}
-        self.unknown_cost = word_cost(0, self.total)
-        self.max_len = max(len(w) for w in self.freq)
 
     def phrase_only_freq(self, word):
         """The frequency that makes `word` cost PHRASE_ONLY_MARGIN less than its best split
@@ -162,15 +211,6 @@ class Words:
 
     def is_gb_hanzi(self, word):
         return all(ch in self.hanzi for ch in word)
-
-    def load_jieba(self):
-        freq = {}
-        with open(JIEBA_DICT, encoding='utf-8') as f:
-            for line in f:
-                word, count = line.split(' ')[:2]
-                if int(count) > 0 and self.is_gb_hanzi(word):
-                    freq[word] = max(freq.get(word, 0), int(count))
-        return freq
 
     def big5_of(self, ch):
         cell = self.data.big5_cell.get(ch)
@@ -213,47 +253,68 @@ class Words:
         if word in self.phrase_form:
             self.derived['in the phrase dictionary'] += 1
             return self.phrase_form[word]
-        inside = self.superstrings.get(word)
-        if inside:
-            ranked = inside.most_common(2)
-            if len(ranked) == 1 or ranked[0][1] > ranked[1][1]:
-                self.derived['as the longer phrases that contain it'] += 1
-                return ranked[0][0]
-        self.derived['as its best split into shorter words'] += 1
-        return self.split_form(word, whole=False)
+        own = self.split_form(word, whole=False)
+        agreed = self.agreed.get(word)
+        if agreed is None or agreed == own:
+            self.derived['as its best split into shorter words' if agreed is None
+                         else 'as the longer phrases that contain it'] += 1
+            return own
+        if self.same_sense(word, agreed, own):
+            self.derived['as the longer phrases that contain it'] += 1
+            return agreed
+        self.derived['as its best split, against longer phrases of another sense'] += 1
+        self.other_sense.append(word)
+        return own
 
-    def split(self, run, whole=True):
-        """The best split of a run of hanzi: (start, end) of each word, lowest total cost,
-        ties to the longer word; without `whole`, the run itself is no word."""
-        n = len(run)
-        best = [0] * (n + 1)
-        choice = [1] * (n + 1)
-        for i in range(n - 1, -1, -1):
-            best[i] = self.cost.get(run[i], self.unknown_cost) + best[i + 1]
-            choice[i] = 1
-            for j in range(i + 2, min(n, i + self.max_len) + 1):
-                w = run[i:j]
-                if w in self.cost and (whole or j - i < n):
-                    c = self.cost[w] + best[j]
-                    if c <= best[i]:
-                        best[i], choice[i] = c, j - i
-        words, i = [], 0
-        while i < n:
-            words.append((i, i + choice[i]))
-            i += choice[i]
-        return words
+    def agreed_forms(self):
+        """Word -> the form that the longer phrases containing it agree on, for the words of
+        the list that the phrase dictionary lacks."""
+        agreed = {}
+        for word in self.freq:
+            inside = self.superstrings.get(word)
+            if len(word) > 1 and word not in self.phrase_form and inside:
+                ranked = inside.most_common(2)
+                if len(ranked) == 1 or ranked[0][1] > ranked[1][1]:
+                    agreed[word] = ranked[0][0]
+        return agreed
+
+    def sense_counts(self, corpus):
+        """Taiwan's counts of what same_sense compares, for every word of self.agreed."""
+        wanted = []
+        for word, agreed in self.agreed.items():
+            own = sum((self.listed_form(word[i:j]) for i, j in self.split(word, whole=False)), ())
+            self.rough_own[word] = own
+            wanted += [self.big5_text(agreed), self.big5_text(own)]
+        return corpus.counts(wanted, in_words=True)
+
+    def same_sense(self, word, agreed, own):
+        """Whether the longer phrases' form `agreed` writes `word` in its own sense: unless it
+        writes otherwise one of the word's own parts that the phrase dictionary lists (its
+        best split's words), and Taiwan's text does not write the word as the longer
+        phrases do more often than as its own split does. 面向对象 holds 面向, listed as
+        面向, which the longer 面向对象语言 (面嚮對象語言, an idiom of the phrase dictionary)
+        writes otherwise, and the text has neither form: 面向對象."""
+        conflict = any(j - i > 1 and word[i:j] in self.phrase_form and agreed[i:j] != own[i:j]
+                       for i, j in self.split(word, whole=False))
+        if not conflict:
+            return True
+        rough = self.rough_own.get(word, own)
+        return self.taiwan[self.big5_text(agreed)] > self.taiwan[self.big5_text(rough)]
 
     def split_form(self, run, whole=True):
         """The Big5 pairs of a run as its best split writes it, a character that is a word
         of its own with the form that its neighbours in the run choose."""
         pairs = []
-        for i, j in self.split(run, whole):
+        words = self.split(run, whole)
+        alone = {i for i, j in words if j == i + 1}
+        for i, j in words:
             w = run[i:j]
             if j - i > 1:
                 pairs += self.form[w]
             elif w in self.context.chars:
-                pairs.append(self.context.choose(w, run[i - 1] if i > 0 else None,
-                                                 run[j] if j < len(run) else None))
+                pairs.append(self.context.choose(
+                    w, (gen_context.side_of('L', i - 1, alone, run[i - 1]), run[i - 1]) if i > 0 else None,
+                    (gen_context.side_of('R', j, alone, run[j]), run[j]) if j < len(run) else None))
             else:
                 pairs.append(self.char_form[w])
         return tuple(pairs)
@@ -319,6 +380,8 @@ def report(words, out):
              freqs[len(freqs) // 2], words.phrase_only_rare), file=out)
     print('word forms: %s' % ', '.join('%s %d' % kv for kv in sorted(words.derived.items())), file=out)
     print('words written otherwise than their characters: %d' % differ, file=out)
+    print('not as the longer phrases of another sense: %s' % ' '.join(
+        '%s %s' % (w, words.big5_text(words.form[w])) for w in sorted(words.other_sense)), file=out)
     for kind, cells in (('symbols', words.symbol_form.items()),
                         ('hanzi', ((c, words.char_form[ch]) for ch, c in words.hanzi.items()))):
         changed = sorted((cell, form) for cell, form in cells if form != words.table[cell])

@@ -3,7 +3,8 @@
 //   BuildContextData CONTEXT.TXT OUT.CPP
 // The model is GB2312 text, one record a line (see tools/gen_context.py):
 //   C S FORM... WEIGHT...      L S N WEIGHT...      R S N WEIGHT...
-// with N a GB2312 hanzi or ^. Exit status 0, or 1 with a message naming the line at fault.
+// with N a GB2312 hanzi or ^, and l, r for L, R where N is part of a longer word. Exit status 0, or 1 with a
+// message naming the line at fault.
 #include "BuildSupport.h"
 #include "ContextData.h"
 
@@ -39,8 +40,8 @@ std::int8_t Weight(const std::string& field) {
 }
 
 struct Model {
-    std::map<std::uint32_t, contextdata::Candidates> chars;  // by CharIndex
-    std::map<std::uint32_t, std::uint32_t> number;           // CharIndex -> 1 + record index
+    std::map<std::uint32_t, contextdata::Candidates> chars;           // by CharIndex
+    std::map<std::uint32_t, std::uint32_t> number;                    // CharIndex -> 1 + record index
     std::vector<std::pair<std::uint32_t, std::uint32_t>> neighbours;  // (key, weights)
 };
 
@@ -64,7 +65,7 @@ void ParseLine(const std::string& line, Model& model) {
         model.chars[c] = record;
         return;
     }
-    if (f[0] != "L" && f[0] != "R") throw Failure("expected C, L or R");
+    if (f[0] != "L" && f[0] != "R" && f[0] != "l" && f[0] != "r") throw Failure("expected C, L, R, l or r");
     if (model.number.empty()) {
         std::uint32_t n = 0;
         for (const auto& entry : model.chars) model.number[entry.first] = ++n;
@@ -81,7 +82,11 @@ void ParseLine(const std::string& line, Model& model) {
     std::uint32_t weights = 0;
     for (std::uint32_t i = 0; i < forms; ++i)
         weights |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(Weight(f[3 + i]))) << (8 * i);
-    model.neighbours.push_back({contextdata::NeighbourKey(found->second, f[0] == "R", Hanzi(f[2])), weights});
+    const std::uint32_t neighbour = Hanzi(f[2]);
+    const bool inWord = f[0] == "l" || f[0] == "r";
+    if (inWord && neighbour == contextdata::kEdge) throw Failure("an edge is no part of a word");
+    model.neighbours.push_back(
+        {contextdata::NeighbourKey(found->second, f[0] == "R" || f[0] == "r", inWord, neighbour), weights});
 }
 
 void Build(const char* modelPath, const char* outPath) {
@@ -116,20 +121,24 @@ void Build(const char* modelPath, const char* outPath) {
         << "#include \"ContextData.h\"\n\nnamespace contextdata {\n\n";
     buildsupport::WriteArray(out, "std::uint8_t", "kCharModel", charModel,
                              [](std::uint8_t v) { return std::to_string(v); });
-    buildsupport::WriteArray(out, "Candidates", "kCandidates", candidates, [](const contextdata::Candidates& r) {
-        std::string text = "{{";
-        for (int i = 0; i < contextdata::kForms; ++i) text += std::to_string(r.forms[i]) + (i + 1 < contextdata::kForms ? ", " : "}, {");
-        for (int i = 0; i < contextdata::kForms; ++i) text += std::to_string(r.weights[i]) + (i + 1 < contextdata::kForms ? ", " : "}}");
-        return text;
-    });
+    buildsupport::WriteArray(
+        out, "Candidates", "kCandidates", candidates, [](const contextdata::Candidates& r) {
+            std::string text = "{{";
+            for (int i = 0; i < contextdata::kForms; ++i)
+                text += std::to_string(r.forms[i]) + (i + 1 < contextdata::kForms ? ", " : "}, {");
+            for (int i = 0; i < contextdata::kForms; ++i)
+                text += std::to_string(r.weights[i]) + (i + 1 < contextdata::kForms ? ", " : "}}");
+            return text;
+        });
     buildsupport::WriteArray(out, "std::uint64_t", "kNeighbours", slots,
                              [](std::uint64_t v) { return std::to_string(v) + "ull"; });
     out << "const std::uint32_t kCandidateCount = " << candidates.size() << ";\n"
         << "const std::uint32_t kNeighbourBits = " << bits << ";\n"
         << "const std::uint32_t kContextBytes = " << bytes << ";\n\n}  // namespace contextdata\n";
     buildsupport::WriteFile(outPath, out.str());
-    std::printf("BuildContextData: %zu characters of several forms, %zu neighbours in %zu slots, %zu bytes of data\n",
-                candidates.size(), model.neighbours.size(), slots.size(), bytes);
+    std::printf(
+        "BuildContextData: %zu characters of several forms, %zu neighbours in %zu slots, %zu bytes of data\n",
+        candidates.size(), model.neighbours.size(), slots.size(), bytes);
 }
 
 }  // namespace

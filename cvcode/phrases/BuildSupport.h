@@ -50,7 +50,8 @@ template <typename T, typename Field>
 void WriteArray(std::ostream& out, const char* type, const char* name, const std::vector<T>& items,
                 Field field) {
     out << "const " << type << " " << name << "[] = {";
-    for (std::size_t i = 0; i < items.size(); ++i) out << (i % 16 == 0 ? "\n" : " ") << field(items[i]) << ",";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out << (i % 16 == 0 ? "\n" : " ") << field(items[i]) << ",";
     out << "\n};\n\n";
 }
 

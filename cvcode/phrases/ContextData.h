@@ -5,8 +5,9 @@
 //
 // A character of several candidates has a record: its forms (the first is its form without
 // context) and their weights, in eighths of a bit. Each neighbour seen often enough beside
-// it, on its left or its right, has four weights more, one a form, in a hash table: the
-// form of highest total weight is the character's in that place.
+// it, on its left or its right, as a word of its own or as part of a longer word, has four
+// weights more, one a form, in a hash table: the form of highest total weight is the
+// character's in that place.
 #pragma once
 
 #include "PhraseData.h"
@@ -29,10 +30,12 @@ extern const std::uint8_t kCharModel[];
 extern const Candidates kCandidates[];
 extern const std::uint32_t kCandidateCount;
 
-// The key of a neighbour: the character's record number (1 + its index), the side, the
-// neighbour (a CharIndex or kEdge). Never 0, the key of an empty slot.
-constexpr std::uint32_t NeighbourKey(std::uint32_t model, bool right, std::uint32_t neighbour) {
-    return model << 14 | static_cast<std::uint32_t>(right) << 13 | neighbour;
+// The key of a neighbour: the character's record number (1 + its index), the side, whether
+// the neighbour is part of a longer word (never so for kEdge), the neighbour (a CharIndex or
+// kEdge). Never 0, the key of an empty slot.
+constexpr std::uint32_t NeighbourKey(std::uint32_t model, bool right, bool inWord, std::uint32_t neighbour) {
+    return model << 15 | static_cast<std::uint32_t>(inWord) << 14 | static_cast<std::uint32_t>(right) << 13 |
+           neighbour;
 }
 // The hash table: 2^kNeighbourBits slots, each the key in bits 0..31 and the four weights,
 // one a byte (signed), in bits 32..63, the first form's lowest. A key is at its home or in

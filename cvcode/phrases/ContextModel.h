@@ -9,10 +9,17 @@
 
 namespace contextdata {
 
+// A neighbour of a character: a CharIndex or kEdge, and whether it is part of a longer word.
+struct Neighbour {
+    std::uint32_t c;
+    bool inWord;
+};
+
 // The four weights of `neighbour` on the given side of the character of record `model`,
-// one a byte (the first form's lowest), and whether the model holds them.
-inline bool FindNeighbour(std::uint32_t model, bool right, std::uint32_t neighbour, std::uint32_t& weights) {
-    const std::uint32_t key = NeighbourKey(model, right, neighbour);
+// one a byte (the first form's lowest), into `weights` where the model holds them; whether
+// it does.
+inline bool FindNeighbour(std::uint32_t model, bool right, Neighbour neighbour, std::uint32_t& weights) {
+    const std::uint32_t key = NeighbourKey(model, right, neighbour.inWord, neighbour.c);
     const std::uint32_t mask = (1u << kNeighbourBits) - 1;
     for (std::uint32_t at = NeighbourHome(key, kNeighbourBits);; at = (at + 1) & mask) {
         const std::uint64_t slot = kNeighbours[at];
@@ -25,10 +32,10 @@ inline bool FindNeighbour(std::uint32_t model, bool right, std::uint32_t neighbo
 }
 
 // The form of the character of record `model` (1 + its index in kCandidates) between
-// `left` and `right` (CharIndex, or kEdge): the candidate of the highest weight, its own
+// `left` and `right`: the candidate of the highest weight, its own
 // and its neighbours'; the first candidate where the model knows neither neighbour, and on
 // a tie.
-inline std::uint16_t ChooseForm(std::uint32_t model, std::uint32_t left, std::uint32_t right) {
+inline std::uint16_t ChooseForm(std::uint32_t model, Neighbour left, Neighbour right) {
     const Candidates& candidates = kCandidates[model - 1];
     std::uint32_t leftWeights = 0, rightWeights = 0;
     const bool seenLeft = FindNeighbour(model, false, left, leftWeights);

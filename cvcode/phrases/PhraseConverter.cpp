@@ -143,19 +143,15 @@ private:
         // The one place that tells whether the run can differ from its characters' own
         // forms: a run that can not needs neither the split nor the context.
         if (changes.phrases || changes.context) {
-            // The split, where a word may have a phrase form or a character of several
-            // candidates may be part of a word.
-            const bool split = changes.phrases || changes.contextInWord;
-            if (split && Split(pairs)) WritePhrases(s, pairs);
-            if (changes.context) ChooseByContext(s, pairs, split);
+            if (Split(pairs)) WritePhrases(s, pairs);
+            if (changes.context) ChooseByContext(s, pairs);
         }
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
     struct Changes {
-        bool phrases;        // a word that begins with one of the run's pairs has a phrase form
-        bool context;        // a character of the run has several candidates
-        bool contextInWord;  // such a character begins or ends a word of two with a neighbour
+        bool phrases;  // a word that begins with one of the run's pairs has a phrase form
+        bool context;  // a character of the run has several candidates
     };
 
     // Writes each character's own form over the run at s, and finds second_[p]: the slot of
@@ -166,25 +162,18 @@ private:
     Changes WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
         std::uint64_t slots = 0;
         std::uint32_t models = 0;
-        std::uint32_t inWord = 0;
-        std::uint32_t before = 0;  // second_[p - 1]
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
             const std::uint64_t record = kChars[chars_[p]];
             PutPair(s + 2 * p, phrasedata::CharForm(record));
-            const std::uint32_t model = contextdata::kCharModel[chars_[p]];
+            models |= contextdata::kCharModel[chars_[p]];
             const std::uint32_t k = FindChild(phrasedata::CharChildren(record), chars_[p + 1]);
             second_[p] = k;
             slots |= kSlots[k];
-            models |= model;
-            inWord |= static_cast<std::uint32_t>(model != 0) & static_cast<std::uint32_t>((k | before) != 0);
-            before = k;
         }
         PutPair(s + 2 * (pairs - 1), phrasedata::CharForm(kChars[chars_[pairs - 1]]));
-        const std::uint32_t model = contextdata::kCharModel[chars_[pairs - 1]];
-        models |= model;
-        inWord |= static_cast<std::uint32_t>(model != 0) & static_cast<std::uint32_t>(before != 0);
+        models |= contextdata::kCharModel[chars_[pairs - 1]];
         second_[pairs - 1] = 0;
-        return {(slots & phrasedata::kSlotPhrases) != 0, models != 0, inWord != 0};
+        return {(slots & phrasedata::kSlotPhrases) != 0, models != 0};
     }
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
@@ -260,20 +249,24 @@ private:
         }
     }
 
-    // Each character of several candidates that is a word of its own (in the split when
-    // `split`; else no word of two holds it) takes the form its neighbours choose; one right
+    // Each character of several candidates that is a word of its own in the split takes the
+    // form its neighbours choose (each a word of its own or part of a longer word); one right
     // after the same character takes the form written there (一只只 as 一隻隻).
-    void ChooseByContext(std::uint8_t* s, std::size_t pairs, bool split) const {
-        for (std::size_t p = 0; p < pairs; p += split ? length_[p] : 1) {
+    void ChooseByContext(std::uint8_t* s, std::size_t pairs) const {
+        std::size_t before = 0;  // the length of the word before p
+        for (std::size_t p = 0; p < pairs; before = length_[p], p += before) {
             const std::uint32_t model = contextdata::kCharModel[chars_[p]];
-            if (model == 0 || (split && length_[p] != 1)) continue;
+            if (model == 0 || length_[p] != 1) continue;
             if (p > 0 && chars_[p - 1] == chars_[p]) {
                 s[2 * p] = s[2 * p - 2];
                 s[2 * p + 1] = s[2 * p - 1];
                 continue;
             }
-            const std::uint32_t left = p > 0 ? chars_[p - 1] : contextdata::kEdge;
-            const std::uint32_t right = p + 1 < pairs ? chars_[p + 1] : contextdata::kEdge;
+            const contextdata::Neighbour left = p == 0 ? contextdata::Neighbour{contextdata::kEdge, false}
+                                                       : contextdata::Neighbour{chars_[p - 1], before != 1};
+            const contextdata::Neighbour right =
+                p + 1 == pairs ? contextdata::Neighbour{contextdata::kEdge, false}
+                               : contextdata::Neighbour{chars_[p + 1], length_[p + 1] != 1};
             PutPair(s + 2 * p, contextdata::ChooseForm(model, left, right));
         }
     }
