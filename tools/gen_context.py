@@ -238,7 +238,33 @@ class Model:
                     if max(w) - min(w) < MIN_SPREAD:
                         continue
                     neighbours[(side, s, neighbour)] = [quantize(x) for x in w]
-        return chars, neighbours
+        return prune(chars, neighbours)
+
+
+def decide(prior, left, right):
+    """The index of the form chosen with the weights `left` and `right` (None: not held),
+    as Chooser.choose and the converter decide."""
+    if left is None and right is None:
+        return 0
+    scores = [sum(w[i] for w in (prior, left, right) if w is not None) for i in range(len(prior))]
+    return max(range(len(prior)), key=lambda i: (scores[i], -i))
+
+
+def prune(chars, neighbours):
+    """The model without the neighbours that change no choice: whose weights leave every
+    choice as it is without them, whatever the other side holds. Every character stays,
+    for the one right after the same character takes the form written there."""
+    kept = dict(neighbours)
+    for s, (forms, prior) in chars.items():
+        for side, other in (('L', 'R'), ('R', 'L')):
+            mine = [k for k in kept if k[1] == s and k[0].upper() == side]
+            others = [None] + [kept[k] for k in kept if k[1] == s and k[0].upper() == other]
+            for key in mine:
+                weights = kept[key]
+                if all(decide(prior, *((weights, o) if side == 'L' else (o, weights))) ==
+                       decide(prior, *((None, o) if side == 'L' else (o, None))) for o in others):
+                    del kept[key]
+    return chars, kept
 
 
 class Chooser:
@@ -254,12 +280,8 @@ class Chooser:
         """The form of s between `left` and `right`, each (side, neighbour) as side_of
         names them, or None."""
         forms, prior = self.chars[s]
-        found = [self.neighbours.get((n[0], s, n[1])) for n in (left, right) if n is not None]
-        found = [w for w in found if w is not None]
-        if not found:
-            return forms[0]
-        scores = [sum(w[i] for w in [prior] + found) for i in range(len(forms))]
-        return forms[max(range(len(forms)), key=lambda i: (scores[i], -i))]
+        found = [self.neighbours.get((n[0], s, n[1])) if n is not None else None for n in (left, right)]
+        return forms[decide(prior, *found)]
 
 
 class Corpus:

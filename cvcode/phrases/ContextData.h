@@ -25,8 +25,12 @@ struct Candidates {
     std::int8_t weights[kForms];
 };
 
-// For each character, by CharIndex: 0, or 1 + the index of its record in kCandidates.
-extern const std::uint8_t kCharModel[];
+// For each character, by CharIndex: 0, or 1 + the index of its record in kCandidates (at
+// most 255), with kNeighbourChooses where the model holds a neighbour of it that weighs for
+// another form than the first (see kFilter).
+inline constexpr std::uint16_t kNeighbourChooses = 0x100;
+constexpr std::uint32_t ModelOf(std::uint16_t entry) { return entry & 0xFF; }
+extern const std::uint16_t kCharModel[];
 extern const Candidates kCandidates[];
 extern const std::uint32_t kCandidateCount;
 
@@ -45,6 +49,19 @@ constexpr std::uint32_t NeighbourHome(std::uint32_t key, std::uint32_t bits) {
 }
 extern const std::uint64_t kNeighbours[];
 extern const std::uint32_t kNeighbourBits;
+
+// Whether the model may hold a neighbour on the given side of the character of record
+// `model`, a word of its own or not, that weighs for another form than the first more than
+// the character's own weights weigh against it: a bit of kFilterBits, set for each such
+// neighbour (and, by chance, for some others). A character none of whose neighbours is
+// there keeps its first form, whatever else the model holds: neighbours that weigh for the
+// first form only, or less than its own lead, cannot choose another. So a run none of
+// whose characters has such a neighbour needs no look at the model, nor the split for it.
+inline constexpr std::uint32_t kFilterBits = 1u << 16;
+constexpr std::uint32_t FilterBit(std::uint32_t model, bool right, std::uint32_t neighbour) {
+    return ((model << 14 | static_cast<std::uint32_t>(right) << 13 | neighbour) * 0x9E3779B1u) >> 16;
+}
+extern const std::uint64_t kFilter[];
 
 // The size in bytes of all the arrays above.
 extern const std::uint32_t kContextBytes;

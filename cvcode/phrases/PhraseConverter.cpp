@@ -162,10 +162,12 @@ private:
     Changes WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
         std::uint64_t slots = 0;
         std::uint32_t models = 0;
+        bool repeats = false;  // a character right after the same one
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
             const std::uint64_t record = kChars[chars_[p]];
             PutPair(s + 2 * p, phrasedata::CharForm(record));
             models |= contextdata::kCharModel[chars_[p]];
+            repeats |= chars_[p] == chars_[p + 1];
             const std::uint32_t k = FindChild(phrasedata::CharChildren(record), chars_[p + 1]);
             second_[p] = k;
             slots |= kSlots[k];
@@ -173,7 +175,9 @@ private:
         PutPair(s + 2 * (pairs - 1), phrasedata::CharForm(kChars[chars_[pairs - 1]]));
         models |= contextdata::kCharModel[chars_[pairs - 1]];
         second_[pairs - 1] = 0;
-        return {(slots & phrasedata::kSlotPhrases) != 0, models != 0};
+        const bool context = ((models & contextdata::kNeighbourChooses) != 0 || (repeats && models != 0)) &&
+                             ContextMayChoose(pairs);
+        return {(slots & phrasedata::kSlotPhrases) != 0, context};
     }
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
@@ -249,13 +253,29 @@ private:
         }
     }
 
+    // Whether a character of several candidates in the run has a neighbour that may choose
+    // another form than its first, or follows the same character: where none has, the
+    // context changes nothing.
+    bool ContextMayChoose(std::size_t pairs) const {
+        for (std::size_t p = 0; p < pairs; ++p) {
+            const std::uint32_t model = contextdata::ModelOf(contextdata::kCharModel[chars_[p]]);
+            if (model == 0) continue;
+            const std::uint32_t left = p > 0 ? chars_[p - 1] : contextdata::kEdge;
+            const std::uint32_t right = p + 1 < pairs ? chars_[p + 1] : contextdata::kEdge;
+            if (left == chars_[p] || contextdata::MayChooseAnother(model, false, left) ||
+                contextdata::MayChooseAnother(model, true, right))
+                return true;
+        }
+        return false;
+    }
+
     // Each character of several candidates that is a word of its own in the split takes the
     // form its neighbours choose (each a word of its own or part of a longer word); one right
     // after the same character takes the form written there (一只只 as 一隻隻).
     void ChooseByContext(std::uint8_t* s, std::size_t pairs) const {
         std::size_t before = 0;  // the length of the word before p
         for (std::size_t p = 0; p < pairs; before = length_[p], p += before) {
-            const std::uint32_t model = contextdata::kCharModel[chars_[p]];
+            const std::uint32_t model = contextdata::ModelOf(contextdata::kCharModel[chars_[p]]);
             if (model == 0 || length_[p] != 1) continue;
             if (p > 0 && chars_[p - 1] == chars_[p]) {
                 s[2 * p] = s[2 * p - 2];
