@@ -83,12 +83,15 @@ void ParseLine(const std::string& line, Model& model) {
     }();
     if (f.size() != 3 + forms) throw Failure("expected one weight a form");
     std::uint32_t weights = 0;
-    bool choosesAnother = false;  // for a form other than the first, past the character's own lead
+    // Whether it weighs for a form other than the first at all, or past the character's own
+    // lead: a neighbour that does neither, alone or beside another such, leaves the first.
+    bool choosesAnother = false;
     const contextdata::Candidates& own = model.chars[c];
     for (std::uint32_t i = 0; i < forms; ++i) {
         const std::int8_t w = Weight(f[3 + i]);
         weights |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(w)) << (8 * i);
-        if (i > 0 && w - Weight(f[3]) + own.weights[i] - own.weights[0] > 0) choosesAnother = true;
+        const int lean = w - Weight(f[3]);
+        if (i > 0 && (lean > 0 || lean + own.weights[i] - own.weights[0] > 0)) choosesAnother = true;
     }
     const std::uint32_t neighbour = Hanzi(f[2]);
     const bool inWord = f[0] == "l" || f[0] == "r";

@@ -51,12 +51,13 @@ extern const std::uint64_t kNeighbours[];
 extern const std::uint32_t kNeighbourBits;
 
 // Whether the model may hold a neighbour on the given side of the character of record
-// `model`, a word of its own or not, that weighs for another form than the first more than
-// the character's own weights weigh against it: a bit of kFilterBits, set for each such
-// neighbour (and, by chance, for some others). A character none of whose neighbours is
-// there keeps its first form, whatever else the model holds: neighbours that weigh for the
-// first form only, or less than its own lead, cannot choose another. So a run none of
-// whose characters has such a neighbour needs no look at the model, nor the split for it.
+// `model`, a word of its own or not, that weighs for another form than the first, or for
+// it less than the character's own weights weigh against it: a bit of kFilterBits, set for
+// each such neighbour (and, by chance, for some others). A character none of whose
+// neighbours is there keeps its first form, whatever else the model holds: two neighbours
+// that weigh for no other form, one of them not past the character's lead, choose none.
+// So a run none of whose characters has such a neighbour needs no look at the model, nor
+// the split for it.
 inline constexpr std::uint32_t kFilterBits = 1u << 16;
 constexpr std::uint32_t FilterBit(std::uint32_t model, bool right, std::uint32_t neighbour) {
     return ((model << 14 | static_cast<std::uint32_t>(right) << 13 | neighbour) * 0x9E3779B1u) >> 16;
