@@ -5,9 +5,10 @@ converter, which chooses the traditional form of a character that no phrase form
 
 It is learned from Traditional Chinese that people wrote in Taiwan, shipped in Debian
 packages:
-  - the zh_TW message catalogues installed (/usr/share/locale/zh_TW/LC_MESSAGES/*.mo),
-    each message once, without the catalogues that look converted by a program from their
-    zh_CN counterparts (most long messages exactly what OpenCC makes of the zh_CN ones);
+  - the zh_TW message catalogues that the project's packages install (CATALOGUE_NAMES, in
+    /usr/share/locale/zh_TW/LC_MESSAGES), each message once, without the catalogues that
+    look converted by a program from their zh_CN counterparts (most long messages exactly
+    what OpenCC makes of the zh_CN ones);
   - the phrase list of the Chewing input method (libchewing3-data: dictionary.dat with the
     frequencies of index_tree.dat), Taiwan's words with their counts in its text corpus,
     each count weighing CHEWING_SCALE of a message; a phrase's ends are no edges of a run.
@@ -46,7 +47,6 @@ Run it with Debian's /usr/bin/python3.
 
 import collections
 import gettext
-import glob
 import math
 import os
 import subprocess
@@ -58,7 +58,20 @@ import gen_tables as gt  # noqa: E402
 
 SKIP = 77
 OUTPUT = 'cvcode/phrases/context.txt'
-CATALOGUES = '/usr/share/locale/zh_TW/LC_MESSAGES/*.mo'
+CATALOGUES = '/usr/share/locale/zh_TW/LC_MESSAGES'
+# The catalogues learned from: those that the packages of tools/debian-packages.txt install
+# (a catalogue that another package brings is not learned from until it is named here).
+CATALOGUE_NAMES = (
+    'Linux-PAM', 'PackageKit', 'appstream', 'apt', 'at-spi2-core', 'avahi', 'bash',
+    'binutils', 'coreutils', 'diffutils', 'dpkg', 'findutils', 'gdk-pixbuf',
+    'gettext-runtime', 'gettext-tools', 'git', 'glib20', 'gnupg2', 'grep',
+    'gsettings-desktop-schemas', 'gstreamer-1.0', 'gtk20-properties', 'gtk20', 'iso_15924',
+    'iso_3166-1', 'iso_3166-2', 'iso_3166-3', 'iso_3166', 'iso_3166_2', 'iso_4217',
+    'iso_639-2', 'iso_639-3', 'iso_639', 'iso_639_3', 'ld', 'libapt-pkg6.0', 'libc', 'make',
+    'man-db-gnulib', 'man-db', 'polkit-1', 'psmisc', 'python-apt', 'sed', 'shadow',
+    'shared-mime-info', 'software-properties', 'systemd', 'tar', 'wget-gnulib', 'wget',
+    'xdg-user-dirs', 'xkeyboard-config', 'xz',
+)
 CN_CATALOGUES = '/usr/share/locale/zh_CN/LC_MESSAGES'
 CHEWING = '/usr/share/libchewing'
 EDGE = '^'
@@ -117,9 +130,8 @@ def converted_share(tw, cn):
 def catalogue_texts(report):
     """The messages of the zh_TW catalogues that people wrote, each text once."""
     texts = set()
-    for path in sorted(glob.glob(CATALOGUES)):
-        name = os.path.basename(path)
-        tw = catalogue_messages(path)
+    for name in CATALOGUE_NAMES:
+        tw = catalogue_messages(os.path.join(CATALOGUES, name + '.mo'))
         cn_path = os.path.join(CN_CATALOGUES, name)
         long, share = converted_share(tw, catalogue_messages(cn_path)) if os.path.exists(cn_path) else (0, 0.0)
         used = not (long >= MIN_LONG and share >= CONVERTED_SHARE)
@@ -382,7 +394,7 @@ def render(chars, neighbours, header):
 
 def data_installed():
     return (gt.data_installed() and os.path.exists(os.path.join(CHEWING, 'index_tree.dat'))
-            and bool(glob.glob(CATALOGUES)))
+            and all(os.path.exists(os.path.join(CATALOGUES, n + '.mo')) for n in CATALOGUE_NAMES))
 
 
 def main():
