@@ -93,6 +93,20 @@ class Segmenter:
         self.unknown_cost = word_cost(0, self.total)
         self.max_len = max(len(w) for w in self.freq)
 
+    def phrase_only_freq(self, word):
+        """The frequency that makes `word` cost PHRASE_ONLY_MARGIN less than its best split
+        into the words of the list (at least 1)."""
+        split_cost = sum(self.cost.get(word[i:j], self.unknown_cost) for i, j in self.split(word, whole=False))
+        target = split_cost - PHRASE_ONLY_MARGIN
+        low, high = 1, self.total  # the least frequency whose cost is at most the target
+        while low < high:
+            middle = (low + high) // 2
+            if word_cost(middle, self.total) <= target:
+                high = middle
+            else:
+                low = middle + 1
+        return low
+
     def split(self, run, whole=True):
         """The best split of a run of hanzi: (start, end) of each word, lowest total cost,
         ties to the longer word; without `whole`, the run itself is no word."""
@@ -194,20 +208,6 @@ class Words(Segmenter):
 
     def big5_text(self, pairs):
         return ''.join(self.data.big5.get(p, ' ') for p in pairs)
-
-    def phrase_only_freq(self, word):
-        """The frequency that makes `word` cost PHRASE_ONLY_MARGIN less than its best split
-        into the words of the list (at least 1)."""
-        split_cost = sum(self.cost.get(word[i:j], self.unknown_cost) for i, j in self.split(word, whole=False))
-        target = split_cost - PHRASE_ONLY_MARGIN
-        low, high = 1, self.total  # the least frequency whose cost is at most the target
-        while low < high:
-            middle = (low + high) // 2
-            if word_cost(middle, self.total) <= target:
-                high = middle
-            else:
-                low = middle + 1
-        return low
 
     def is_gb_hanzi(self, word):
         return all(ch in self.hanzi for ch in word)

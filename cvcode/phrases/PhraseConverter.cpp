@@ -12,15 +12,10 @@
 namespace cvconvert {
 namespace {
 
-using phrasedata::FindChild;
-using phrasedata::kChars;
-using phrasedata::kSlots;
-using phrasedata::PhraseForm;
+using phrasedata::CharChildren;
+using phrasedata::CharCost;
 
 constexpr std::uint16_t kBlank = 0x2020;
-
-constexpr bool IsHanziLead(std::uint8_t b) { return b >= 0xB0 && b <= 0xF7; }
-constexpr bool IsTrail(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 
 inline std::uint64_t LoadWord(const std::uint8_t* p) {
     std::uint64_t w;
@@ -28,8 +23,67 @@ inline std::uint64_t LoadWord(const std::uint8_t* p) {
     return w;
 }
 
+// What the two directions differ in: the source code set's pairs and its runs of hanzi,
+// the form of a pair outside them, how a run's characters are numbered and written, and
+// whether the context model chooses among candidates.
+//
+// GB2312 to Big5: runs of the hanzi rows B0..F7; a symbol of the rows A1..AF takes its
+// word-aware form; characters are numbered by CharIndex, whose record holds the form
+// (PhraseConverter::FormAt).
+struct GBCode {
+    using Words = phrasedata::GBWordSet;
+    static constexpr cvscan::Direction kDirection = cvscan::Direction::GBtoBIG5;
+    static constexpr bool kContext = true;
+    static bool IsLead(std::uint8_t b) { return b >= 0xA1 && b <= 0xF7; }
+    static bool IsTrail(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
+    // Whether a pair (lead and trail as above) with this lead is a hanzi of a run.
+    static bool IsRunLead(std::uint8_t b) { return b >= 0xB0 && b <= 0xF7; }
+    static bool IsRunPair(std::uint8_t lead, std::uint8_t) { return IsRunLead(lead); }
+    static std::uint16_t PairForm(std::uint8_t lead, std::uint8_t trail) {
+        return phrasedata::kSymbolForms[phrasedata::SymbolIndex(lead, trail)];
+    }
+    static std::uint16_t Cell(std::uint8_t lead, std::uint8_t trail) {
+        return static_cast<std::uint16_t>(phrasedata::CharIndex(lead, trail));
+    }
+    static std::uint16_t Number(std::uint16_t cell) { return cell; }
+    static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xB0 + cell / 94); }
+    static std::uint8_t TrailOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA1 + cell % 94); }
+};
+
+// Big5 to GB2312: runs of Big5's hanzi (A440..C67E, C940..F9D5); a pair outside them
+// converts as the tables convert it; characters are numbered by their cell (CellIndex),
+// and by the number kDense gives them in the word data, and written as kPairForms says
+// (PhraseConverter::FormAt).
+struct Big5Code {
+    using Words = phrasedata::Big5WordSet;
+    static constexpr cvscan::Direction kDirection = cvscan::Direction::BIG5toGB;
+    static constexpr bool kContext = false;
+    static bool IsLead(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
+    static bool IsTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
+    static bool IsRunLead(std::uint8_t b) { return b >= 0xA4 && b <= 0xF9; }
+    static bool IsRunPair(std::uint8_t lead, std::uint8_t trail) {
+        const unsigned cell = static_cast<unsigned>(lead) << 8 | trail;
+        return (cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5);
+    }
+    static std::uint16_t PairForm(std::uint8_t lead, std::uint8_t trail) {
+        return BIG5Order[cvscan::BIG5PairOffset(lead, trail)];
+    }
+    static std::uint16_t Cell(std::uint8_t lead, std::uint8_t trail) {
+        return static_cast<std::uint16_t>(phrasedata::big5::CellIndex(lead, trail));
+    }
+    static std::uint16_t Number(std::uint16_t cell) { return phrasedata::big5::kDense[cell]; }
+    static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA4 + cell / 157); }
+    static std::uint8_t TrailOf(std::uint16_t cell) {
+        const int t = cell % 157;
+        return static_cast<std::uint8_t>(t < 63 ? 0x40 + t : 0xA1 + t - 63);
+    }
+};
+
+template <class Code>
 class PhraseConverter final : public Converter {
 public:
+    using Words = typename Code::Words;
+
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
         return findings == nullptr ? Scan<false>(s, n, final, nullptr) : Scan<true>(s, n, final, findings);
@@ -40,9 +94,7 @@ public:
     std::size_t MaxCarry() const override { return 2 * kPhraseMaxRun - 1; }
 
     // A byte that ends no pair also ends every run of hanzi.
-    bool CutsAfter(std::uint8_t b) const override {
-        return cvscan::IsResyncByte(cvscan::Direction::GBtoBIG5, b);
-    }
+    bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(Code::kDirection, b); }
 
     std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(); }
 
@@ -57,27 +109,26 @@ private:
             pos = SkipAscii(s, pos, n);
             if (pos == n) break;
             const std::uint8_t lead = s[pos];
-            if (lead < 0xA1 || lead > 0xF7) {  // begins no pair
-                if (kCount && lead >= 0x80) findings->AddPassed(pos, lead);
+            if (!Code::IsLead(lead)) {  // begins no pair
+                if (kCount && lead >= 0x80) findings->AddPassed(pos, lead, pos + 1 < n ? s[pos + 1] : 0x00);
                 ++pos;
                 continue;
             }
             if (pos + 1 == n && !final) break;  // the partner is in the next piece
             const std::uint8_t trail = pos + 1 < n ? s[pos + 1] : 0x00;
-            if (!IsTrail(trail)) {
-                if (kCount) findings->AddPassed(pos, lead);
+            if (!Code::IsTrail(trail)) {
+                if (kCount) findings->AddPassed(pos, lead, trail);
                 ++pos;
                 continue;
             }
-            if (!IsHanziLead(lead)) {  // a symbol: its Big5 pair
-                Put<kCount>(s + pos, phrasedata::kSymbolForms[phrasedata::SymbolIndex(lead, trail)], findings,
-                            pos);
+            if (!Code::IsRunPair(lead, trail)) {  // a pair outside the runs
+                Put<kCount>(s + pos, Code::PairForm(lead, trail), findings, pos);
                 pos += 2;
                 continue;
             }
             const std::size_t end = CollectRun(s, pos, n);
             const std::size_t pairs = (end - pos) / 2;
-            if (!final && pairs < kPhraseMaxRun && (end == n || (end + 1 == n && IsHanziLead(s[end]))))
+            if (!final && pairs < kPhraseMaxRun && (end == n || (end + 1 == n && Code::IsRunLead(s[end]))))
                 break;  // the run may go on in the next piece
             ConvertRun<kCount>(s + pos, pairs, findings, pos);
             pos = end;
@@ -101,10 +152,19 @@ private:
     }
 
     // Reads the run of hanzi pairs at s + pos (at most kPhraseMaxRun of them, each with its
-    // trail byte before n) into chars_ and returns where it ends.
+    // trail byte before n) into cells_ and chars_ and returns where it ends.
     std::size_t CollectRun(const std::uint8_t* s, std::size_t pos, std::size_t n) {
         const std::size_t limit = std::min(n - 1, pos + 2 * kPhraseMaxRun);
         std::size_t end = pos;
+        if constexpr (Code::kDirection == cvscan::Direction::BIG5toGB) {
+            for (; end < limit && Code::IsRunPair(s[end], s[end + 1]) && Code::IsTrail(s[end + 1]);
+                 end += 2) {
+                const std::uint16_t cell = Code::Cell(s[end], s[end + 1]);
+                cells_[(end - pos) / 2] = cell;
+                chars_[(end - pos) / 2] = Code::Number(cell);
+            }
+            return end;
+        }
 #if PHRASES_SSE2
         // Eight pairs at a time, while sixteen bytes are left: each byte against the range of
         // a lead byte or of a trail byte, by its place; the indexes of all eight are stored,
@@ -127,8 +187,8 @@ private:
             if (taken < 8) return end;
         }
 #endif
-        for (; end < limit && IsHanziLead(s[end]) && IsTrail(s[end + 1]); end += 2)
-            chars_[(end - pos) / 2] = static_cast<std::uint16_t>(phrasedata::CharIndex(s[end], s[end + 1]));
+        for (; end < limit && Code::IsRunLead(s[end]) && Code::IsTrail(s[end + 1]); end += 2)
+            chars_[(end - pos) / 2] = Code::Cell(s[end], s[end + 1]);
         return end;
     }
 
@@ -144,7 +204,8 @@ private:
         // forms: a run that can not needs neither the split nor the context.
         if (changes.phrases || changes.context) {
             if (Split(pairs)) WritePhrases(s, pairs);
-            if (changes.context) ChooseByContext(s, pairs);
+            if constexpr (Code::kContext)
+                if (changes.context) ChooseByContext(s, pairs);
         }
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
@@ -164,20 +225,31 @@ private:
         std::uint32_t models = 0;
         bool repeats = false;  // a character right after the same one
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
-            const std::uint64_t record = kChars[chars_[p]];
-            PutPair(s + 2 * p, phrasedata::CharForm(record));
-            models |= contextdata::kCharModel[chars_[p]];
-            repeats |= chars_[p] == chars_[p + 1];
-            const std::uint32_t k = FindChild(phrasedata::CharChildren(record), chars_[p + 1]);
+            const std::uint64_t record = Words::kChars[chars_[p]];
+            PutPair(s + 2 * p, FormAt(record, p));
+            if constexpr (Code::kContext) {
+                models |= contextdata::kCharModel[chars_[p]];
+                repeats |= chars_[p] == chars_[p + 1];
+            }
+            const std::uint32_t k = phrasedata::FindChild<Words>(CharChildren(record), chars_[p + 1]);
             second_[p] = k;
-            slots |= kSlots[k];
+            slots |= Words::kSlots[k];
         }
-        PutPair(s + 2 * (pairs - 1), phrasedata::CharForm(kChars[chars_[pairs - 1]]));
-        models |= contextdata::kCharModel[chars_[pairs - 1]];
+        PutPair(s + 2 * (pairs - 1), FormAt(Words::kChars[chars_[pairs - 1]], pairs - 1));
         second_[pairs - 1] = 0;
-        const bool context = ((models & contextdata::kNeighbourChooses) != 0 || (repeats && models != 0)) &&
-                             ContextMayChoose(pairs);
+        bool context = false;
+        if constexpr (Code::kContext) {
+            models |= contextdata::kCharModel[chars_[pairs - 1]];
+            context = ((models & contextdata::kNeighbourChooses) != 0 || (repeats && models != 0)) &&
+                      ContextMayChoose(pairs);
+        }
         return {(slots & phrasedata::kSlotPhrases) != 0, context};
+    }
+
+    // The own form of the character at p, whose record is `record`.
+    std::uint16_t FormAt(std::uint64_t record, std::size_t p) const {
+        if constexpr (Code::kDirection == cvscan::Direction::GBtoBIG5) return phrasedata::CharForm(record);
+        return phrasedata::big5::kPairForms[cells_[p]];
     }
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
@@ -193,9 +265,8 @@ private:
         std::uint64_t chosen = 0;  // the slots of the words chosen, or-ed
         for (std::size_t p = pairs; p-- > 0;) {
             const std::uint32_t k = second_[p];
-            const std::uint64_t slot = kSlots[k];
-            Choice choice{static_cast<std::int32_t>(phrasedata::CharCost(kChars[chars_[p]])) + next1, 1, 0,
-                          0};
+            const std::uint64_t slot = Words::kSlots[k];
+            Choice choice{static_cast<std::int32_t>(CharCost(Words::kChars[chars_[p]])) + next1, 1, 0, 0};
             choice.Weigh(k, slot, next2, 2);
             if (phrasedata::SlotChildren(slot) != 0 && p + 2 < pairs) WeighLonger(p, pairs, slot, choice);
             best_[p] = choice.cost;
@@ -230,11 +301,11 @@ private:
     // The words of three characters and more from p, whose first two have `slot`, for as
     // long as the run's characters go on in the trie.
     void WeighLonger(std::size_t p, std::size_t pairs, std::uint64_t slot, Choice& choice) const {
-        std::uint32_t k = FindChild(phrasedata::SlotChildren(slot), chars_[p + 2]);
+        std::uint32_t k = phrasedata::FindChild<Words>(phrasedata::SlotChildren(slot), chars_[p + 2]);
         for (std::size_t q = p + 3; k != 0; ++q) {
-            const std::uint64_t value = kSlots[k];
+            const std::uint64_t value = Words::kSlots[k];
             choice.Weigh(k, value, best_[q], static_cast<std::uint32_t>(q - p));
-            k = q < pairs ? FindChild(phrasedata::SlotChildren(value), chars_[q]) : 0;
+            k = q < pairs ? phrasedata::FindChild<Words>(phrasedata::SlotChildren(value), chars_[q]) : 0;
         }
     }
 
@@ -247,8 +318,8 @@ private:
     // The phrase form of each word of the split that has one, over its characters' forms.
     void WritePhrases(std::uint8_t* s, std::size_t pairs) const {
         for (std::size_t p = 0; p < pairs; p += length_[p]) {
-            if (!phrasedata::SlotHasPhrase(kSlots[slot_[p]])) continue;
-            const std::uint16_t* form = PhraseForm(slot_[p]);
+            if (!phrasedata::SlotHasPhrase(Words::kSlots[slot_[p]])) continue;
+            const std::uint16_t* form = phrasedata::PhraseForm<Words>(slot_[p]);
             for (std::size_t i = 0; i < length_[p]; ++i) PutPair(s + 2 * (p + i), form[i]);
         }
     }
@@ -296,13 +367,19 @@ private:
         std::uint64_t converted = 0;
         for (std::size_t i = 0; i < pairs; ++i) {
             if (s[2 * i] == 0x20 && s[2 * i + 1] == 0x20) {
-                findings->AddBlank(at + 2 * i, static_cast<std::uint8_t>(0xB0 + chars_[i] / 94),
-                                   static_cast<std::uint8_t>(0xA1 + chars_[i] % 94));
+                const std::uint16_t cell = CellAt(i);
+                findings->AddBlank(at + 2 * i, Code::LeadOf(cell), Code::TrailOf(cell));
             } else {
                 ++converted;
             }
         }
         findings->AddConverted(converted);
+    }
+
+    // The cell of the character at p.
+    std::uint16_t CellAt(std::size_t p) const {
+        if constexpr (Code::kDirection == cvscan::Direction::GBtoBIG5) return chars_[p];
+        return cells_[p];
     }
 
     static void PutPair(std::uint8_t* pair, std::uint16_t form) {
@@ -321,8 +398,10 @@ private:
         PutPair(pair, form);
     }
 
-    // The run's characters (and room for the last eight read at once).
+    // The run's characters (and room for the last eight read at once), and in Big5 their
+    // cells.
     std::array<std::uint16_t, kPhraseMaxRun + 8> chars_;
+    std::array<std::uint16_t, Code::kDirection == cvscan::Direction::BIG5toGB ? kPhraseMaxRun : 1> cells_;
     std::array<std::int32_t, kPhraseMaxRun + 2> best_;
     std::array<std::uint8_t, kPhraseMaxRun> length_;
     std::array<std::uint32_t, kPhraseMaxRun> slot_;
@@ -331,8 +410,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Converter> MakePhraseConverter() { return std::make_unique<PhraseConverter>(); }
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction) {
+    if (direction == cvscan::Direction::BIG5toGB) return std::make_unique<PhraseConverter<Big5Code>>();
+    return std::make_unique<PhraseConverter<GBCode>>();
+}
 
-std::size_t PhraseDataBytes() { return phrasedata::kDataBytes; }
+std::size_t PhraseDataBytes(cvscan::Direction direction) {
+    if (direction == cvscan::Direction::BIG5toGB) return phrasedata::Big5WordSet::DataBytes();
+    return phrasedata::GBWordSet::DataBytes() + contextdata::kContextBytes;
+}
 
 }  // namespace cvconvert
