@@ -262,6 +262,14 @@ def decide(prior, left, right):
     return max(range(len(prior)), key=lambda i: (scores[i], -i))
 
 
+def chooses_another(prior, weights):
+    """Whether a neighbour's weights lean to a form other than the first at all, or past the
+    character's own lead (`prior`): two neighbours that do neither, alone or together,
+    choose the first form."""
+    return any(weights[i] - weights[0] > 0 or weights[i] - weights[0] + prior[i] - prior[0] > 0
+               for i in range(1, len(weights)))
+
+
 def prune(chars, neighbours):
     """The model without the neighbours that change no choice: whose weights leave every
     choice as it is without them, whatever the other side holds. Every character stays,

@@ -197,6 +197,20 @@ class Words(Segmenter):
             if len(w) > 1:
                 self.form[w] = self.word_form(w)
 
+    def context_triggers(self):
+        """The pairs of characters beside which the context model may choose another form than
+        a character's first: a neighbour that weighs for another form, or for it past the
+        character's own lead (gen_context.chooses_another), and a character right after the
+        same one. Where a run holds none of them, and no character of several forms begins or
+        ends it beside an edge of such weight, every character keeps its first form."""
+        pairs = set()
+        chars, neighbours = self.context.chars, self.context.neighbours
+        for (side, s, n), weights in neighbours.items():
+            if n != gen_context.EDGE and gen_context.chooses_another(chars[s][1], weights):
+                pairs.add(n + s if side in 'Ll' else s + n)
+        pairs.update(s + s for s in chars)
+        return pairs
+
     def listed_form(self, word):
         """The Big5 pairs of a word as the phrase dictionary lists it, else as its characters
         chosen by their neighbours in the word."""
@@ -340,25 +354,32 @@ def render(words):
         'learned from %s).' % words.context_sources,
         '# WORD FREQ [FORM]: the word in GB2312, its frequency, its Big5 pairs in hex where',
         '# they are not its characters\' forms (---- for a character written as its own).',
-        '# A symbol of the rows A1..A9 has a line of its own, SYMBOL 0 FORM.',
+        '# A symbol of the rows A1..A9 has a line of its own, SYMBOL 0 FORM. A pair of characters',
+        '# beside which the context model may choose another form than the first (a word of them',
+        '# written with its FORM, even where it is its characters\' forms; else PAIR -) tells the',
+        '# converter that the run needs the split and the model.',
     ]
     entries = []
     for cell, form in words.symbol_form.items():
-        entries.append((bytes([cell >> 8, cell & 0xFF]), 0, '%04X' % form))
+        entries.append((bytes([cell >> 8, cell & 0xFF]), b'0', '%04X' % form))
     for ch in words.hanzi:
-        entries.append((gb_bytes(ch), words.freq.get(ch, 0), '%04X' % words.char_form[ch]))
+        entries.append((gb_bytes(ch), b'%d' % words.freq.get(ch, 0), '%04X' % words.char_form[ch]))
+    triggers = words.context_triggers()
     for w, f in words.freq.items():
         if len(w) < 2:
             continue
         form, chars = words.form[w], words.chars_form(w)
         text = ''
-        if form != chars:
+        if form != chars or w in triggers:
             text = ''.join('----' if a == b else '%04X' % a for a, b in zip(form, chars))
-        entries.append((gb_bytes(w), f, text))
+        entries.append((gb_bytes(w), b'%d' % f, text))
+    for w in triggers:
+        if w not in words.freq:
+            entries.append((gb_bytes(w), b'-', ''))
     entries.sort()
     out = bytearray('\n'.join(lines).encode('ascii') + b'\n')
     for w, f, text in entries:
-        out += w + (b' %d' % f) + ((b' ' + text.encode('ascii')) if text else b'') + b'\n'
+        out += w + b' ' + f + ((b' ' + text.encode('ascii')) if text else b'') + b'\n'
     return bytes(out)
 
 

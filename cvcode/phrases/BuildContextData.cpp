@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,8 +43,7 @@ struct Model {
     std::map<std::uint32_t, contextdata::Candidates> chars;           // by CharIndex
     std::map<std::uint32_t, std::uint32_t> number;                    // CharIndex -> 1 + record index
     std::vector<std::pair<std::uint32_t, std::uint32_t>> neighbours;  // (key, weights)
-    std::vector<std::uint64_t> filter = std::vector<std::uint64_t>(contextdata::kFilterBits / 64, 0);
-    std::set<std::uint32_t> chooses;  // the characters of which a neighbour may choose another form
+    std::map<std::uint32_t, std::uint16_t> edges;  // CharIndex -> kLeftEdgeChooses | kRightEdgeChooses
 };
 
 void ParseLine(const std::string& line, Model& model) {
@@ -83,27 +81,16 @@ void ParseLine(const std::string& line, Model& model) {
     }();
     if (f.size() != 3 + forms) throw Failure("expected one weight a form");
     std::uint32_t weights = 0;
-    // Whether it weighs for a form other than the first at all, or past the character's own
-    // lead: a neighbour that does neither, alone or beside another such, leaves the first.
-    bool choosesAnother = false;
-    const contextdata::Candidates& own = model.chars[c];
-    for (std::uint32_t i = 0; i < forms; ++i) {
-        const std::int8_t w = Weight(f[3 + i]);
-        weights |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(w)) << (8 * i);
-        const int lean = w - Weight(f[3]);
-        if (i > 0 && (lean > 0 || lean + own.weights[i] - own.weights[0] > 0)) choosesAnother = true;
-    }
+    for (std::uint32_t i = 0; i < forms; ++i)
+        weights |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(Weight(f[3 + i]))) << (8 * i);
     const std::uint32_t neighbour = Hanzi(f[2]);
     const bool inWord = f[0] == "l" || f[0] == "r";
     if (inWord && neighbour == contextdata::kEdge) throw Failure("an edge is no part of a word");
     model.neighbours.push_back(
         {contextdata::NeighbourKey(found->second, f[0] == "R" || f[0] == "r", inWord, neighbour), weights});
-    if (choosesAnother) {
-        model.chooses.insert(c);
-        const std::uint32_t bit =
-            contextdata::FilterBit(found->second, f[0] == "R" || f[0] == "r", neighbour);
-        model.filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    }
+    if (neighbour == contextdata::kEdge &&
+        contextdata::ChoosesAnother(model.chars[c].weights, weights, static_cast<int>(forms)))
+        model.edges[c] |= f[0] == "L" ? contextdata::kLeftEdgeChooses : contextdata::kRightEdgeChooses;
 }
 
 void Build(const char* modelPath, const char* outPath) {
@@ -115,8 +102,9 @@ void Build(const char* modelPath, const char* outPath) {
     std::vector<contextdata::Candidates> candidates;
     for (const auto& [c, record] : model.chars) {
         candidates.push_back(record);
-        charModel[c] = static_cast<std::uint16_t>(
-            candidates.size() | (model.chooses.count(c) != 0 ? contextdata::kNeighbourChooses : 0));
+        const auto edge = model.edges.find(c);
+        charModel[c] =
+            static_cast<std::uint16_t>(candidates.size() | (edge != model.edges.end() ? edge->second : 0));
     }
     // A table at most three quarters full, so that a lookup of a neighbour that is not there
     // meets an empty slot soon.
@@ -132,9 +120,9 @@ void Build(const char* modelPath, const char* outPath) {
         slots[at] = key | std::uint64_t{weights} << 32;
     }
 
-    const std::size_t bytes =
-        charModel.size() * sizeof(std::uint16_t) + candidates.size() * sizeof(contextdata::Candidates) +
-        slots.size() * sizeof(std::uint64_t) + model.filter.size() * sizeof(std::uint64_t);
+    const std::size_t bytes = charModel.size() * sizeof(std::uint16_t) +
+                              candidates.size() * sizeof(contextdata::Candidates) +
+                              slots.size() * sizeof(std::uint64_t);
     std::ostringstream out;
     out << "// Made by BuildContextData from " << modelPath << "; do not edit.\n"
         << "#include \"ContextData.h\"\n\nnamespace contextdata {\n\n";
@@ -150,8 +138,6 @@ void Build(const char* modelPath, const char* outPath) {
             return text;
         });
     buildsupport::WriteArray(out, "std::uint64_t", "kNeighbours", slots,
-                             [](std::uint64_t v) { return std::to_string(v) + "ull"; });
-    buildsupport::WriteArray(out, "std::uint64_t", "kFilter", model.filter,
                              [](std::uint64_t v) { return std::to_string(v) + "ull"; });
     out << "const std::uint32_t kCandidateCount = " << candidates.size() << ";\n"
         << "const std::uint32_t kNeighbourBits = " << bits << ";\n"

@@ -49,12 +49,17 @@ struct Word {
     std::vector<std::uint16_t> chars;  // character indexes
     std::uint64_t freq = 0;
     std::vector<std::uint16_t> form;  // Big5 pairs, 0 for "the character's own"; empty: none given
+    bool trigger = false;             // PAIR -: a context pair of no word
 };
 
 struct TrieNode {
     std::map<std::uint16_t, std::unique_ptr<TrieNode>> kids;
     std::uint16_t cost = phrasedata::kNoWord;
     std::vector<std::uint16_t> form;  // full Big5 form where it is not the characters' own
+    bool trigger = false;             // a pair of no word beside which the context may choose
+
+    // Whether its slot has the phrase flag: a form of its own, or a context pair.
+    bool Flagged() const { return !form.empty() || trigger; }
 };
 
 // What the two word lists differ in: the code set of their words, and how a character is
@@ -100,6 +105,11 @@ Word ParseLine(const std::string& line, const Source& source) {
             throw Failure(source.big5 ? "the word holds a pair that is no Big5 hanzi"
                                       : "the word holds a pair that is no GB2312 hanzi");
         w.chars.push_back(static_cast<std::uint16_t>(cell));
+    }
+    if (freq == "-") {
+        if (w.chars.size() != 2 || !form.empty()) throw Failure("a context pair's line must be PAIR -");
+        w.trigger = true;
+        return w;
     }
     if (freq.find_first_not_of("0123456789") != std::string::npos || freq.size() > 12)
         throw Failure("the frequency '" + freq + "' is not a number");
@@ -163,7 +173,7 @@ public:
         std::size_t i = 0;
         for (const auto& [ch, kid] : node.kids) {
             const std::uint32_t at = base + place.offsets[i++];
-            slots_[at] = phrasedata::MakeSlot(place.table, ch, kid->cost, !kid->form.empty(), 0);
+            slots_[at] = phrasedata::MakeSlot(place.table, ch, kid->cost, kid->Flagged(), 0);
             pending_.push_back({kid.get(), at});
         }
         if (slots_.size() > phrasedata::kMaxBase) throw Failure("more slots than the tables can address");
@@ -173,7 +183,7 @@ public:
     // Whether a word longer than that of `node`, which goes on from it, has a phrase form.
     static bool HasPhraseBelow(const TrieNode& node) {
         for (const auto& [ch, kid] : node.kids)
-            if (!kid->form.empty() || HasPhraseBelow(*kid)) return true;
+            if (kid->Flagged() || HasPhraseBelow(*kid)) return true;
         return false;
     }
 
@@ -299,6 +309,10 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
             auto& kid = node->kids[w.chars[i]];
             if (!kid) kid = std::make_unique<TrieNode>();
             node = kid.get();
+        }
+        if (w.trigger) {
+            node->trigger = true;
+            continue;
         }
         node->cost = cost(w.freq);
         if (!w.form.empty())

@@ -26,9 +26,10 @@ struct Candidates {
 };
 
 // For each character, by CharIndex: 0, or 1 + the index of its record in kCandidates (at
-// most 255), with kNeighbourChooses where the model holds a neighbour of it that weighs for
-// another form than the first (see kFilter).
-inline constexpr std::uint16_t kNeighbourChooses = 0x100;
+// most 255), with kLeftEdgeChooses (kRightEdgeChooses) where its neighbour ^ on the left
+// (right) chooses another form (see ChoosesAnother).
+inline constexpr std::uint16_t kLeftEdgeChooses = 0x100;
+inline constexpr std::uint16_t kRightEdgeChooses = 0x200;
 constexpr std::uint32_t ModelOf(std::uint16_t entry) { return entry & 0xFF; }
 extern const std::uint16_t kCharModel[];
 extern const Candidates kCandidates[];
@@ -50,19 +51,22 @@ constexpr std::uint32_t NeighbourHome(std::uint32_t key, std::uint32_t bits) {
 extern const std::uint64_t kNeighbours[];
 extern const std::uint32_t kNeighbourBits;
 
-// Whether the model may hold a neighbour on the given side of the character of record
-// `model`, a word of its own or not, that weighs for another form than the first, or for
-// it less than the character's own weights weigh against it: a bit of kFilterBits, set for
-// each such neighbour (and, by chance, for some others). A character none of whose
-// neighbours is there keeps its first form, whatever else the model holds: two neighbours
-// that weigh for no other form, one of them not past the character's lead, choose none.
-// So a run none of whose characters has such a neighbour needs no look at the model, nor
-// the split for it.
-inline constexpr std::uint32_t kFilterBits = 1u << 16;
-constexpr std::uint32_t FilterBit(std::uint32_t model, bool right, std::uint32_t neighbour) {
-    return ((model << 14 | static_cast<std::uint32_t>(right) << 13 | neighbour) * 0x9E3779B1u) >> 16;
+// Whether a neighbour's weights (one a form, as in kNeighbours) lean to a form other than
+// the first at all, or past the character's own lead (its Candidates' weights). Two
+// neighbours that do neither, alone or together, choose the first form; so the converter
+// looks at the model only where a run holds a pair of characters of which one is such a
+// neighbour of the other (the word data flags those pairs, tools/gen_phrases.py), or a
+// character of kLeftEdgeChooses or kRightEdgeChooses at that edge.
+constexpr bool ChoosesAnother(const std::int8_t* own, std::uint32_t weights, int forms) {
+    const auto at = [weights](int i) {
+        return static_cast<int>(static_cast<std::int8_t>(weights >> (8 * i)));
+    };
+    for (int i = 1; i < forms; ++i) {
+        const int lean = at(i) - at(0);
+        if (lean > 0 || lean + own[i] - own[0] > 0) return true;
+    }
+    return false;
 }
-extern const std::uint64_t kFilter[];
 
 // The size in bytes of all the arrays above.
 extern const std::uint32_t kContextBytes;

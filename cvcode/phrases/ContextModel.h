@@ -31,13 +31,6 @@ inline bool FindNeighbour(std::uint32_t model, bool right, Neighbour neighbour, 
     }
 }
 
-// Whether the model may hold `neighbour` on the given side of the character of record
-// `model` that weighs for another form than the first (FilterBit).
-inline bool MayChooseAnother(std::uint32_t model, bool right, std::uint32_t neighbour) {
-    const std::uint32_t bit = FilterBit(model, right, neighbour);
-    return ((kFilter[bit / 64] >> (bit % 64)) & 1) != 0;
-}
-
 // The form of the character of record `model` (1 + its index in kCandidates) between
 // `left` and `right`: the candidate of the highest weight, its own
 // and its neighbours'; the first candidate where the model knows neither neighbour, and on

@@ -199,51 +199,44 @@ private:
     // phrase form covers has several candidates, the one its neighbours choose.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        const Changes changes = WriteFormsFindPairs(s, pairs);
         // The one place that tells whether the run can differ from its characters' own
         // forms: a run that can not needs neither the split nor the context.
-        if (changes.phrases || changes.context) {
-            if (Split(pairs)) WritePhrases(s, pairs);
-            if constexpr (Code::kContext)
-                if (changes.context) ChooseByContext(s, pairs);
+        if (WriteFormsFindPairs(s, pairs).mayChange) {
+            const SplitFound split = Split(pairs);
+            if (split.phrases || split.models) WriteWords(s, pairs, split.phrases);
         }
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
     struct Changes {
-        bool phrases;  // a word that begins with one of the run's pairs has a phrase form
-        bool context;  // a character of the run has several candidates
+        // A word that begins with one of the run's pairs has a phrase form, or the context
+        // may choose another form for a character.
+        bool mayChange;
     };
 
     // Writes each character's own form over the run at s, and finds second_[p]: the slot of
     // the characters at p and p + 1, 0 where they begin no word. The loads of this pass wait
     // for nothing but the characters, so that they overlap. Where no word that begins with
-    // one of these pairs has a phrase form, every split writes the characters' own forms,
-    // and the run needs none.
+    // one of these pairs has a phrase form, and no pair or edge lets the context choose,
+    // every split writes the characters' own forms, and the run needs none.
     Changes WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
         std::uint64_t slots = 0;
-        std::uint32_t models = 0;
-        bool repeats = false;  // a character right after the same one
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
             const std::uint64_t record = Words::kChars[chars_[p]];
             PutPair(s + 2 * p, FormAt(record, p));
-            if constexpr (Code::kContext) {
-                models |= contextdata::kCharModel[chars_[p]];
-                repeats |= chars_[p] == chars_[p + 1];
-            }
             const std::uint32_t k = phrasedata::FindChild<Words>(CharChildren(record), chars_[p + 1]);
             second_[p] = k;
             slots |= Words::kSlots[k];
         }
         PutPair(s + 2 * (pairs - 1), FormAt(Words::kChars[chars_[pairs - 1]], pairs - 1));
         second_[pairs - 1] = 0;
+        // A pair of characters beside which the context may choose has the phrase flag too;
+        // so does a character that may choose at an edge of the run.
         bool context = false;
-        if constexpr (Code::kContext) {
-            models |= contextdata::kCharModel[chars_[pairs - 1]];
-            context = ((models & contextdata::kNeighbourChooses) != 0 || (repeats && models != 0)) &&
-                      ContextMayChoose(pairs);
-        }
-        return {(slots & phrasedata::kSlotPhrases) != 0, context};
+        if constexpr (Code::kContext)
+            context = ((contextdata::kCharModel[chars_[0]] & contextdata::kLeftEdgeChooses) |
+                       (contextdata::kCharModel[chars_[pairs - 1]] & contextdata::kRightEdgeChooses)) != 0;
+        return {(slots & phrasedata::kSlotPhrases) != 0 || context};
     }
 
     // The own form of the character at p, whose record is `record`.
@@ -254,16 +247,22 @@ private:
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
     // first word of that split; slot_[p]: that word's slot where it is longer than one
-    // character. Returns whether a word of the split has a phrase form. The costs of the
+    // character. Tells whether a word of the split has a phrase form. The costs of the
     // next two positions stay in registers; words of three characters and more are weighed
     // only where the trie has words that go on.
-    bool Split(std::size_t pairs) {
+    struct SplitFound {
+        bool phrases;  // a word of the split has a phrase form
+        bool models;   // a character of the run has several candidates (with the context model)
+    };
+    SplitFound Split(std::size_t pairs) {
         best_[pairs] = 0;
         best_[pairs + 1] = 0;
         std::int32_t next1 = 0;    // best_[p + 1]
         std::int32_t next2 = 0;    // best_[p + 2]
         std::uint64_t chosen = 0;  // the slots of the words chosen, or-ed
+        std::uint32_t models = 0;
         for (std::size_t p = pairs; p-- > 0;) {
+            if constexpr (Code::kContext) models |= contextdata::kCharModel[chars_[p]];
             const std::uint32_t k = second_[p];
             const std::uint64_t slot = Words::kSlots[k];
             Choice choice{static_cast<std::int32_t>(CharCost(Words::kChars[chars_[p]])) + next1, 1, 0, 0};
@@ -276,7 +275,7 @@ private:
             slot_[p] = choice.slot;
             chosen |= choice.value;
         }
-        return phrasedata::SlotHasPhrase(chosen);
+        return {phrasedata::SlotHasPhrase(chosen), models != 0};
     }
 
     // The first word of the best split from a position so far: ties go to the longer word,
@@ -315,51 +314,44 @@ private:
         return cost == phrasedata::kNoWord ? std::int32_t{1} << 30 : static_cast<std::int32_t>(cost);
     }
 
-    // The phrase form of each word of the split that has one, over its characters' forms.
-    void WritePhrases(std::uint8_t* s, std::size_t pairs) const {
-        for (std::size_t p = 0; p < pairs; p += length_[p]) {
-            if (!phrasedata::SlotHasPhrase(Words::kSlots[slot_[p]])) continue;
-            const std::uint16_t* form = phrasedata::PhraseForm<Words>(slot_[p]);
-            for (std::size_t i = 0; i < length_[p]; ++i) PutPair(s + 2 * (p + i), form[i]);
-        }
-    }
-
-    // Whether a character of several candidates in the run has a neighbour that may choose
-    // another form than its first, or follows the same character: where none has, the
-    // context changes nothing.
-    bool ContextMayChoose(std::size_t pairs) const {
-        for (std::size_t p = 0; p < pairs; ++p) {
-            const std::uint32_t model = contextdata::ModelOf(contextdata::kCharModel[chars_[p]]);
-            if (model == 0) continue;
-            const std::uint32_t left = p > 0 ? chars_[p - 1] : contextdata::kEdge;
-            const std::uint32_t right = p + 1 < pairs ? chars_[p + 1] : contextdata::kEdge;
-            if (left == chars_[p] || contextdata::MayChooseAnother(model, false, left) ||
-                contextdata::MayChooseAnother(model, true, right))
-                return true;
-        }
-        return false;
-    }
-
-    // Each character of several candidates that is a word of its own in the split takes the
-    // form its neighbours choose (each a word of its own or part of a longer word); one right
-    // after the same character takes the form written there (一只只 as 一隻隻).
-    void ChooseByContext(std::uint8_t* s, std::size_t pairs) const {
+    // Over the split's words, left to right: the phrase form of each word that has one,
+    // over its characters' forms; with the context model, for each character of several
+    // candidates that is a word of its own, the form its neighbours choose (each a word of
+    // its own or part of a longer word); one right after the same character takes the form
+    // written there (一只只 as 一隻隻). Without `phrases` (no word of the split has a phrase
+    // form), the context alone.
+    void WriteWords(std::uint8_t* s, std::size_t pairs, bool phrases) const {
         std::size_t before = 0;  // the length of the word before p
         for (std::size_t p = 0; p < pairs; before = length_[p], p += before) {
-            const std::uint32_t model = contextdata::ModelOf(contextdata::kCharModel[chars_[p]]);
-            if (model == 0 || length_[p] != 1) continue;
-            if (p > 0 && chars_[p - 1] == chars_[p]) {
-                s[2 * p] = s[2 * p - 2];
-                s[2 * p + 1] = s[2 * p - 1];
+            if (length_[p] != 1) {
+                if (phrases && phrasedata::SlotHasPhrase(Words::kSlots[slot_[p]])) {
+                    const std::uint16_t* form = phrasedata::PhraseForm<Words>(slot_[p]);
+                    for (std::size_t i = 0; i < length_[p]; ++i) PutPair(s + 2 * (p + i), form[i]);
+                }
                 continue;
             }
-            const contextdata::Neighbour left = p == 0 ? contextdata::Neighbour{contextdata::kEdge, false}
-                                                       : contextdata::Neighbour{chars_[p - 1], before != 1};
-            const contextdata::Neighbour right =
-                p + 1 == pairs ? contextdata::Neighbour{contextdata::kEdge, false}
-                               : contextdata::Neighbour{chars_[p + 1], length_[p + 1] != 1};
-            PutPair(s + 2 * p, contextdata::ChooseForm(model, left, right));
+            if constexpr (Code::kContext) {
+                const std::uint32_t model = contextdata::ModelOf(contextdata::kCharModel[chars_[p]]);
+                if (model != 0) ChooseAt(s, p, pairs, model, before);
+            }
         }
+    }
+
+    // The form of the character of several candidates at p, a word of its own after a word
+    // of `before` characters.
+    void ChooseAt(std::uint8_t* s, std::size_t p, std::size_t pairs, std::uint32_t model,
+                  std::size_t before) const {
+        if (p > 0 && chars_[p - 1] == chars_[p]) {
+            s[2 * p] = s[2 * p - 2];
+            s[2 * p + 1] = s[2 * p - 1];
+            return;
+        }
+        const contextdata::Neighbour left = p == 0 ? contextdata::Neighbour{contextdata::kEdge, false}
+                                                   : contextdata::Neighbour{chars_[p - 1], before != 1};
+        const contextdata::Neighbour right = p + 1 == pairs
+                                                 ? contextdata::Neighbour{contextdata::kEdge, false}
+                                                 : contextdata::Neighbour{chars_[p + 1], length_[p + 1] != 1};
+        PutPair(s + 2 * p, contextdata::ChooseForm(model, left, right));
     }
 
     // Counts the run's pairs as written: converted, or blank at their offsets.

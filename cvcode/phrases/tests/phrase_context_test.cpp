@@ -1,10 +1,11 @@
 // The character that belongs to no word, whose form its neighbours choose (the context
 // model), by the classes where the phrase dictionary cannot decide: a noun, verb or
 // adjective standing alone, a measure word repeated, a character of a transliterated
-// name; the phrases that only the phrase dictionary lists; and the model's own promises.
+// name; the phrases that only the phrase dictionary lists; and where the converter looks.
 // The sentences are written for these tests, with the form that Taiwan's standard gives.
 #include "ContextModel.h"
 #include "PhraseConverter.h"
+#include "PhraseLookup.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -162,38 +163,69 @@ TEST(PhraseContext, PhrasesOfThePhraseDictionaryWinWhereTheyApply) {
     });
 }
 
-// Where the model holds neither neighbour of a character, or holds only neighbours that
-// the filter leaves out, the character keeps its first form: the filter may skip the model.
-TEST(PhraseContext, NeighboursLeftOutByTheFilterChooseNothing) {
+// The converter looks at the model only where a pair of the run has the phrase flag or a
+// character may choose at an edge: every neighbour that leans to another form is such a
+// pair (or edge), and neighbours that are not choose nothing, alone or two together.
+TEST(PhraseContext, TheModelChoosesOnlyWhereAPairOrAnEdgeLetsIt) {
     using contextdata::Neighbour;
     struct Held {
         bool right;
         Neighbour neighbour;
+        std::uint32_t weights;
     };
     std::vector<std::vector<Held>> held(contextdata::kCandidateCount + 1);
     for (std::uint32_t at = 0; at < (1u << contextdata::kNeighbourBits); ++at) {
-        const auto key = static_cast<std::uint32_t>(contextdata::kNeighbours[at]);
+        const std::uint64_t slot = contextdata::kNeighbours[at];
+        const auto key = static_cast<std::uint32_t>(slot);
         if (key == 0) continue;
-        held[key >> 15].push_back({((key >> 13) & 1) != 0, {key & 0x1FFF, ((key >> 14) & 1) != 0}});
+        held[key >> 15].push_back({((key >> 13) & 1) != 0,
+                                   {key & 0x1FFF, ((key >> 14) & 1) != 0},
+                                   static_cast<std::uint32_t>(slot >> 32)});
     }
-    const Neighbour unknown{contextdata::kEdge - 1, true};  // 齄 inside a word: held for nothing
-    std::size_t pairs = 0;
+    std::vector<std::uint32_t> charOf(contextdata::kCandidateCount + 1);
+    for (std::uint32_t c = 0; c < phrasedata::kCharCount; ++c)
+        charOf[contextdata::ModelOf(contextdata::kCharModel[c])] = c;
+    const auto flagged = [](std::uint32_t first, std::uint32_t second) {
+        const std::uint32_t k =
+            phrasedata::FindChild(phrasedata::CharChildren(phrasedata::kChars[first]), second);
+        return phrasedata::SlotHasPhrase(phrasedata::kSlots[k]);
+    };
+    const Neighbour unknown{contextdata::kEdge - 1, true};  // held for nothing
+    std::size_t pairs = 0, leaning = 0;
     for (std::uint32_t model = 1; model <= contextdata::kCandidateCount; ++model) {
-        const std::uint16_t first = contextdata::kCandidates[model - 1].forms[0];
-        ASSERT_EQ(contextdata::ChooseForm(model, unknown, unknown), first) << "record " << model;
-        std::vector<Held> left{{false, unknown}}, right{{true, unknown}};
-        for (const Held& h : held[model])
-            if (!contextdata::MayChooseAnother(model, h.right, h.neighbour.c))
+        const contextdata::Candidates& own = contextdata::kCandidates[model - 1];
+        int forms = 0;
+        while (forms < contextdata::kForms && own.forms[forms] != 0) ++forms;
+        const std::uint32_t c = charOf[model];
+        EXPECT_TRUE(flagged(c, c)) << "record " << model << ": the pair of it twice";
+        ASSERT_EQ(contextdata::ChooseForm(model, unknown, unknown), own.forms[0]) << "record " << model;
+        std::vector<Held> left{{false, unknown, 0}}, right{{true, unknown, 0}};
+        for (const Held& h : held[model]) {
+            if (!contextdata::ChoosesAnother(own.weights, h.weights, forms)) {
                 (h.right ? right : left).push_back(h);
+                continue;
+            }
+            ++leaning;
+            const std::uint32_t n = h.neighbour.c;
+            if (n == contextdata::kEdge)
+                EXPECT_NE(contextdata::kCharModel[c] &
+                              (h.right ? contextdata::kRightEdgeChooses : contextdata::kLeftEdgeChooses),
+                          0)
+                    << "record " << model << ": its edge";
+            else
+                EXPECT_TRUE(h.right ? flagged(c, n) : flagged(n, c))
+                    << "record " << model << ", neighbour " << n;
+        }
         for (const Held& l : left) {
             for (const Held& r : right) {
                 ++pairs;
-                ASSERT_EQ(contextdata::ChooseForm(model, l.neighbour, r.neighbour), first)
+                ASSERT_EQ(contextdata::ChooseForm(model, l.neighbour, r.neighbour), own.forms[0])
                     << "record " << model << ", neighbours " << l.neighbour.c << " and " << r.neighbour.c;
             }
         }
     }
     EXPECT_GT(pairs, contextdata::kCandidateCount);
+    EXPECT_GT(leaning, 100u);
 }
 
 }  // namespace
