@@ -402,14 +402,24 @@ private:
 
 }  // namespace
 
+#ifdef PHRASES_PLAIN_TWIN
+// The tests' and the fuzz target's second build of this file, with the portable steps
+// alone (CVSCAN_PORTABLE): the plain twin that the fast steps are checked against.
+namespace plain {
+#endif
+
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction) {
     if (direction == cvscan::Direction::BIG5toGB) return std::make_unique<PhraseConverter<Big5Code>>();
     return std::make_unique<PhraseConverter<GBCode>>();
 }
 
+#ifdef PHRASES_PLAIN_TWIN
+}  // namespace plain
+#else
 std::size_t PhraseDataBytes(cvscan::Direction direction) {
     if (direction == cvscan::Direction::BIG5toGB) return phrasedata::Big5WordSet::DataBytes();
     return phrasedata::GBWordSet::DataBytes() + contextdata::kContextBytes;
 }
+#endif
 
 }  // namespace cvconvert

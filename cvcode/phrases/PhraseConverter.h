@@ -20,6 +20,13 @@ inline constexpr std::size_t kPhraseMaxRun = 8192;
 // model), or Big5 to GB2312 (words_big5.txt).
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction = cvscan::Direction::GBtoBIG5);
 
+// The same converter with the portable steps alone (the plain twin of the SSE2 steps),
+// built into the tests and the fuzz target only (PhraseConverter.cpp with
+// PHRASES_PLAIN_TWIN and CVSCAN_PORTABLE).
+namespace plain {
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction);
+}
+
 // The size in bytes of the direction's word data (and context model) in the program.
 std::size_t PhraseDataBytes(cvscan::Direction direction = cvscan::Direction::GBtoBIG5);
 

@@ -18,6 +18,13 @@
 #endif
 
 namespace phrasedata {
+// The steps of each build in a namespace of their own, so that a program may hold both (the
+// tests' plain twin) without one inline definition standing for the other.
+#if PHRASES_SSE2
+inline namespace sse2 {
+#else
+inline namespace portable {
+#endif
 
 // The slot of character c among the children `table` of the word set Set (GBWordSet,
 // Big5WordSet), or 0 (an empty slot: no word, no children) where it is none of them: the
@@ -58,4 +65,5 @@ inline const std::uint16_t* PhraseForm(std::uint32_t slot) {
     return Set::kPhraseForms + Set::kPhraseFormStart[at - Set::kPhraseSlots];
 }
 
+}  // namespace sse2 or portable
 }  // namespace phrasedata
