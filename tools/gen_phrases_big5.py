@@ -8,7 +8,8 @@ converter (big52gb --phrases), from data shipped in Debian packages:
   - jieba's word list (python3-jieba), whose words are simplified text as people wrote it,
     each with its traditional form as the GB2312 to Big5 word data writes it
     (tools/gen_phrases.py): a traditional word stands for the simplified word it comes
-    from (看著 for 看着, 著作 for 著作, 乾淨 for 干净, 以後 for 以后).
+    from (看著 for 看着, 著作 for 著作, 乾淨 for 干净, 以後 for 以后); not a word that
+    holds a traditional character (适用於), whose keeping TSPhrases decides (乾隆).
 
 Each character of Big5's hanzi (A440..C67E, C940..F9D5) takes by itself its first
 simplified form that GB2312 has (乾 as 干, 於 as 于, 後 as 后), else itself where GB2312 has
@@ -82,6 +83,11 @@ class Big5Words:
         """Each word of jieba's list, by its traditional form as words.txt writes it."""
         for simplified, freq in sorted(self.words.freq.items()):
             if len(simplified) < 2 or simplified in self.words.phrase_only:
+                continue
+            if any(self.data.simplified.get(ch, [ch])[0] != ch for ch in simplified):
+                # A traditional character kept in simplified text (适用於, 乾陵): TSPhrases
+                # says where the simplified text keeps one.
+                self.sources['jieba words holding a traditional character'] += 1
                 continue
             traditional = self.words.big5_text(self.words.form[simplified])
             if len(traditional) != len(simplified) or not all(ch in self.hanzi for ch in traditional):
