@@ -60,8 +60,8 @@ std::string Hex(std::uint64_t v) {
     return std::string(16 - (end - buffer), '0') + std::string(buffer, end);
 }
 
-bool ParseNumber(std::string_view text, std::uint64_t& value, int base) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+bool ParseNumber(std::string_view text, std::uint64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
@@ -113,10 +113,9 @@ std::optional<TCommitRecord> ParseCommitRecord(std::string_view bytes) {
     if (check == std::string_view::npos || (check != 0 && rest[check - 1] != '\n') || rest.back() != '\n')
         return std::nullopt;
     const std::string_view body = rest.substr(0, check);
-    std::uint64_t sum = 0;
     const std::string_view sumText =
         rest.substr(check + kCheck.size(), rest.size() - check - kCheck.size() - 1);
-    if (sumText.size() != 16 || !ParseNumber(sumText, sum, 16) || sum != Checksum(body)) return std::nullopt;
+    if (sumText != Hex(Checksum(body))) return std::nullopt;
 
     for (std::size_t at = 0; at < body.size();) {
         const std::size_t end = body.find('\n', at);
@@ -127,8 +126,8 @@ std::optional<TCommitRecord> ParseCommitRecord(std::string_view bytes) {
         const auto temporary = Unescape(words[3]);
         const auto target = Unescape(words[4]);
         const auto kept = words[5] == "-" ? std::optional<AnsiString>(AnsiString()) : Unescape(words[5]);
-        if (!ParseNumber(words[1], f.device, 10) || !ParseNumber(words[2], f.inode, 10) || !temporary ||
-            !target || !kept || !FolderEntry(*temporary) || !FolderEntry(*target) ||
+        if (!ParseNumber(words[1], f.device) || !ParseNumber(words[2], f.inode) || !temporary || !target ||
+            !kept || !FolderEntry(*temporary) || !FolderEntry(*target) ||
             (!kept->empty() && !FolderEntry(*kept)))
             return std::nullopt;
         f.temporary = *temporary;

@@ -261,16 +261,20 @@ public:
         Finish();
     }
 
-    // Removes the kept files, then the record, and syncs the folder. What it cannot remove is
-    // left for the next program to open the table, which finds the commit done.
+    // Removes the kept files, then the record, and syncs the folder. A kept file that cannot
+    // be removed keeps the record too, so that the next program to open the table, finding
+    // the commit done, removes them.
     void Finish() noexcept {
+        bool kept = false;
         for (std::size_t i = 0; i < Count(); ++i) {
             const TCommitRecord::TFile& f = record_.files[i];
             if (f.kept.empty()) continue;
-            const AnsiString kept = paths_.In(f.kept);
-            Do(hook_, TCommitStep::RemoveKept, i, [&] { return ::unlink(kept.c_str()); });
-            ::unlink(PartName(kept).c_str());  // a copy that a kill cut short
+            const AnsiString path = paths_.In(f.kept);
+            const int error = Do(hook_, TCommitStep::RemoveKept, i, [&] { return ::unlink(path.c_str()); });
+            kept = kept || (error != 0 && error != ENOENT);
+            ::unlink(PartName(path).c_str());  // a copy that a kill cut short
         }
+        if (kept) return;
         const AnsiString record = paths_.Record();
         Do(hook_, TCommitStep::RemoveRecord, 0, [&] {
             const int removed = ::unlink(record.c_str());
@@ -435,7 +439,7 @@ void TTableCommit::Run() {
         if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
             throw Exception(temporary + ": the new file is not there: " + Reason(fd ? EINVAL : errno));
         if (const int error = Do(hook_, TCommitStep::SyncFile, i, [&] { return ::fsync(fd.Get()); }))
-            throw Exception(temporary + ": cannot sync: " + Reason(error));
+            throw Exception(temporary + ": cannot sync: " + Reason(error) + "; nothing was replaced");
         ids.push_back({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
     }
 
