@@ -71,7 +71,7 @@ public:
     static std::unique_ptr<TDbfTable> Open(const AnsiString& path, TMode mode = TMode::Auto);
 
     // Opens the table read-only for a program that will replace its files (a converter that
-    // writes the table over itself, committing with TTableCommit(const TDbfTable&)): the open
+    // writes the table over itself, committing with TTableCommit(TDbfTable&)): the open
     // lock is taken exclusively, without waiting, before anything is read, and held until the
     // object goes. Throws ETableInUse ("<path>: the table is open in another program; close it
     // there first") when any other table object has it open, Exception when the file cannot

@@ -389,9 +389,12 @@ const char* CommitStepName(TCommitStep step) {
     return "?";
 }
 
-TTableCommit::TTableCommit(const AnsiString& table) : table_(table) { hold_ = HoldTableExclusively(table_); }
+TTableCommit::TTableCommit(const AnsiString& table) : table_(table) {
+    RecoverTableCommit(table_);
+    hold_ = HoldTableExclusively(table_);
+}
 
-TTableCommit::TTableCommit(const TDbfTable& replacing) : table_(replacing.Name()), replacing_(&replacing) {
+TTableCommit::TTableCommit(TDbfTable& replacing) : table_(replacing.Name()), replacing_(&replacing) {
     if (!replacing.OpenExclusively())
         throw Exception(table_ + ": the table was not opened for replacing; it cannot be committed over.");
 }
@@ -404,7 +407,7 @@ void TTableCommit::Add(const AnsiString& temporary, const AnsiString& target) {
 
 void TTableCommit::HoldTable() {
     if (replacing_ != nullptr) {
-        const_cast<TDbfTable*>(replacing_)->CheckNotReplaced();
+        replacing_->CheckNotReplaced();
         return;
     }
     // The table may have appeared since, or been replaced by a program that takes no locks.
@@ -434,10 +437,13 @@ void TTableCommit::Run() {
         if (!inFolder(temporary) || !inFolder(target))
             throw Exception(target + ": its new file " + temporary +
                             " must be beside it, in the table's folder.");
+        for (std::size_t j = 0; j < i; ++j)
+            if (files_[j].second == target) throw Exception(target + ": named twice in one commit.");
         struct stat st {};
         TDescriptor fd(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (!fd || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-            throw Exception(temporary + ": the new file is not there: " + Reason(fd ? EINVAL : errno));
+        if (!fd) throw Exception(temporary + ": the new file cannot be opened: " + Reason(errno));
+        if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw Exception(temporary + ": the new file is not a regular file.");
         if (const int error = Do(hook_, TCommitStep::SyncFile, i, [&] { return ::fsync(fd.Get()); }))
             throw Exception(temporary + ": cannot sync: " + Reason(error) + "; nothing was replaced");
         ids.push_back({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
@@ -447,22 +453,27 @@ void TTableCommit::Run() {
     // time. A record left by a killed commit is taken over first; then the targets are looked
     // at, as no other commit of this table can change them from here on.
     TDescriptor recordFd = OpenLocked(paths.RecordNew(), true, kRecordWaitMs, BusyMessage(table_));
-    if (TableCommitPending(table_))
-        if (const AnsiString notice = TakeOver(table_, hook_); !notice.empty()) EngineNotice(notice);
-    HoldTable();
     TCommitRecord record;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        const AnsiString& target = files_[i].second;
-        struct stat st {};
-        const bool exists = ::lstat(target.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode))
-            throw Exception(target + ": not a regular file; only files are replaced.");
-        const AnsiString name = ExtractFileName(target);
-        // A kept file of that name was left by a commit whose record was lost: not this one's.
-        ::unlink(paths.In(KeptName(name)).c_str());
-        ::unlink(PartName(paths.In(KeptName(name))).c_str());
-        record.files.push_back({ExtractFileName(files_[i].first), name,
-                                exists ? KeptName(name) : AnsiString(), ids[i].device, ids[i].inode});
+    try {
+        if (TableCommitPending(table_))
+            if (const AnsiString notice = TakeOver(table_, hook_); !notice.empty()) EngineNotice(notice);
+        HoldTable();
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            const AnsiString& target = files_[i].second;
+            struct stat st {};
+            const bool exists = ::lstat(target.c_str(), &st) == 0;
+            if (exists && !S_ISREG(st.st_mode))
+                throw Exception(target + ": not a regular file; only files are replaced.");
+            const AnsiString name = ExtractFileName(target);
+            // A kept file of that name was left by a commit whose record was lost: not this one's.
+            ::unlink(paths.In(KeptName(name)).c_str());
+            ::unlink(PartName(paths.In(KeptName(name))).c_str());
+            record.files.push_back({ExtractFileName(files_[i].first), name,
+                                    exists ? KeptName(name) : AnsiString(), ids[i].device, ids[i].inode});
+        }
+    } catch (...) {
+        ::unlink(paths.RecordNew().c_str());  // still locked by this commit: nobody else's
+        throw;
     }
 
     const std::string bytes = FormatCommitRecord(record);

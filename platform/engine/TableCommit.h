@@ -61,15 +61,17 @@ using TCommitHook = std::function<int(TCommitStep step, std::size_t file)>;
 class TTableCommit {
 public:
     // A commit of a set of files whose table is the file at `table` (an output that may not
-    // exist yet). When that file exists, its open lock is taken exclusively at once and held
-    // until the object goes. Throws ETableInUse ("<table>: the table is open in another
-    // program; close it there first") when the table is open elsewhere, Exception when it
-    // cannot be opened for writing.
+    // exist yet). A record that a killed commit left beside it is taken over first
+    // (RecoverTableCommit), so that its temporaries are not taken for stale ones; then, when
+    // the table exists, its open lock is taken exclusively at once and held until the object
+    // goes. Throws ETableInUse ("<table>: the table is open in another program; close it
+    // there first") when the table is open elsewhere, Exception when it cannot be opened for
+    // writing, or as RecoverTableCommit.
     explicit TTableCommit(const AnsiString& table);
     // A commit that replaces `replacing`'s own files, which it holds exclusively (opened with
-    // TDbfTable::OpenForReplacing; its lock stands for the commit's). `replacing` must outlive
-    // Run.
-    explicit TTableCommit(const TDbfTable& replacing);
+    // TDbfTable::OpenForReplacing, which took over any record first; its lock stands for the
+    // commit's). `replacing` must outlive Run.
+    explicit TTableCommit(TDbfTable& replacing);
     ~TTableCommit();
     TTableCommit(const TTableCommit&) = delete;
     TTableCommit& operator=(const TTableCommit&) = delete;
@@ -91,7 +93,7 @@ private:
     void HoldTable();
 
     AnsiString table_;
-    const TDbfTable* replacing_ = nullptr;
+    TDbfTable* replacing_ = nullptr;
     std::unique_ptr<TFileAccess> hold_;                     // the table's open lock, when this object took it
     std::vector<std::pair<AnsiString, AnsiString>> files_;  // temporary, target
     TCommitHook hook_;

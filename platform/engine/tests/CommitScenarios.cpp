@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <dirent.h>
 #include <random>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,7 +315,10 @@ TLoopFigures RandomKillLoop(TScenario scenario, int runs, unsigned seed) {
             last = g;
             ++seen;
         }
-        for (unsigned spins = random() % 40000; spins > 0; --spins) ::sched_yield();
+        // A spin of the processor, not a yield: on a loaded machine a yield can give away
+        // whole time slices, and the moment should stay within a commit or two.
+        volatile unsigned sink = 0;
+        for (unsigned spins = random() % (16u << 20); spins > 0; --spins) sink = sink + 1;
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);

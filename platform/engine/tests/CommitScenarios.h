@@ -94,8 +94,8 @@ bool KillTakeoverAt(const TSet& set, int stopAt);
 
 // The random-kill loop: `runs` times, a child commits generation after generation of a set
 // (a new set each time for NewSet), telling the parent on a pipe as each begins; the parent
-// kills it at a random moment after a random number of them (a random number of yields of
-// the processor past the news), then reads the set through the engine and checks that it is
+// kills it at a random moment after a random number of them (a spin of the processor of a
+// random length past the news), then reads the set through the engine and checks that it is
 // one whole generation, the last committed or the one in flight.
 struct TLoopFigures {
     int runs = 0;
