@@ -25,8 +25,8 @@ import time
 from Xlib import display
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdrive import (TABLE_BUTTON, Failed, choose_file, click, close, focus, new_window, press_key,  # noqa: E402
-                    top_windows, wait_for, window_titled)
+from xdrive import (TABLE_BUTTON, Failed, choose_file, click, close, focus, new_window, open_table,  # noqa: E402
+                    press_key, top_windows, wait_for, window_titled)
 
 
 def drive(d, table):
@@ -45,13 +45,7 @@ def drive(d, table):
     for run in range(2):
         choose_file(d, main, table, "open %d" % (run + 1))
 
-    focus(d, main)
-    before = {w.id for w, _ in top_windows(d)}
-    click(d, main, *TABLE_BUTTON)
-    time.sleep(0.5)
-    opened = [t for w, t in top_windows(d) if w.id not in before]
-    if opened:
-        raise Failed("Table opened a window: %r" % opened)
+    open_table(d, main)
     close(d, main)
 
 

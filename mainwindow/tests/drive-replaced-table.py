@@ -29,7 +29,7 @@ import time
 from Xlib import display
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdrive import (TABLE_BUTTON, Failed, choose_file, click, close, focus, new_window, press_key,  # noqa: E402
+from xdrive import (Failed, choose_file, click, close, focus, new_window, open_table, press_key,  # noqa: E402
                     top_windows, type_text, wait_for, window_titled)
 
 # The middle of the grid, from the stored layout (left 20, top 65, width 397, height 248): a
@@ -41,13 +41,7 @@ def drive(d, table, lines):
     main = wait_for("the main window", lambda: window_titled(d, "Form1"), 30)
     time.sleep(0.3)  # painted
     choose_file(d, main, table, "the table")
-    focus(d, main)
-    before = {w.id for w, _ in top_windows(d)}
-    click(d, main, *TABLE_BUTTON)
-    time.sleep(0.5)
-    opened = [t for w, t in top_windows(d) if w.id not in before]
-    if opened:
-        raise Failed("Table opened a window: %r" % opened)
+    open_table(d, main)
 
     click(d, main, *GRID_CELL)
     time.sleep(0.3)

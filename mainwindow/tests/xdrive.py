@@ -139,3 +139,14 @@ def choose_file(d, main, path, what):
     wait_for("the file dialog to close after one Return (%s)" % what,
              lambda: dialog.id not in {w.id for w, _ in top_windows(d)}, 5)
     wait_for("the title %r" % base, lambda: title(d, main) == base)
+
+
+def open_table(d, main):
+    """Presses "Table": the table must open without a window of its own (an error box)."""
+    focus(d, main)
+    before = {w.id for w, _ in top_windows(d)}
+    click(d, main, *TABLE_BUTTON)
+    time.sleep(0.5)
+    opened = [t for w, t in top_windows(d) if w.id not in before]
+    if opened:
+        raise Failed("Table opened a window: %r" % opened)

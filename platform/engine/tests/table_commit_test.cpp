@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -168,37 +167,22 @@ TEST(Commit, AnImmutableFileIsNeverHalfReplaced) {
 // A file system filled up once the new files are written: the record cannot be written, and
 // nothing is replaced.
 TEST(Commit, AFullDiskReplacesNothing) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     TTempDir dir;
-    const std::string mountPoint = dir.File("full");
-    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
-    const TSet set = SetIn(mountPoint, "paper");
+    const TSmallFileSystem small(dir, "256k");
+    if (!small.Unavailable().empty()) GTEST_SKIP() << small.Unavailable();
+    const TSet set = SetIn(small.Path(), "paper");
     WriteSet(set, 1);
     // Generation 2's temporaries written, then the rest of the file system filled.
     const std::string message = messageOf([&] {
         CommitGeneration(set, 2, TScenario::OverExisting, [&](TCommitStep step, std::size_t) {
-            if (step == TCommitStep::SyncFile) {
-                FILE* filler = std::fopen((mountPoint + "/filler").c_str(), "ab");
-                const std::string block(4096, 'x');
-                while (filler != nullptr &&
-                       std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
-                       std::fflush(filler) == 0) {
-                }
-                if (filler != nullptr) std::fclose(filler);
-            }
+            if (step == TCommitStep::SyncFile) small.Fill();
             return 0;
         });
     });
     EXPECT_NE(message.find("No space left on device; nothing was replaced"), std::string::npos) << message;
     const TSeen seen = ReadSet(set);
     EXPECT_TRUE(seen.Whole() && seen.table == 1) << seen.Describe();
-    EXPECT_EQ(CommitLeftovers(mountPoint), std::vector<std::string>{});
+    EXPECT_EQ(CommitLeftovers(small.Path()), std::vector<std::string>{});
 }
 
 // The record of a commit killed half-way through its renames is taken over when the table
