@@ -43,8 +43,8 @@ def drive(d, table, lines):
     choose_file(d, main, table, "the table")
     open_table(d, main)
 
+    # The X server hands the click and the keys to the program in the order they are made.
     click(d, main, *GRID_CELL)
-    time.sleep(0.3)
     type_text(d, "123", 0.05)  # the first key opens the cell's editor
 
     old = ReplacedBy(table)
