@@ -12,7 +12,7 @@ says. It starts the program, then:
   3. replaces the table file as a converter writing it over itself does: a new file beside it,
      renamed over it;
   4. presses Return: the edit must be refused with the error box
-     "<table> was replaced by another program; reopen it.";
+     "<table> was replaced by another program; reopen it";
   5. answers the box and closes the window.
 It passes (exit 0) when the program ended with 0, the new file is as it was written and the
 old one (kept through a hard link) is as it was: what was typed went nowhere without a word.
@@ -51,7 +51,7 @@ def drive(d, table, lines):
     before = {w.id for w, _ in top_windows(d)}
     press_key(d, "Return")
     box = new_window(d, before, "the error box of the refused edit")
-    wanted = "gbbig5: a box opened: %s was replaced by another program; reopen it." % table
+    wanted = "gbbig5: a box opened: %s was replaced by another program; reopen it" % table
     seen = []
 
     def reported():

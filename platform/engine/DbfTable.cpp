@@ -263,9 +263,9 @@ void TDbfTable::CheckRecordCount(std::uint64_t size) const {
 void TDbfTable::CheckNotReplaced() {
     const auto check = [](TFileAtPath at, const AnsiString& name, const char* what) {
         if (at == TFileAtPath::Replaced)
-            throw ETableReplaced(name + " was replaced by another program; reopen " + what + ".");
+            throw ETableReplaced(name + " was replaced by another program; reopen " + what);
         if (at == TFileAtPath::Missing)
-            throw ETableReplaced(name + " was removed or moved by another program; reopen " + what + ".");
+            throw ETableReplaced(name + " was removed or moved by another program; reopen " + what);
     };
     check(file_->AtPath(), Name(), "it");
     if (memo_) check(memo_->AtPath(), memo_->Name(), "the table");

@@ -28,7 +28,7 @@
 // (EngineNotices.h), so that the table and its memo file are always of one set. Before each
 // write, the table and memo files held are checked to be still the files at their paths: one
 // that another program replaced or removed meanwhile is refused with ETableReplaced
-// ("paper.dbf was replaced by another program; reopen it."), and nothing is written to it.
+// ("paper.dbf was replaced by another program; reopen it"), and nothing is written to it.
 //
 // A damaged or foreign file is refused at open with an Exception naming the file and what
 // is wrong, e.g. "paper.dbf: field 3 LWTM ends at byte 312, past the record length 300",
@@ -170,7 +170,7 @@ public:
     // longer hold the records counted, and ETableReplaced as CheckNotReplaced.
     void Refresh();
 
-    // Throws ETableReplaced ("paper.dbf was replaced by another program; reopen it.", or
+    // Throws ETableReplaced ("paper.dbf was replaced by another program; reopen it", or
     // "... was removed or moved ...") when the table file or the memo file held is no longer
     // the file at its path. Every write, LockRecord and Refresh check it first.
     void CheckNotReplaced();

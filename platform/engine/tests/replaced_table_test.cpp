@@ -77,8 +77,8 @@ TEST(Replaced, EveryWriteToAReplacedTableIsRefusedAndNothingIsLost) {
             else
                 ReplaceByRename(memo, Memo());
             const std::string message = messageOf([&] { w.write(*table); });
-            EXPECT_EQ(message, table_ ? path + " was replaced by another program; reopen it."
-                                      : memo + " was replaced by another program; reopen the table.");
+            EXPECT_EQ(message, table_ ? path + " was replaced by another program; reopen it"
+                                      : memo + " was replaced by another program; reopen the table");
             EXPECT_THROW(w.write(*table), ETableReplaced);
             EXPECT_EQ(ReadFile(path), table_ ? Table("new") : Table("old"));
             EXPECT_EQ(ReadFile(memo), Memo());
@@ -99,7 +99,7 @@ TEST(Replaced, AWriteToARemovedTableIsRefused) {
     auto table = TDbfTable::Open(path);
     ASSERT_EQ(std::rename(path.c_str(), dir.File("moved.dbf").c_str()), 0);
     EXPECT_EQ(messageOf([&] { table->AppendRecord(table->NewRecord()); }),
-              path + " was removed or moved by another program; reopen it.");
+              path + " was removed or moved by another program; reopen it");
     EXPECT_EQ(ReadFile(dir.File("moved.dbf")), Table("old"));
 }
 
