@@ -98,7 +98,16 @@ std::unique_ptr<TFileAccess> OpenTableFile(const AnsiString& path, bool wantWrit
     for (int attempt = 0; attempt < 20; ++attempt) {
         RecoverTableCommit(path);
         auto file = exclusive ? OpenDiskFile(path, true) : OpenPreferWritable(path, wantWritable);
-        if (!TakeTableOpenLock(*file, exclusive)) {
+        bool locked = false;
+        try {
+            locked = TakeTableOpenLock(*file, exclusive);
+        } catch (const Exception&) {
+            // A file system that keeps no locks: nobody can hold the table exclusively there
+            // either, so it is opened as before; a replacing program is refused.
+            if (exclusive) throw;
+            locked = true;
+        }
+        if (!locked) {
             // A commit holds it for a moment (the next round waits for it), or a program that
             // replaces the table holds it for as long as it takes.
             if (TableCommitPending(path)) continue;

@@ -181,7 +181,6 @@ public:
         : paths_(std::move(paths)), record_(std::move(record)), recordFd_(recordFd), hook_(hook) {}
 
     std::size_t Count() const { return record_.files.size(); }
-    const TCommitRecord& Record() const { return record_; }
 
     // The target already is the new file.
     bool Renamed(std::size_t i) const { return Is(paths_.In(record_.files[i].target), i); }

@@ -23,6 +23,13 @@
 // removed, with a notice: records are written whole before anything is renamed, so such a
 // record belongs to a commit that had not begun to rename.
 //
+// A converter uses it so: it takes the lock before it writes anything (TTableCommit(path) for
+// a new set or one over an existing set, having opened its input with TDbfTable::Open; for a
+// table written over itself, TDbfTable::OpenForReplacing and then TTableCommit(table)), writes
+// the temporaries, adds them (memo file, .cpg, then the table) and runs the commit with the
+// signals that would remove its temporaries held off. Targets are the files themselves, not
+// symbolic links to them (refused).
+//
 // Paths are the file system's bytes. Not thread-safe: one object, one thread.
 #pragma once
 
