@@ -5,13 +5,14 @@ namespace cvscan::detail {
 namespace {
 
 struct Portable {
-    template <class Code>
+    template <CodeSet kSet>
     static WindowMasks Masks(const std::uint8_t* p) {
+        constexpr PairRules kRules = RulesOf(kSet);
         WindowMasks m{0, 0};
         for (unsigned i = 0; i < kWindow; ++i) {
             const std::uint8_t b = p[i];
-            m.lead |= std::uint64_t{b >= 0xA1 && b <= Code::kLeadLast} << i;
-            m.trail |= std::uint64_t{IsTrail<Code>(b)} << i;
+            m.lead |= std::uint64_t{kRules.IsLead(b)} << i;
+            m.trail |= std::uint64_t{kRules.IsTrail(b)} << i;
         }
         return m;
     }
@@ -26,15 +27,12 @@ struct Portable {
 
 }  // namespace
 
-std::size_t ConvertPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final) {
-    return direction == Direction::GBtoBIG5 ? ScanWindows<Portable, GBBytes>(s, n, final)
-                                            : ScanWindows<Portable, BIG5Bytes>(s, n, final);
+std::size_t ConvertPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final) {
+    return ScanWindowsOf<Portable>(set, s, n, final);
 }
 
-std::size_t CountPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final,
-                          cvconvert::Tally& tally) {
-    return direction == Direction::GBtoBIG5 ? ScanWindows<Portable, GBBytes, true>(s, n, final, &tally)
-                                            : ScanWindows<Portable, BIG5Bytes, true>(s, n, final, &tally);
+std::size_t CountPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally) {
+    return ScanWindowsOf<Portable, true>(set, s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail
