@@ -11,7 +11,8 @@ using cvconvert::Finding;
 namespace {
 
 struct CodeSets {
-    const char* source;  // as people name them
+    const char* direction;  // the direction, as people name it
+    const char* source;     // the code set read, as people name it
     const char* target;
     const char* wider;        // a wider code set whose characters a passed pair may be, or null
     const char* sourceIconv;  // as iconv(3) does
@@ -21,8 +22,9 @@ struct CodeSets {
 // What cvconv reads: code page 936 (GBK), whose every character is a pair; code page 950,
 // whose user-defined pairs Big5-HKSCS gives characters.
 CodeSets CodeSetsOf(cvscan::Direction direction) {
-    if (direction == cvscan::Direction::GBtoBIG5) return {"GBK", "Big5", nullptr, "CP936", nullptr};
-    return {"Big5", "GB2312", "Big5-HKSCS", "CP950", "BIG5-HKSCS"};
+    if (direction == cvscan::Direction::GBtoBIG5)
+        return {"GB2312 to Big5", "GBK", "Big5", nullptr, "CP936", nullptr};
+    return {"Big5 to GB2312", "Big5", "GB2312", "Big5-HKSCS", "CP950", "BIG5-HKSCS"};
 }
 
 // The code set of the user's locale, as the environment chooses it; ASCII when the
@@ -124,7 +126,7 @@ std::string Report::Shown(const Finding& finding) const {
 
 std::string Report::Summary(const cvconvert::Tally& tally) const {
     const CodeSets sets = CodeSetsOf(direction_);
-    std::string out = std::string("cvconv: ") + sets.source + " to " + sets.target + ": " +
+    std::string out = std::string("cvconv: ") + sets.direction + ": " +
                       Count(tally.converted, "code pair", "code pairs") + " converted, " +
                       std::to_string(tally.blank) + " without counterpart, " + std::to_string(tally.passed) +
                       " passed through\n";
