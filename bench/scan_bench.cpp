@@ -7,7 +7,8 @@
 // convert in place, so each pass copies the input piece by piece (128 KiB, the size cvconv
 // reads) into a work buffer and converts it there, the copy included in the time, as read(2)
 // is in cvconv; iconv converts the whole input in one call into a buffer of its own.
-// Before timing, every path's output is compared with the reference scan's.
+// Before timing, every path's output is compared with the reference scan's. --code-set limits
+// the run to the code sets named.
 //
 // Inputs: the text of the zh_CN message catalogues (bench/catalog_corpus.py, or the GB2312
 // file given with --catalogues FILE) and its Big5 conversion, generated prose, 80% pairs in
@@ -207,14 +208,24 @@ void CheckAgainstReference(const Input& input, const AnsiString& reference, cons
 
 int main(int argc, char** argv) {
     const char* catalogues = nullptr;
+    std::vector<CodeSet> sets;
     for (int i = 1; i < argc; ++i) {
+        bool known = false;
         if (std::strcmp(argv[i], "--catalogues") == 0 && i + 1 < argc) {
             catalogues = argv[++i];
-        } else {
-            std::fprintf(stderr, "Usage: scan_bench [--catalogues GB2312-FILE]\n");
+            known = true;
+        } else if (std::strcmp(argv[i], "--code-set") == 0 && i + 1 < argc) {
+            ++i;
+            for (CodeSet set : {CodeSet::GB2312, CodeSet::CP936, CodeSet::Big5, CodeSet::CP950})
+                if (std::strcmp(argv[i], cvscan::CodeSetName(set)) == 0) sets.push_back(set), known = true;
+        }
+        if (!known) {
+            std::fprintf(stderr,
+                         "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]...\n");
             return 2;
         }
     }
+    if (sets.empty()) sets = {CodeSet::GB2312, CodeSet::CP936, CodeSet::Big5, CodeSet::CP950};
     if (std::strcmp(CVCODE_BUILD_TYPE, "Release") != 0)
         std::fprintf(stderr, "scan_bench: WARNING: built as '%s', not Release: the figures mean little\n",
                      CVCODE_BUILD_TYPE);
@@ -231,7 +242,7 @@ int main(int argc, char** argv) {
                  {"mixed prose", MixedGBText(kSyntheticSize)},
                  {"80% pairs, short runs", ShortRunGBText(kSyntheticSize, 0.8)},
                  {"hanzi only", HanziGBText(kSyntheticSize)}};
-    for (CodeSet set : {CodeSet::GB2312, CodeSet::CP936, CodeSet::Big5, CodeSet::CP950}) {
+    for (CodeSet set : sets) {
         const bool gb = cvscan::DirectionOf(set) == Direction::GBtoBIG5;
         for (const auto& text : texts) {
             if (text.gb.empty()) continue;

@@ -80,7 +80,7 @@ struct NoStop {
 template <CodeSet kSet, class Stop = NoStop>
 std::size_t ConvertStretch(std::uint8_t* s, std::size_t pos, std::size_t n, bool final,
                            cvconvert::Findings* findings, Stop stop = {}) {
-    constexpr PairRules kRules = RulesOf(kSet);
+    static constexpr PairRules kRules = RulesOf(kSet);
     const std::size_t limit = final ? n : n - (n > 0);
     while (pos < n) {
         if (s[pos] < 0x80) {

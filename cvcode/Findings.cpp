@@ -21,14 +21,6 @@ const std::vector<Finding>& Findings::First(Finding::Kind kind) const {
     return kind == Finding::Kind::Blank ? blank_ : passed_;
 }
 
-const Finding* Findings::Earliest() const {
-    const Finding* b = blank_.empty() ? nullptr : &blank_.front();
-    const Finding* p = passed_.empty() ? nullptr : &passed_.front();
-    if (b == nullptr) return p;
-    if (p == nullptr) return b;
-    return b->offset < p->offset ? b : p;
-}
-
 void Findings::Append(const Findings& later) {
     tally_ += later.tally_;
     for (const Finding& f : later.blank_)

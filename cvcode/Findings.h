@@ -65,8 +65,6 @@ public:
     const Tally& tally() const { return tally_; }
     // The kept findings of one kind, in the order of their offsets.
     const std::vector<Finding>& First(Finding::Kind kind) const;
-    // The finding with the lowest offset of any kind, or nullptr when there is none.
-    const Finding* Earliest() const;
     // Adds what `later` found, in a part of the text that comes after everything found here.
     void Append(const Findings& later);
 

@@ -14,26 +14,31 @@ namespace cvscan::detail {
 namespace {
 
 struct Avx2 {
-    // The bytes of `flipped` that lie in `range`, compared as in the SSE2 path.
-    CVSCAN_AVX2 static __m256i Within(__m256i flipped, ByteRange range) {
-        const __m256i above =
-            _mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(static_cast<char>((range.first - 1) ^ 0x80)));
-        const __m256i below =
-            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>((range.last + 1) ^ 0x80)), flipped);
-        return _mm256_and_si256(above, below);
+    // The bytes of `v` that lie in kRange, compared as in the SSE2 path.
+    template <ByteRange kRange>
+    CVSCAN_AVX2 static __m256i Within(__m256i v) {
+        static_assert((kRange.first >= 0x80) == (kRange.last >= 0x80), "a range within one half");
+        const auto below = static_cast<char>(kRange.first - 1), above = static_cast<char>(kRange.last + 1);
+        __m256i in = _mm256_set1_epi8(-1);
+        if constexpr (kRange.last == 0x7E && kRange.first != 0x00)
+            in = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(above)), in);
+        else if constexpr (kRange.last != 0x7F && kRange.last != 0xFF)
+            in = _mm256_cmpgt_epi8(_mm256_set1_epi8(above), v);
+        if constexpr (kRange.first == 0x81 && kRange.last != 0xFF)
+            in = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(below)), in);
+        else if constexpr (kRange.first != 0x00 && kRange.first != 0x80)
+            in = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(below)), in);
+        return in;
     }
 
     // Bits 0..31: which of the 32 bytes at p may begin a pair, and which may end one.
     template <CodeSet kSet>
     CVSCAN_AVX2 static WindowMasks Masks32(const std::uint8_t* p) {
-        constexpr PairRules kRules = RulesOf(kSet);
-        static_assert(kRules.lead.last < 0xFF && kRules.highTrail.last < 0xFF && kRules.lead.first > 0);
+        static constexpr PairRules kRules = RulesOf(kSet);
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i flipped = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
-        const __m256i lead = Within(flipped, kRules.lead);
-        __m256i trail = Within(flipped, kRules.highTrail);
-        if constexpr (!kRules.lowTrail.Empty())
-            trail = _mm256_or_si256(trail, Within(flipped, kRules.lowTrail));
+        const __m256i lead = Within<kRules.lead>(v);
+        __m256i trail = Within<kRules.highTrail>(v);
+        if constexpr (!kRules.lowTrail.Empty()) trail = _mm256_or_si256(trail, Within<kRules.lowTrail>(v));
         return {static_cast<std::uint32_t>(_mm256_movemask_epi8(lead)),
                 static_cast<std::uint32_t>(_mm256_movemask_epi8(trail))};
     }

@@ -5,14 +5,21 @@ namespace cvscan::detail {
 namespace {
 
 struct Portable {
+    // 1 when `b` lies in the non-empty `range`, by one unsigned comparison, without a branch.
+    static std::uint64_t In(std::uint8_t b, ByteRange range) {
+        return static_cast<std::uint8_t>(b - range.first) <= static_cast<std::uint8_t>(range.last - range.first);
+    }
+
     template <CodeSet kSet>
     static WindowMasks Masks(const std::uint8_t* p) {
-        constexpr PairRules kRules = RulesOf(kSet);
+        static constexpr PairRules kRules = RulesOf(kSet);
         WindowMasks m{0, 0};
         for (unsigned i = 0; i < kWindow; ++i) {
             const std::uint8_t b = p[i];
-            m.lead |= std::uint64_t{kRules.IsLead(b)} << i;
-            m.trail |= std::uint64_t{kRules.IsTrail(b)} << i;
+            std::uint64_t trail = In(b, kRules.highTrail);
+            if constexpr (!kRules.lowTrail.Empty()) trail |= In(b, kRules.lowTrail);
+            m.lead |= In(b, kRules.lead) << i;
+            m.trail |= trail << i;
         }
         return m;
     }

@@ -9,26 +9,35 @@ namespace cvscan::detail {
 namespace {
 
 struct Sse2 {
-    // The bytes of `flipped` (bytes with their top bit flipped, compared as signed, so that
-    // the byte order is kept) that lie in `range`, which ends at 0xFE or below.
-    static __m128i Within(__m128i flipped, ByteRange range) {
-        const __m128i above =
-            _mm_cmpgt_epi8(flipped, _mm_set1_epi8(static_cast<char>((range.first - 1) ^ 0x80)));
-        const __m128i below =
-            _mm_cmplt_epi8(flipped, _mm_set1_epi8(static_cast<char>((range.last + 1) ^ 0x80)));
-        return _mm_and_si128(above, below);
+    // The bytes of `v` that lie in kRange, which lies within one half of the byte values
+    // (0x00..0x7F or 0x80..0xFF): there the order of the bytes compared as signed is theirs.
+    // A bound that the half gives costs nothing, and one next to the half's edge (above 0x80,
+    // below 0x7F) where the other bound keeps the half is one byte excluded: a comparison for
+    // equality, taken out.
+    template <ByteRange kRange>
+    static __m128i Within(__m128i v) {
+        static_assert((kRange.first >= 0x80) == (kRange.last >= 0x80), "a range within one half");
+        const auto below = static_cast<char>(kRange.first - 1), above = static_cast<char>(kRange.last + 1);
+        __m128i in = _mm_set1_epi8(-1);
+        if constexpr (kRange.last == 0x7E && kRange.first != 0x00)
+            in = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(above)), in);
+        else if constexpr (kRange.last != 0x7F && kRange.last != 0xFF)
+            in = _mm_cmpgt_epi8(_mm_set1_epi8(above), v);
+        if constexpr (kRange.first == 0x81 && kRange.last != 0xFF)
+            in = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(below)), in);
+        else if constexpr (kRange.first != 0x00 && kRange.first != 0x80)
+            in = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(below)), in);
+        return in;
     }
 
     // Bits 0..15: which of the 16 bytes at p may begin a pair, and which may end one.
     template <CodeSet kSet>
     static WindowMasks Masks16(const std::uint8_t* p) {
-        constexpr PairRules kRules = RulesOf(kSet);
-        static_assert(kRules.lead.last < 0xFF && kRules.highTrail.last < 0xFF && kRules.lead.first > 0);
+        static constexpr PairRules kRules = RulesOf(kSet);
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i flipped = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
-        const __m128i lead = Within(flipped, kRules.lead);
-        __m128i trail = Within(flipped, kRules.highTrail);
-        if constexpr (!kRules.lowTrail.Empty()) trail = _mm_or_si128(trail, Within(flipped, kRules.lowTrail));
+        const __m128i lead = Within<kRules.lead>(v);
+        __m128i trail = Within<kRules.highTrail>(v);
+        if constexpr (!kRules.lowTrail.Empty()) trail = _mm_or_si128(trail, Within<kRules.lowTrail>(v));
         return {static_cast<std::uint16_t>(_mm_movemask_epi8(lead)),
                 static_cast<std::uint16_t>(_mm_movemask_epi8(trail))};
     }

@@ -191,7 +191,7 @@ inline PairCounts ConvertRow(const std::uint16_t* table, std::uint8_t* p) {
 // when the window before took it.
 template <class Path, CodeSet kSet, bool kCounts = false>
 std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally* tally = nullptr) {
-    constexpr PairRules kRules = RulesOf(kSet);
+    static constexpr PairRules kRules = RulesOf(kSet);
     const std::uint16_t* table = PairTable(kSet);
     std::uint64_t pairs = 0, blank = 0, passedPairs = 0, passedBytes = 0;
     // Converts the window at p, whose next byte is p[kWindow], taking up where `finder` left.

@@ -153,9 +153,6 @@ TEST(Findings, KeepsTheFirstFewOfEachKindAcrossAppendedParts) {
     ASSERT_EQ(first.First(Finding::Kind::Passed).size(), 2u);
     EXPECT_EQ(first.First(Finding::Kind::Passed)[0].offset, 105u);
     EXPECT_EQ(first.First(Finding::Kind::Passed)[1].offset, 200u);
-    ASSERT_NE(first.Earliest(), nullptr);
-    EXPECT_EQ(first.Earliest()->offset, 105u);
-    EXPECT_EQ(Findings().Earliest(), nullptr);
 }
 
 // A passed byte keeps the byte that followed it in the source, before that byte was
