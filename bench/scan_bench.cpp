@@ -220,8 +220,9 @@ int main(int argc, char** argv) {
                 if (std::strcmp(argv[i], cvscan::CodeSetName(set)) == 0) sets.push_back(set), known = true;
         }
         if (!known) {
-            std::fprintf(stderr,
-                         "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]...\n");
+            std::fprintf(
+                stderr,
+                "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]...\n");
             return 2;
         }
     }

@@ -7,7 +7,8 @@ namespace {
 struct Portable {
     // 1 when `b` lies in the non-empty `range`, by one unsigned comparison, without a branch.
     static std::uint64_t In(std::uint8_t b, ByteRange range) {
-        return static_cast<std::uint8_t>(b - range.first) <= static_cast<std::uint8_t>(range.last - range.first);
+        return static_cast<std::uint8_t>(b - range.first) <=
+               static_cast<std::uint8_t>(range.last - range.first);
     }
 
     template <CodeSet kSet>

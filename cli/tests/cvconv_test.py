@@ -48,6 +48,7 @@ class Conversion(Workdir):
             ([b"\xd6", b"", b"", b"\xd0\xce"], b"\xa4\xa4\xce"),  # empty files in between
             ([b"A\xd6", b""], b"A\xd6"),  # only the last byte of all meets the end
             ([b"\xd6\xd0\xd6", b"\xd0"], b"\xa4\xa4\xa4\xa4"),
+            ([b"A\xe9", b"F"], b"A\xc2\xe8"),  # a GBK pair whose trail is a letter: 镕 to 鎔
         ]
         for parts, expected in cases:
             names = [self.file(f"part{i}", d) for i, d in enumerate(parts)]

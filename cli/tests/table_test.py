@@ -246,6 +246,9 @@ class Conversion(TableWorkdir):
                 self.assertNotEqual(want_table, read(source), "the fixture has text to convert")
                 self.assertUnchanged(before)
                 self.check_read_back(source, memo, foxpro, out, "cp950")
+                # The GBK name (镕, E9 46) in its traditional form, as another reader sees it.
+                titles = [r["TITLE"] for r in dbfread.DBF(out, load=True).records]
+                self.assertIn("鎔基", titles)
 
     def test_big5_tables_convert_to_gb2312(self):
         make_table(self.path("big5.dbf"), "title C(20); notes M", [("國家", "圖書館的書目"), ("中文", "")],
