@@ -17,8 +17,16 @@ struct Portable {
         WindowMasks m{0, 0};
         for (unsigned i = 0; i < kWindow; ++i) {
             const std::uint8_t b = p[i];
-            std::uint64_t trail = In(b, kRules.highTrail);
-            if constexpr (!kRules.lowTrail.Empty()) trail |= In(b, kRules.lowTrail);
+            std::uint64_t trail;
+            if constexpr (kRules.lowTrail.Empty()) {
+                trail = In(b, kRules.highTrail);
+            } else if constexpr (kRules.lowTrail.last + 2 == kRules.highTrail.first) {
+                // Two ranges one byte apart (code page 936: 40..7E, 80..FE): one range less that byte.
+                trail =
+                    In(b, {kRules.lowTrail.first, kRules.highTrail.last}) & (b != kRules.lowTrail.last + 1);
+            } else {
+                trail = In(b, kRules.highTrail) | In(b, kRules.lowTrail);
+            }
             m.lead |= In(b, kRules.lead) << i;
             m.trail |= trail << i;
         }
