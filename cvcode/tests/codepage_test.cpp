@@ -2,6 +2,7 @@
 // scan, whole, counting and with findings, on a table of cases (GBK names beside GB2312
 // text, stray bytes before and after pairs, user-defined pairs), and GB2312 text converted
 // exactly as the GB2312 scan converts it.
+#include "CharacterScan.h"
 #include "Converter.h"
 #include "CvcodeScan.h"
 #include "Findings.h"
@@ -235,6 +236,45 @@ TEST(CodePages, TextOfTheTablesConvertsAsByTheTables) {
             cvscan::ConvertWith(path, CodeSet::Big5, b.data(), b.size(), true);
             ASSERT_EQ(a, b) << "round " << round << " " << cvscan::PathName(path);
         }
+    }
+}
+
+// A stretch by the table scan stops before the first pair that its caller takes over, leaves
+// it unchanged, and counts nothing of it; converting the pair and going on from after it gives
+// the reference scan's bytes and findings. Without `final`, a last byte waits for its partner.
+TEST(CodePages, AStretchStopsBeforeThePairItsCallerTakesOver) {
+    const auto hanzi = [](std::uint8_t lead, std::uint8_t trail) {
+        return lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1;
+    };
+    struct StretchCase {
+        const char* in;
+        bool final;
+        std::size_t stop;  // where the first stretch ends
+    };
+    for (const StretchCase& c : std::vector<StretchCase>{
+             {"41 81 B0 D6 D0 41", true, 3},  // 81 B0 is one GBK pair: D6 D0 is the first hanzi
+             {"A1 A3 E9 46 D6 D0", true, 4},  // a symbol and a GBK pair before it
+             {"41 42 81", false, 2},          // the lead at the end waits for the next piece
+             {"41 42 43", true, 3},           // nothing to stop at
+         }) {
+        SCOPED_TRACE(c.in);
+        const std::string in = Bytes(c.in);
+        std::string s = in;
+        auto* bytes = reinterpret_cast<std::uint8_t*>(s.data());
+        Findings stretch(5);
+        const std::size_t at =
+            cvscan::ConvertStretch<CodeSet::CP936>(bytes, 0, s.size(), c.final, &stretch, hanzi);
+        ASSERT_EQ(at, c.stop);
+        if (at + 1 >= s.size()) continue;
+        EXPECT_EQ(s.substr(at), in.substr(at)) << "the pair taken over is left as it was";
+        // The rest, pair and all, by the same scan: the whole is the reference's.
+        cvscan::ConvertStretch<CodeSet::CP936>(bytes, at, s.size(), true, &stretch);
+        std::string reference = in;
+        Findings whole(5);
+        cvscan::ConvertReference(CodeSet::CP936, reference.data(), reference.size(), true, &whole);
+        EXPECT_EQ(Hex(s), Hex(reference));
+        EXPECT_EQ(stretch.tally(), whole.tally());
+        EXPECT_EQ(Listed(stretch), Listed(whole));
     }
 }
 
