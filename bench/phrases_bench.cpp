@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
                 file != nullptr ? file : "generated prose", cvconvert::PhraseDataBytes());
     if (std::string(CVCODE_BUILD_TYPE) != "Release") std::printf("warning: not a Release build\n");
 
-    auto plain = cvconvert::MakeTableConverter(cvscan::Direction::GBtoBIG5);
+    auto plain = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
     auto phrases = cvconvert::MakePhraseConverter();
     Time("plain (character tables)", *plain, text, runs);
     Time("phrases", *phrases, text, runs);

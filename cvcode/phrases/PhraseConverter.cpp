@@ -1,6 +1,6 @@
 #include "PhraseConverter.h"
 
-#include "Cvcode.h"
+#include "CharacterScan.h"
 #include "PhraseLookup.h"
 
 #include <algorithm>
@@ -16,15 +16,11 @@ using phrasedata::kChars;
 using phrasedata::kSlots;
 using phrasedata::PhraseForm;
 
-constexpr std::uint16_t kBlank = 0x2020;
-
-constexpr bool IsHanziLead(std::uint8_t b) { return b >= 0xB0 && b <= 0xF7; }
-constexpr bool IsTrail(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
-
-inline std::uint64_t LoadWord(const std::uint8_t* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
+// A run of hanzi is a run of GB2312 hanzi pairs, which the word data indexes.
+constexpr bool IsHanziLead(std::uint8_t b) { return cvscan::kGB2312HanziLeads.Holds(b); }
+constexpr bool IsTrail(std::uint8_t b) { return cvscan::RulesOf(cvscan::CodeSet::GB2312).highTrail.Holds(b); }
+constexpr bool IsHanziPair(std::uint8_t lead, std::uint8_t trail) {
+    return IsHanziLead(lead) && IsTrail(trail);
 }
 
 class PhraseConverter final : public Converter {
@@ -39,63 +35,29 @@ public:
     std::size_t MaxCarry() const override { return 2 * kPhraseMaxRun - 1; }
 
     // A byte that ends no pair also ends every run of hanzi.
-    bool CutsAfter(std::uint8_t b) const override {
-        return cvscan::IsResyncByte(cvscan::Direction::GBtoBIG5, b);
-    }
+    bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(cvscan::CodeSet::CP936, b); }
 
     std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(); }
 
 private:
-    // The table scan's steps outside runs of hanzi; a run, once it is known to be whole
-    // (followed by a byte that cannot continue it, or by the end of a final buffer, or
-    // kPhraseMaxRun pairs long), is split and written by ConvertRun.
+    // Everything outside runs of hanzi goes to the table scan of code page 936, which stops
+    // at the first pair of a run; a run, once it is known to be whole (followed by a byte that
+    // cannot continue it, or by the end of a final buffer, or kPhraseMaxRun pairs long), is
+    // split and written by ConvertRun.
     template <bool kCount>
     std::size_t Scan(std::uint8_t* s, std::size_t n, bool final, Findings* findings) {
         std::size_t pos = 0;
-        while (pos < n) {
-            pos = SkipAscii(s, pos, n);
-            if (pos == n) break;
-            const std::uint8_t lead = s[pos];
-            if (lead < 0xA1 || lead > 0xF7) {  // begins no pair
-                if (kCount && lead >= 0x80) findings->AddPassed(pos, lead);
-                ++pos;
-                continue;
-            }
-            if (pos + 1 == n && !final) break;  // the partner is in the next piece
-            const std::uint8_t trail = pos + 1 < n ? s[pos + 1] : 0x00;
-            if (!IsTrail(trail)) {
-                if (kCount) findings->AddPassed(pos, lead);
-                ++pos;
-                continue;
-            }
-            if (!IsHanziLead(lead)) {  // a symbol: the table's pair
-                Put<kCount>(s + pos, GBOrder[cvscan::GBPairOffset(lead, trail)], findings, pos);
-                pos += 2;
-                continue;
-            }
+        for (;;) {
+            pos = cvscan::ConvertStretch<cvscan::CodeSet::CP936>(s, pos, n, final,
+                                                                 kCount ? findings : nullptr, IsHanziPair);
+            if (pos + 1 >= n) return pos;  // the end, or a last byte whose partner is in the next piece
             const std::size_t end = CollectRun(s, pos, n);
             const std::size_t pairs = (end - pos) / 2;
             if (!final && pairs < kPhraseMaxRun && (end == n || (end + 1 == n && IsHanziLead(s[end]))))
-                break;  // the run may go on in the next piece
+                return pos;  // the run may go on in the next piece
             ConvertRun<kCount>(s + pos, pairs, findings, pos);
             pos = end;
         }
-        return pos;
-    }
-
-    // The first byte of 0x80 or above from pos on, or n: bytes below it begin no pair and
-    // count as nothing.
-    static std::size_t SkipAscii(const std::uint8_t* s, std::size_t pos, std::size_t n) {
-#if PHRASES_SSE2
-        for (; pos + 16 <= n; pos += 16) {
-            const auto high = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos))));
-            if (high != 0) return pos + static_cast<std::size_t>(std::countr_zero(high));
-        }
-#endif
-        while (pos + 8 <= n && (LoadWord(s + pos) & 0x8080808080808080ull) == 0) pos += 8;
-        while (pos < n && s[pos] < 0x80) ++pos;
-        return pos;
     }
 
     // Reads the run of hanzi pairs at s + pos (at most kPhraseMaxRun of them, each with its
@@ -249,17 +211,6 @@ private:
     static void PutPair(std::uint8_t* pair, std::uint16_t form) {
         pair[0] = static_cast<std::uint8_t>(form >> 8);
         pair[1] = static_cast<std::uint8_t>(form & 0xFF);
-    }
-
-    template <bool kCount>
-    static void Put(std::uint8_t* pair, std::uint16_t form, Findings* findings, std::size_t at) {
-        if constexpr (kCount) {
-            if (form == kBlank)
-                findings->AddBlank(at, pair[0], pair[1]);
-            else
-                findings->AddConverted(1);
-        }
-        PutPair(pair, form);
     }
 
     // The run's characters (and room for the last eight read at once).
