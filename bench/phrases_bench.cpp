@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
                 cvconvert::PhraseDataBytes(direction));
     if (std::string(CVCODE_BUILD_TYPE) != "Release") std::printf("warning: not a Release build\n");
 
-    auto plain = cvconvert::MakeTableConverter(direction);
+    auto plain = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(direction));
     auto phrases = cvconvert::MakePhraseConverter(direction);
     Time("plain (character tables)", *plain, text, runs);
     Time("phrases", *phrases, text, runs);

@@ -4,5 +4,5 @@
 
 std::unique_ptr<cvconvert::Converter> MakeConverter(const Options& options) {
     if (options.phrases) return cvconvert::MakePhraseConverter(options.direction);
-    return cvconvert::MakeTableConverter(options.direction);
+    return cvconvert::MakeCharacterConverter(cvscan::CodePageOf(options.direction));
 }

@@ -84,12 +84,12 @@ class Phrases(Workdir):
         self.assertTrue(out == whole)
 
     def test_report_and_strict_count_what_the_words_leave(self):
-        # 酶 has no Big5 form; 0x81 is in no GB2312 pair.
-        text = gb("头发酶") + b"\x81x"
+        # 酶 has no Big5 form; 0x81 before a line end is in no GBK character.
+        text = gb("头发酶") + b"\x81\n"
         r = run(["gb2big5", "--phrases", "--report"], text)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout, big5("頭髮") + b"  \x81x")
-        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 byte passed through", r.stderr)
+        self.assertEqual(r.stdout, big5("頭髮") + b"  \x81\n")
+        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 passed through", r.stderr)
         self.assertIn(b"(offset 4): C3 B8", r.stderr)
         r = run(["gb2big5", "--phrases", "--strict"], text)
         self.assertEqual(r.returncode, 1)
@@ -122,7 +122,7 @@ class Phrases(Workdir):
         r = run(["big52gb", "--phrases", "--report"], text)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout, gb("看着") + b"  \x80x")
-        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 byte passed through", r.stderr)
+        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 passed through", r.stderr)
         self.assertIn(b"(offset 4): " + b" ".join(b"%02X" % c for c in big5("伕")), r.stderr)
         r = run(["big52gb", "--phrases", "--strict"], text)
         self.assertEqual(r.returncode, 1)

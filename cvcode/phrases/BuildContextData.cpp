@@ -98,7 +98,7 @@ void Build(const char* modelPath, const char* outPath) {
     buildsupport::ForEachLine(modelPath, [&](const std::string& line) { ParseLine(line, model); });
     if (model.chars.empty()) throw Failure(std::string(modelPath) + ": no character of several forms");
 
-    std::vector<std::uint16_t> charModel(phrasedata::kCharCount, 0);
+    std::vector<std::uint16_t> charModel(phrasedata::kOtherChar + 1, 0);
     std::vector<contextdata::Candidates> candidates;
     for (const auto& [c, record] : model.chars) {
         candidates.push_back(record);

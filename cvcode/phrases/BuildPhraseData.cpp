@@ -288,6 +288,11 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
     const std::vector<std::uint16_t> cellForms = charForm;
     std::vector<std::uint16_t> numbers;
     int charCount = source.cells;
+    if (!source.big5) {  // kOtherChar: GBK's hanzi, in no word, their form the scan's
+        charForm.push_back(0);
+        charCost.push_back(cost(0));
+        charCount = phrasedata::kOtherChar + 1;
+    }
     if (source.big5) {
         numbers = NumberWordChars(words, source);
         charCount = *std::max_element(numbers.begin(), numbers.end()) + 1;

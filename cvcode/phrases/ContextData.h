@@ -17,15 +17,16 @@
 namespace contextdata {
 
 inline constexpr int kForms = 4;
-// The neighbour beyond either end of a run of hanzi.
-inline constexpr std::uint32_t kEdge = phrasedata::kCharCount;
+// The neighbour beyond either end of a run of hanzi (after the numbers of the characters,
+// phrasedata::kOtherChar the last).
+inline constexpr std::uint32_t kEdge = phrasedata::kOtherChar + 1;
 
 struct Candidates {
     std::uint16_t forms[kForms];  // Big5 pairs; 0 past the last
     std::int8_t weights[kForms];
 };
 
-// For each character, by CharIndex: 0, or 1 + the index of its record in kCandidates (at
+// For each character, by CharIndex (and kOtherChar): 0, or 1 + the index of its record in kCandidates (at
 // most 255), with kLeftEdgeChooses (kRightEdgeChooses) where its neighbour ^ on the left
 // (right) chooses another form (see ChoosesAnother).
 inline constexpr std::uint16_t kLeftEdgeChooses = 0x100;

@@ -1,7 +1,7 @@
 #include "PhraseConverter.h"
 
+#include "CharacterScan.h"
 #include "ContextModel.h"
-#include "Cvcode.h"
 #include "PhraseLookup.h"
 
 #include <algorithm>
@@ -15,63 +15,60 @@ namespace {
 using phrasedata::CharChildren;
 using phrasedata::CharCost;
 
-constexpr std::uint16_t kBlank = 0x2020;
+using cvscan::CodeSet;
 
-inline std::uint64_t LoadWord(const std::uint8_t* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// What the two directions differ in: the source code set's pairs and its runs of hanzi,
-// the form of a pair outside them, how a run's characters are numbered and written, and
-// whether the context model chooses among candidates.
+// What the two directions differ in: the code page read, its runs of hanzi (everything
+// else goes to the table scan of that code page, with the pair words given here), how a
+// run's characters are numbered and written, and whether the context model chooses among
+// candidates.
 //
-// GB2312 to Big5: runs of the hanzi rows B0..F7; a symbol of the rows A1..AF takes its
-// word-aware form; characters are numbered by CharIndex, whose record holds the form
-// (PhraseConverter::FormAt).
+// GB2312 to Big5, reading code page 936: runs of hanzi, GB2312's (rows B0..F7) and GBK's
+// (numbered kOtherChar, in no word); a symbol of the rows A1..AF takes its word-aware form,
+// any other pair the scan's; a GB2312 hanzi is numbered by CharIndex, whose record holds its
+// form, a GBK one takes the scan's form (PhraseConverter::FormAt).
 struct GBCode {
     using Words = phrasedata::GBWordSet;
-    static constexpr cvscan::Direction kDirection = cvscan::Direction::GBtoBIG5;
+    static constexpr CodeSet kCodePage = CodeSet::CP936;
     static constexpr bool kContext = true;
-    static bool IsLead(std::uint8_t b) { return b >= 0xA1 && b <= 0xF7; }
-    static bool IsTrail(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
-    // Whether a pair (lead and trail as above) with this lead is a hanzi of a run.
-    static bool IsRunLead(std::uint8_t b) { return b >= 0xB0 && b <= 0xF7; }
-    static bool IsRunPair(std::uint8_t lead, std::uint8_t) { return IsRunLead(lead); }
-    static std::uint16_t PairForm(std::uint8_t lead, std::uint8_t trail) {
-        return phrasedata::kSymbolForms[phrasedata::SymbolIndex(lead, trail)];
+    static bool IsGB2312Hanzi(std::uint8_t lead, std::uint8_t trail) {
+        return cvscan::kGB2312HanziLeads.Holds(lead) &&
+               cvscan::RulesOf(CodeSet::GB2312).highTrail.Holds(trail);
     }
-    static std::uint16_t Cell(std::uint8_t lead, std::uint8_t trail) {
-        return static_cast<std::uint16_t>(phrasedata::CharIndex(lead, trail));
+    // GBK's hanzi outside GB2312 (its areas 3 and 4) that the code page gives a character.
+    static bool IsGBKHanzi(std::uint8_t lead, std::uint8_t trail) {
+        const bool area3 = lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE;
+        const bool area4 = lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0;
+        return (area3 || area4) && trail != 0x7F &&
+               !cvscan::detail::IsPassedPair(kCodePage, static_cast<std::uint16_t>(lead | trail << 8));
     }
-    static std::uint16_t Number(std::uint16_t cell) { return cell; }
+    static bool IsRunPair(std::uint8_t lead, std::uint8_t trail) {
+        return IsGB2312Hanzi(lead, trail) || IsGBKHanzi(lead, trail);
+    }
+    // The word of a pair outside the runs: a symbol's word-aware form, else the scan's.
+    struct PairWords {
+        std::uint16_t operator()(std::uint8_t lead, std::uint8_t trail) const {
+            if (lead <= 0xAF && cvscan::IsGBPair(lead, trail))
+                return phrasedata::kSymbolForms[phrasedata::SymbolIndex(lead, trail)];
+            return cvscan::detail::PairWord<kCodePage>(lead, trail);
+        }
+    };
     static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xB0 + cell / 94); }
     static std::uint8_t TrailOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA1 + cell % 94); }
 };
 
-// Big5 to GB2312: runs of Big5's hanzi (A440..C67E, C940..F9D5); a pair outside them
-// converts as the tables convert it; characters are numbered by their cell (CellIndex),
-// and by the number kDense gives them in the word data, and written as kPairForms says
-// (PhraseConverter::FormAt).
+// Big5 to GB2312, reading code page 950: runs of Big5's hanzi (A440..C67E, C940..F9D5);
+// every other pair the scan's; characters are numbered by their cell (CellIndex), and by
+// the number kDense gives them in the word data, and written as kPairForms says.
 struct Big5Code {
     using Words = phrasedata::Big5WordSet;
-    static constexpr cvscan::Direction kDirection = cvscan::Direction::BIG5toGB;
+    static constexpr CodeSet kCodePage = CodeSet::CP950;
     static constexpr bool kContext = false;
-    static bool IsLead(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
-    static bool IsTrail(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
-    static bool IsRunLead(std::uint8_t b) { return b >= 0xA4 && b <= 0xF9; }
     static bool IsRunPair(std::uint8_t lead, std::uint8_t trail) {
         const unsigned cell = static_cast<unsigned>(lead) << 8 | trail;
-        return (cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5);
+        return cvscan::RulesOf(CodeSet::Big5).IsTrail(trail) &&
+               ((cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5));
     }
-    static std::uint16_t PairForm(std::uint8_t lead, std::uint8_t trail) {
-        return BIG5Order[cvscan::BIG5PairOffset(lead, trail)];
-    }
-    static std::uint16_t Cell(std::uint8_t lead, std::uint8_t trail) {
-        return static_cast<std::uint16_t>(phrasedata::big5::CellIndex(lead, trail));
-    }
-    static std::uint16_t Number(std::uint16_t cell) { return phrasedata::big5::kDense[cell]; }
+    using PairWords = cvscan::TableWords<kCodePage>;
     static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA4 + cell / 157); }
     static std::uint8_t TrailOf(std::uint16_t cell) {
         const int t = cell % 157;
@@ -94,77 +91,54 @@ public:
     std::size_t MaxCarry() const override { return 2 * kPhraseMaxRun - 1; }
 
     // A byte that ends no pair also ends every run of hanzi.
-    bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(Code::kDirection, b); }
+    bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(Code::kCodePage, b); }
 
     std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(); }
 
 private:
-    // The table scan's steps outside runs of hanzi; a run, once it is known to be whole
-    // (followed by a byte that cannot continue it, or by the end of a final buffer, or
-    // kPhraseMaxRun pairs long), is split and written by ConvertRun.
+    static constexpr bool kGB = cvscan::DirectionOf(Code::kCodePage) == cvscan::Direction::GBtoBIG5;
+
+    // Everything outside runs of hanzi goes to the table scan of the code page, which stops
+    // at the first pair of a run; a run, once it is known to be whole (followed by a byte
+    // that cannot continue it, or by the end of a final buffer, or kPhraseMaxRun pairs long),
+    // is split and written by ConvertRun.
     template <bool kCount>
     std::size_t Scan(std::uint8_t* s, std::size_t n, bool final, Findings* findings) {
         std::size_t pos = 0;
-        while (pos < n) {
-            pos = SkipAscii(s, pos, n);
-            if (pos == n) break;
-            const std::uint8_t lead = s[pos];
-            if (!Code::IsLead(lead)) {  // begins no pair
-                if (kCount && lead >= 0x80) findings->AddPassed(pos, lead, pos + 1 < n ? s[pos + 1] : 0x00);
-                ++pos;
-                continue;
-            }
-            if (pos + 1 == n && !final) break;  // the partner is in the next piece
-            const std::uint8_t trail = pos + 1 < n ? s[pos + 1] : 0x00;
-            if (!Code::IsTrail(trail)) {
-                if (kCount) findings->AddPassed(pos, lead, trail);
-                ++pos;
-                continue;
-            }
-            if (!Code::IsRunPair(lead, trail)) {  // a pair outside the runs
-                Put<kCount>(s + pos, Code::PairForm(lead, trail), findings, pos);
-                pos += 2;
-                continue;
-            }
+        for (;;) {
+            pos = cvscan::ConvertStretch<Code::kCodePage>(s, pos, n, final, kCount ? findings : nullptr,
+                                                          Code::IsRunPair, typename Code::PairWords{});
+            if (pos + 1 >= n) return pos;  // the end, or a last byte whose partner is in the next piece
             const std::size_t end = CollectRun(s, pos, n);
             const std::size_t pairs = (end - pos) / 2;
-            if (!final && pairs < kPhraseMaxRun && (end == n || (end + 1 == n && Code::IsRunLead(s[end]))))
-                break;  // the run may go on in the next piece
+            if (!final && pairs < kPhraseMaxRun &&
+                (end == n || (end + 1 == n && cvscan::RulesOf(Code::kCodePage).IsLead(s[end]))))
+                return pos;  // the run may go on in the next piece
             ConvertRun<kCount>(s + pos, pairs, findings, pos);
             pos = end;
         }
-        return pos;
-    }
-
-    // The first byte of 0x80 or above from pos on, or n: bytes below it begin no pair and
-    // count as nothing.
-    static std::size_t SkipAscii(const std::uint8_t* s, std::size_t pos, std::size_t n) {
-#if PHRASES_SSE2
-        for (; pos + 16 <= n; pos += 16) {
-            const auto high = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos))));
-            if (high != 0) return pos + static_cast<std::size_t>(std::countr_zero(high));
-        }
-#endif
-        while (pos + 8 <= n && (LoadWord(s + pos) & 0x8080808080808080ull) == 0) pos += 8;
-        while (pos < n && s[pos] < 0x80) ++pos;
-        return pos;
     }
 
     // Reads the run of hanzi pairs at s + pos (at most kPhraseMaxRun of them, each with its
-    // trail byte before n) into cells_ and chars_ and returns where it ends.
+    // trail byte before n) into chars_ (and source_) and returns where it ends.
     std::size_t CollectRun(const std::uint8_t* s, std::size_t pos, std::size_t n) {
         const std::size_t limit = std::min(n - 1, pos + 2 * kPhraseMaxRun);
         std::size_t end = pos;
-        if constexpr (Code::kDirection == cvscan::Direction::BIG5toGB) {
-            for (; end < limit && Code::IsRunPair(s[end], s[end + 1]) && Code::IsTrail(s[end + 1]);
-                 end += 2) {
-                const std::uint16_t cell = Code::Cell(s[end], s[end + 1]);
-                cells_[(end - pos) / 2] = cell;
-                chars_[(end - pos) / 2] = Code::Number(cell);
+        if constexpr (!kGB) {
+            for (; end < limit && Code::IsRunPair(s[end], s[end + 1]); end += 2) {
+                const auto cell = static_cast<std::uint16_t>(phrasedata::big5::CellIndex(s[end], s[end + 1]));
+                source_[(end - pos) / 2] = cell;
+                chars_[(end - pos) / 2] = phrasedata::big5::kDense[cell];
             }
             return end;
+        } else {
+            return CollectGBRun(s, pos, n, limit);
         }
+    }
+
+    // CollectRun in code page 936, up to `limit`.
+    std::size_t CollectGBRun(const std::uint8_t* s, std::size_t pos, std::size_t n, std::size_t limit) {
+        std::size_t end = pos;
 #if PHRASES_SSE2
         // Eight pairs at a time, while sixteen bytes are left: each byte against the range of
         // a lead byte or of a trail byte, by its place; the indexes of all eight are stored,
@@ -184,11 +158,23 @@ private:
             const std::size_t whole = static_cast<std::uint32_t>(std::countr_zero(~pairMask | 0x10000u)) / 2;
             const std::size_t taken = std::min(whole, (limit - end + 1) / 2);
             end += 2 * taken;
-            if (taken < 8) return end;
+            if (taken < 8) break;
         }
 #endif
-        for (; end < limit && Code::IsRunLead(s[end]) && Code::IsTrail(s[end + 1]); end += 2)
-            chars_[(end - pos) / 2] = Code::Cell(s[end], s[end + 1]);
+        // Pair by pair from there: GB2312's hanzi by their index, GBK's as kOtherChar, with
+        // their pairs.
+        for (; end < limit; end += 2) {
+            const std::uint8_t lead = s[end], trail = s[end + 1];
+            const std::size_t p = (end - pos) / 2;
+            if (Code::IsGB2312Hanzi(lead, trail)) {
+                chars_[p] = static_cast<std::uint16_t>(phrasedata::CharIndex(lead, trail));
+            } else if (Code::IsGBKHanzi(lead, trail)) {
+                chars_[p] = phrasedata::kOtherChar;
+                source_[p] = static_cast<std::uint16_t>(lead << 8 | trail);
+            } else {
+                break;
+            }
+        }
         return end;
     }
 
@@ -239,10 +225,17 @@ private:
         return {(slots & phrasedata::kSlotPhrases) != 0 || context};
     }
 
-    // The own form of the character at p, whose record is `record`.
+    // The own form of the character at p, whose record is `record`: a GB2312 hanzi's
+    // record holds it, a GBK one (whose record's form is 0) takes the scan's word; a Big5
+    // hanzi's is kPairForms'.
     std::uint16_t FormAt(std::uint64_t record, std::size_t p) const {
-        if constexpr (Code::kDirection == cvscan::Direction::GBtoBIG5) return phrasedata::CharForm(record);
-        return phrasedata::big5::kPairForms[cells_[p]];
+        if constexpr (kGB) {
+            const std::uint16_t form = phrasedata::CharForm(record);
+            if (form != 0) return form;
+            return cvscan::detail::PairWord<Code::kCodePage>(static_cast<std::uint8_t>(source_[p] >> 8),
+                                                             static_cast<std::uint8_t>(source_[p]));
+        }
+        return phrasedata::big5::kPairForms[source_[p]];
     }
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
@@ -359,8 +352,9 @@ private:
         std::uint64_t converted = 0;
         for (std::size_t i = 0; i < pairs; ++i) {
             if (s[2 * i] == 0x20 && s[2 * i + 1] == 0x20) {
-                const std::uint16_t cell = CellAt(i);
-                findings->AddBlank(at + 2 * i, Code::LeadOf(cell), Code::TrailOf(cell));
+                const std::uint16_t pair = SourcePair(i);
+                findings->AddBlank(at + 2 * i, static_cast<std::uint8_t>(pair >> 8),
+                                   static_cast<std::uint8_t>(pair));
             } else {
                 ++converted;
             }
@@ -368,10 +362,12 @@ private:
         findings->AddConverted(converted);
     }
 
-    // The cell of the character at p.
-    std::uint16_t CellAt(std::size_t p) const {
-        if constexpr (Code::kDirection == cvscan::Direction::GBtoBIG5) return chars_[p];
-        return cells_[p];
+    // The source pair of the character at p, lead byte high.
+    std::uint16_t SourcePair(std::size_t p) const {
+        const bool own = kGB && chars_[p] == phrasedata::kOtherChar;
+        const std::uint16_t cell = kGB ? chars_[p] : source_[p];
+        if (own) return source_[p];
+        return static_cast<std::uint16_t>(Code::LeadOf(cell) << 8 | Code::TrailOf(cell));
     }
 
     static void PutPair(std::uint8_t* pair, std::uint16_t form) {
@@ -379,21 +375,10 @@ private:
         pair[1] = static_cast<std::uint8_t>(form & 0xFF);
     }
 
-    template <bool kCount>
-    static void Put(std::uint8_t* pair, std::uint16_t form, Findings* findings, std::size_t at) {
-        if constexpr (kCount) {
-            if (form == kBlank)
-                findings->AddBlank(at, pair[0], pair[1]);
-            else
-                findings->AddConverted(1);
-        }
-        PutPair(pair, form);
-    }
-
-    // The run's characters (and room for the last eight read at once), and in Big5 their
-    // cells.
+    // The run's characters (and room for the last eight read at once); their source: in
+    // Big5 their cells, in GB2312 the pairs of those numbered kOtherChar.
     std::array<std::uint16_t, kPhraseMaxRun + 8> chars_;
-    std::array<std::uint16_t, Code::kDirection == cvscan::Direction::BIG5toGB ? kPhraseMaxRun : 1> cells_;
+    std::array<std::uint16_t, kPhraseMaxRun> source_;
     std::array<std::int32_t, kPhraseMaxRun + 2> best_;
     std::array<std::uint8_t, kPhraseMaxRun> length_;
     std::array<std::uint32_t, kPhraseMaxRun> slot_;

@@ -21,6 +21,9 @@
 namespace phrasedata {
 
 inline constexpr int kCharCount = 72 * 94;  // the rows B0..F7 of 94 cells
+// The number of every hanzi of code page 936 outside GB2312 (GBK's): its record, after those
+// of GB2312's hanzi, holds no word and the form 0 (the converter takes the scan's).
+inline constexpr std::uint16_t kOtherChar = kCharCount;
 
 constexpr int CharIndex(std::uint8_t lead, std::uint8_t trail) { return (lead - 0xB0) * 94 + (trail - 0xA1); }
 
@@ -86,8 +89,8 @@ constexpr std::uint64_t CharChildren(std::uint64_t record) { return record >> 29
 
 // The arrays of one direction's word data, declared below for each direction as an
 // instance of this pattern:
-//   kChars: the records of the characters, indexed by their number (CharIndex in GB2312;
-//     in Big5, the number that kDense gives).
+//   kChars: the records of the characters, indexed by their number (CharIndex in GB2312,
+//     then kOtherChar; in Big5, the number that kDense gives).
 //   kSlots: kSlotCount slots (the first kWindow empty), then kWindow - 1 empty ones for
 //     the windows that begin at the last slots.
 //   kPhraseSlots: the slots whose words have a phrase form, in ascending order; the form

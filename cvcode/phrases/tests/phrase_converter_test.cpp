@@ -2,6 +2,7 @@
 // where a longest match over the phrases goes wrong, on the bytes around and between runs
 // of hanzi, and on the streaming contract: pieces, carries, cuts and counts. The texts are
 // written here in UTF-8 and turned into GB2312 and Big5 by ICU (windows-936, windows-950).
+#include "CvcodeScan.h"
 #include "PhraseConverter.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 
 using cvconvert::Finding;
 using cvconvert::Findings;
-using cvscan::Direction;
+using cvscan::CodeSet;
 
 std::string Encode(const char* codePage, const std::string& utf8) {
     UErrorCode status = U_ZERO_ERROR;
@@ -46,8 +47,9 @@ std::string Convert(cvconvert::Converter& c, std::string s, Findings* f = nullpt
     return s;
 }
 
+// The table scan of code page 936, which the phrase converter reads.
 std::string Plain(std::string s, Findings* f = nullptr) {
-    cvscan::ConvertReference(Direction::GBtoBIG5, s.data(), s.size(), true, f);
+    cvscan::ConvertReference(CodeSet::CP936, s.data(), s.size(), true, f);
     return s;
 }
 
@@ -141,8 +143,9 @@ TEST(PhraseConverter, CopiesWhatIsNoPairAsTheTablesDo) {
         {Gb("头") + "\x80" + Gb("发"), Big5("頭") + "\x80" + Big5("發")},  // 0x80 is no lead: two runs
         {Gb("头") + "A" + Gb("发"), Big5("頭") + "A" + Big5("發")},        // nor is ASCII
         {Gb("头发") + "\xB0", Big5("頭髮") + "\xB0"},                      // a lead meets the end
-        {"\xB0\x41" + Gb("发"), "\xB0\x41" + Big5("發")},                  // a lead before ASCII
-        {"\xF8\xA1\xFF" + Gb("发"), Plain("\xF8\xA1\xFF") + Big5("發")},   // no lead above 0xF7
+        {"\xB0\x41" + Gb("发"), Plain("\xB0\x41") + Big5("發")},           // a GBK pair, trail 0x41
+        {"\xF8\xA1\xFF" + Gb("发"), Plain("\xF8\xA1\xFF") + Big5("發")},   // a pair of no character
+        {"\x81\x0A" + Gb("发"), "\x81\x0A" + Big5("發")},                  // a lead before a line end
         {Gb("酶"), "  "},                                                  // no Big5 form: blank
     };
     for (const Case& c : cases) {
@@ -233,13 +236,13 @@ std::string RandomText(std::mt19937& rng, std::size_t size) {
     return text;
 }
 
-// Which bytes belong to a code pair, by the tables' own greedy scan.
+// Which bytes belong to a code pair, by the greedy scan of code page 936.
 std::vector<bool> PairBytes(const std::string& text) {
     std::vector<bool> paired(text.size(), false);
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) {
+        if (cvscan::RulesOf(CodeSet::CP936).IsPair(lead, trail)) {
             paired[i] = paired[i + 1] = true;
             i += 2;
         } else {
@@ -250,8 +253,9 @@ std::vector<bool> PairBytes(const std::string& text) {
 }
 
 // Random bytes: the output has the input's length, every byte outside the code pairs is the
-// table scan's, every pair becomes a Big5 pair or two spaces, and the counts are the table
-// scan's but for the pairs that differ in having a Big5 form.
+// table scan's, every pair becomes a Big5 pair or two spaces (or, one of no character,
+// stays as the table scan leaves it), and the counts are the table scan's but for the pairs
+// that differ in having a Big5 form.
 TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsidePairs) {
     auto converter = cvconvert::MakePhraseConverter();
     std::mt19937 rng(20261224);
@@ -271,16 +275,23 @@ TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsidePairs) {
             if (!paired[i]) continue;
             const auto lead = static_cast<unsigned char>(out[i]);
             const auto trail = static_cast<unsigned char>(out[i + 1]);
-            ASSERT_TRUE((lead == 0x20 && trail == 0x20) ||
+            const bool passed = table.compare(i, 2, text, i, 2) == 0 && out.compare(i, 2, text, i, 2) == 0;
+            ASSERT_TRUE(passed || (lead == 0x20 && trail == 0x20) ||
                         (lead >= 0xA1 && lead <= 0xF9 && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1)))
                 << "round " << round << ", pair at " << i << ": " << Hex(out.substr(i, 2));
             ++i;
         }
         EXPECT_EQ(mine.tally().passed, plain.tally().passed) << "round " << round;
         EXPECT_EQ(mine.tally().converted + mine.tally().blank, plain.tally().converted + plain.tally().blank);
-        std::vector<std::uint64_t> minePassed, plainPassed;
-        for (const Finding& f : mine.First(Finding::Kind::Passed)) minePassed.push_back(f.offset);
-        for (const Finding& f : plain.First(Finding::Kind::Passed)) plainPassed.push_back(f.offset);
+        // What was passed, found by the table scan itself: the same findings, bytes and all.
+        std::vector<std::string> minePassed, plainPassed;
+        const auto shown = [](const Finding& f) {
+            return std::to_string(f.offset) + ": " +
+                   Hex(std::string(reinterpret_cast<const char*>(f.bytes), 2)) + "/" +
+                   std::to_string(f.length);
+        };
+        for (const Finding& f : mine.First(Finding::Kind::Passed)) minePassed.push_back(shown(f));
+        for (const Finding& f : plain.First(Finding::Kind::Passed)) plainPassed.push_back(shown(f));
         EXPECT_EQ(minePassed, plainPassed) << "round " << round;
     }
 }
@@ -357,7 +368,8 @@ TEST(PhraseConverter, ARunLongerThanTheCarryIsCutAtTheSamePlaceInEveryPiecing) {
 TEST(PhraseConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
     auto converter = cvconvert::MakePhraseConverter();
     for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(converter->CutsAfter(static_cast<std::uint8_t>(b)), b < 0xA1 || b == 0xFF) << "byte " << b;
+        EXPECT_EQ(converter->CutsAfter(static_cast<std::uint8_t>(b)), b < 0x40 || b == 0x7F || b == 0xFF)
+            << "byte " << b;
     std::mt19937 rng(11);
     for (int round = 0; round < 200; ++round) {
         const std::string text = RandomText(rng, 1 + rng() % 300);

@@ -3,6 +3,7 @@
 // portable steps alone, in both directions: seeded random text of every length that
 // straddles the sixteen-byte blocks, whole, in pieces and counting; on a mismatch the seed,
 // the offset and both bytes in hex. And the Big5 to GB2312 converter's own promises.
+#include "CvcodeScan.h"
 #include "PhraseConverter.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Directions, Twin, testing::Values(Direction::GBtoBIG5, 
                              return info.param == Direction::GBtoBIG5 ? "gb2big5" : "big52gb";
                          });
 
-// Big5 to GB2312 by words: outside Big5's hanzi, and in each pair, the bytes the tables give
-// or a GB2312 pair; the length kept; the counts those of the tables but for the forms.
+// Big5 to GB2312 by words: outside Big5's hanzi, the bytes that the table scan of code page
+// 950 gives, and in each of its pairs a GB2312 pair; the length kept; the counts those of
+// the table scan but for the forms.
 TEST(PhraseConverterBig5, KeepsTheTableScanOutsideTheHanziAndTheLength) {
     auto converter = cvconvert::MakePhraseConverter(Direction::BIG5toGB);
     std::mt19937 rng(515);
@@ -118,15 +120,14 @@ TEST(PhraseConverterBig5, KeepsTheTableScanOutsideTheHanziAndTheLength) {
         const std::string text = RandomText(Direction::BIG5toGB, rng, 1 + rng() % 400);
         std::string table = text;
         Findings mine(1000), plain(1000);
-        cvscan::ConvertReference(Direction::BIG5toGB, table.data(), table.size(), true, &plain);
+        cvscan::ConvertReference(cvscan::CodeSet::CP950, table.data(), table.size(), true, &plain);
         const std::string out = Convert(*converter, text, &mine);
         ASSERT_EQ(out.size(), text.size());
         for (std::size_t i = 0; i < text.size();) {
             const auto lead = static_cast<unsigned char>(text[i]);
             const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
             const unsigned cell = lead << 8 | trail;
-            const bool pair = lead >= 0xA1 && lead <= 0xFE &&
-                              ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE));
+            const bool pair = cvscan::RulesOf(cvscan::CodeSet::CP950).IsPair(lead, trail);
             const bool hanzi =
                 pair && ((cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5));
             if (!hanzi) {
