@@ -154,6 +154,36 @@ TEST(PhraseConverter, CopiesWhatIsNoPairAsTheTablesDo) {
     }
 }
 
+// GBK's hanzi are part of the runs of hanzi, each in its traditional form as the table scan
+// of code page 936 writes it, and the words beside them are split as words.
+TEST(PhraseConverter, TakesGBKHanziIntoTheRunsOfHanzi) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::vector<Sentence> sentences = {
+        {"朱镕基的头发", "朱鎔基的頭髮"}, {"镕头发", "鎔頭髮"}, {"头发镕", "頭髮鎔"},
+        {"頭髮很长", "頭髮很長"},  // traditional hanzi, which GBK has, stay themselves
+        {"前头镕发生", "前頭鎔發生"},
+    };
+    for (const Sentence& s : sentences)
+        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+    // A character after a GBK one is inside the run, beside a neighbour the context model
+    // knows nothing of (as after 齄), not at its edge, where 复 at the edge takes 覆.
+    for (const char* next : {"复", "制", "链"}) {
+        EXPECT_EQ(Convert(*converter, Gb(std::string("镕") + next)).substr(2),
+                  Convert(*converter, Gb(std::string("齄") + next)).substr(2))
+            << next;
+    }
+    EXPECT_NE(Convert(*converter, Gb("镕复")).substr(2), Convert(*converter, Gb("复")));
+    // One without a Big5 form (喆) is blank inside its run, counted so, with its bytes.
+    const std::string text = Gb("陶喆说");
+    Findings findings;
+    EXPECT_EQ(Hex(Convert(*converter, text, &findings)), Hex(Big5("陶") + "  " + Big5("說")));
+    ASSERT_EQ(findings.First(Finding::Kind::Blank).size(), 1u);
+    EXPECT_EQ(findings.First(Finding::Kind::Blank)[0].offset, 2u);
+    EXPECT_EQ(
+        Hex(std::string(reinterpret_cast<const char*>(findings.First(Finding::Kind::Blank)[0].bytes), 2)),
+        Hex(text.substr(2, 2)));
+}
+
 // Every character goes to the Big5 pair of its own traditional form where Big5 has one,
 // whatever the character tables give it: symbols they leave blank or give a look-alike,
 // hanzi they leave blank, Taiwan's standard forms; else (叁) the tables' pair.
