@@ -63,6 +63,15 @@ struct NoStop {
     constexpr bool operator()(std::uint8_t, std::uint8_t) const { return false; }
 };
 
+// The tables' word of each pair of `kSet` (detail::PairWord): what the scan writes, unless
+// a caller gives words of its own (the phrase converter's forms of every character).
+template <CodeSet kSet>
+struct TableWords {
+    std::uint16_t operator()(std::uint8_t lead, std::uint8_t trail) const {
+        return detail::PairWord<kSet>(lead, trail);
+    }
+};
+
 // Converts s[pos..n) in place by the character-table scan of `kSet`, greedily from the left
 // from a position where the scan stands (pos: a step begins there), and returns where it
 // stopped:
@@ -73,13 +82,14 @@ struct NoStop {
 //   - at n - 1 without `final` when the scan reaches the last byte alone: its partner is in
 //     the next piece, which must begin with it.
 // Each step: a pair that the rules accept becomes its table word (0x2020: without
-// counterpart, two spaces), or is copied unchanged when the code page gives it no character;
+// counterpart, two spaces; `words` gives it, the tables' by default), or is copied unchanged
+// when the code page gives it no character;
 // any other byte is copied, and the next byte is tried as a lead byte. With `findings`,
 // every step is counted there, at its offset in the buffer: a pair converted, a pair without
 // counterpart, a pair copied unchanged, or a single byte of 0x80 or above copied.
-template <CodeSet kSet, class Stop = NoStop>
+template <CodeSet kSet, class Stop = NoStop, class Words = TableWords<kSet>>
 std::size_t ConvertStretch(std::uint8_t* s, std::size_t pos, std::size_t n, bool final,
-                           cvconvert::Findings* findings, Stop stop = {}) {
+                           cvconvert::Findings* findings, Stop stop = {}, Words words = {}) {
     static constexpr PairRules kRules = RulesOf(kSet);
     const std::size_t limit = final ? n : n - (n > 0);
     while (pos < n) {
@@ -95,7 +105,7 @@ std::size_t ConvertStretch(std::uint8_t* s, std::size_t pos, std::size_t n, bool
             if (detail::IsPassedPair(kSet, static_cast<std::uint16_t>(lead | trail << 8))) {
                 if (findings != nullptr) findings->AddPassedPair(pos, lead, trail);
             } else {
-                const std::uint16_t word = detail::PairWord<kSet>(lead, trail);
+                const std::uint16_t word = words(lead, trail);
                 if (findings != nullptr) {
                     if (word == 0x2020)
                         findings->AddBlank(pos, lead, trail);

@@ -358,8 +358,14 @@ class Conversion(TableWorkdir):
         self.assertNotEqual(want_table, expected_conversion(GB, table, memo, foxpro=True)[0])
         rows = list(dbfread.DBF(self.path("o.dbf"), load=True).records)
         self.assertEqual(rows[0]["TITLE"], "頭髮和發現")
-        self.assertEqual(run([BIG5, "--table", "--phrases", self.path("w.dbf"), "-o", self.path("x.dbf")]).returncode,
-                         2, "--phrases converts GB2312 to Big5 only")
+        # And back, word by word: 髮 and 發 are both 发.
+        r = run([BIG5, "--table", "--phrases", "--quiet", self.path("o.dbf"), "-o", self.path("b.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(self.path("b.dbf")),
+                         expected_conversion(BIG5, read(self.path("o.dbf")), read(self.path("o.fpt")), foxpro=True,
+                                             options=["--phrases"])[0])
+        self.assertEqual(list(dbfread.DBF(self.path("b.dbf"), load=True, encoding="gb2312").records)[0]["TITLE"],
+                         "头发和发现")
 
     def test_a_memo_that_two_records_share_is_converted_once(self):
         make_table(self.path("s.dbf"), "notes M", [("中文",), ("国家",)], "db3", "cp936")
