@@ -12,11 +12,12 @@ constexpr const char* kUsage =
     "              [--strict] [-j N] (-o OUT.dbf | --in-place) TABLE.dbf\n"
     "Convert Chinese text between GB2312 and Big5, each code pair to one code pair.\n"
     "\n"
-    "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
-    "  big52gb           Big5 to GB2312\n"
-    "  --phrases         with gb2big5: split each run of hanzi into words and write each\n"
-    "                    word in its traditional form, where one simplified character\n"
-    "                    stands for several traditional ones; still a pair for a pair\n"
+    "  gb2big5           GB2312/GBK (code page 936, simplified) to Big5 (code page 950,\n"
+    "                    traditional)\n"
+    "  big52gb           Big5 (code page 950) to GB2312\n"
+    "  --phrases         split each run of hanzi into words and write each word in the\n"
+    "                    other form that it takes as a word (gb2big5: 头发 as 頭髮;\n"
+    "                    big52gb: 乾淨 as 干净, 乾隆 as 乾隆); still a pair for a pair\n"
     "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
     "                    replaced only when the whole conversion has succeeded\n"
     "  --table           convert a dBASE table: every character field of every record,\n"
@@ -30,10 +31,12 @@ constexpr const char* kUsage =
     "                    threads (-j 1: one); by default one a processor, when the\n"
     "                    input is large enough to pay\n"
     "  --report          at the end, tell on standard error how many code pairs were\n"
-    "                    converted, how many had no counterpart and how many bytes were\n"
-    "                    in no code pair, with the first few places of each\n"
-    "  --strict          stop at the first code pair without counterpart or byte of 0x80\n"
-    "                    or above in no code pair, naming its place; exit status 1\n"
+    "                    converted, how many had no counterpart and how many stray bytes\n"
+    "                    and pairs of no character were copied unchanged, with the first\n"
+    "                    few places of each\n"
+    "  --strict          stop at the first code pair without counterpart, stray byte of\n"
+    "                    0x80 or above or pair of no character, naming its place; exit\n"
+    "                    status 1\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -178,8 +181,6 @@ std::variant<Options, InfoRequest> ParseCommandLine(int argc, char** argv) {
         }
     }
     if (!g.direction) throw UsageError("no direction given");
-    if (g.phrases && *g.direction != cvscan::Direction::GBtoBIG5)
-        throw UsageError("option '--phrases' converts GB2312 to Big5 only (use gb2big5)");
     if (g.output && g.output->empty()) throw UsageError("empty output file name");
 
     Options o;

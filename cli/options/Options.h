@@ -4,7 +4,7 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "CvcodeScan.h"
+#include "CodeSet.h"
 #include "io/Errors.h"
 #include "report/Accounting.h"
 
@@ -28,7 +28,7 @@ struct TableJob {
 
 struct Options {
     cvscan::Direction direction = cvscan::Direction::GBtoBIG5;
-    bool phrases = false;          // --phrases: word by word (gb2big5 only)
+    bool phrases = false;          // --phrases: word by word
     std::optional<unsigned> jobs;  // -j: threads; without it, as many as pay
     Accounting accounting = Accounting::None;
     bool report = false;  // --report: the account is printed at the end of a run

@@ -1,5 +1,6 @@
 // What a conversion met, for cvconv's summaries, --report and --strict: how many code pairs
-// were converted, were left without counterpart and how many bytes were passed through, and
+// were converted, were left without counterpart and how many were passed through (stray
+// bytes, pairs of no character), and
 // the first few findings of each kind with their places. A run's work is cut into ranges (the
 // parts of a text, the ranges of a table's records, its memo file) that threads convert
 // side by side: each range keeps an account of its own, and the accounts are joined in the

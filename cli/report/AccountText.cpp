@@ -13,16 +13,18 @@ using cvconvert::Finding;
 namespace {
 
 struct CodeSets {
-    const char* source;  // as people name them
-    const char* target;
-    const char* wider;
+    const char* source;       // the code set read, as people name it
+    const char* target;       // the code set written
+    const char* wider;        // a wider code set whose characters a passed pair may be, or null
     const char* sourceIconv;  // as iconv(3) does
     const char* widerIconv;
 };
 
+// What cvconv reads: code page 936 (GBK), whose every character is a pair; code page 950,
+// whose user-defined pairs Big5-HKSCS gives characters.
 CodeSets CodeSetsOf(cvscan::Direction direction) {
-    if (direction == cvscan::Direction::GBtoBIG5) return {"GB2312", "Big5", "GBK", "GB2312", "GBK"};
-    return {"Big5", "GB2312", "Big5-HKSCS", "BIG5", "BIG5-HKSCS"};
+    if (direction == cvscan::Direction::GBtoBIG5) return {"GBK", "Big5", nullptr, "CP936", nullptr};
+    return {"Big5", "GB2312", "Big5-HKSCS", "CP950", "BIG5-HKSCS"};
 }
 
 // The code set of the user's locale, as the environment chooses it; ASCII when the
@@ -90,24 +92,25 @@ std::string AccountText::Counts(const cvconvert::Tally& tally, const std::string
                                 const std::string& passedWhere) const {
     return Counted(tally.converted, "code pair", "code pairs") + " converted, " +
            std::to_string(tally.blank) + " without counterpart" + blankWhere + ", " +
-           Counted(tally.passed, "byte", "bytes") + " passed through" + passedWhere;
+           std::to_string(tally.passed) + " passed through" + passedWhere;
 }
 
 std::string AccountText::Shown(const Finding& finding) const {
+    const CodeSets sets = CodeSetsOf(direction_);
     if (!sourceSet_) {  // opened for the first finding shown only
-        const CodeSets sets = CodeSetsOf(direction_);
         const std::string shown = LocaleCodeSet();
         sourceSet_ = std::make_unique<Transcoder>(sets.sourceIconv, shown);
-        widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
+        if (sets.widerIconv != nullptr) widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
     }
     std::string out = Hex(finding.bytes, finding.length);
     if (finding.kind == Finding::Kind::Blank) {
         const std::string c = sourceSet_->Character(finding.bytes);
         if (!c.empty()) out += " \"" + c + '"';
-    } else {
+    } else if (finding.length == 2 && widerSet_ != nullptr) {
+        // A pair of no character of the source may be one of the wider code set. (A byte
+        // passed alone begins none there: its next byte is no trail of either.)
         const std::string c = widerSet_->Character(finding.bytes);
-        if (!c.empty())
-            out += " (" + Hex(finding.bytes, 2) + " is " + CodeSetsOf(direction_).wider + " \"" + c + "\")";
+        if (!c.empty()) out += std::string(" (") + sets.wider + " \"" + c + "\")";
     }
     return out;
 }
@@ -124,7 +127,7 @@ std::string AccountText::Places(const Account& account,
         if (total > kept.size()) out += "    and " + std::to_string(total - kept.size()) + " more\n";
     };
     list("without counterpart, written as two spaces", Finding::Kind::Blank, account.Total().blank);
-    list(std::string("in no ") + sets.source + " code pair, copied unchanged", Finding::Kind::Passed,
+    list(std::string("in no ") + sets.source + " character, copied unchanged", Finding::Kind::Passed,
          account.Total().passed);
     return out;
 }
@@ -134,6 +137,9 @@ std::string AccountText::StrictMessage(const Finding& finding, const std::string
     if (finding.kind == Finding::Kind::Blank)
         return place + ": " + Shown(finding) + " has no counterpart in " + sets.target +
                "; without --strict it becomes two spaces";
+    if (finding.length == 2)
+        return place + ": pair " + Shown(finding) + " is no " + sets.source +
+               " character; without --strict it is copied unchanged";
     return place + ": byte " + Shown(finding) + " is in no " + sets.source +
-           " code pair; without --strict it is copied unchanged";
+           " character; without --strict it is copied unchanged";
 }

@@ -5,7 +5,7 @@
 // them, and as hexadecimal bytes always. Not thread-safe.
 #pragma once
 
-#include "CvcodeScan.h"
+#include "CodeSet.h"
 #include "Findings.h"
 #include "report/Account.h"
 
@@ -20,10 +20,12 @@ public:
     AccountText(const AccountText&) = delete;
     AccountText& operator=(const AccountText&) = delete;
 
-    // The direction in people's words: "GB2312 to Big5".
+    // The direction in people's words, the code sets read and written: "GBK to Big5",
+    // "Big5 to GB2312".
     std::string Direction() const;
 
-    // The counts: "7 code pairs converted, 2 without counterpart, 2 bytes passed through",
+    // The counts: "7 code pairs converted, 2 without counterpart, 2 passed through" (a byte
+    // in no code pair, or a pair of no character, each counts one),
     // with `blankWhere` and `passedWhere` after the two counts they tell more of.
     std::string Counts(const cvconvert::Tally& tally, const std::string& blankWhere = "",
                        const std::string& passedWhere = "") const;
@@ -41,7 +43,7 @@ public:
     std::string StrictMessage(const cvconvert::Finding& finding, const std::string& place) const;
 
     // The finding's bytes in hexadecimal, with the character they stand for when the locale
-    // can show it: `A1 A1 "　"`, `81 (81 40 is GBK "丂")`, `FF`.
+    // can show it: `A1 A1 "　"`, `88 40 (Big5-HKSCS "㇀")`, `FF`.
     std::string Shown(const cvconvert::Finding& finding) const;
 
 private:
@@ -49,5 +51,6 @@ private:
 
     cvscan::Direction direction_;
     mutable std::unique_ptr<Transcoder> sourceSet_;  // the source code set to the locale's
-    mutable std::unique_ptr<Transcoder> widerSet_;   // its wider code set (GBK, Big5-HKSCS) to the locale's
+    mutable std::unique_ptr<Transcoder>
+        widerSet_;  // its wider code set (Big5-HKSCS) to the locale's, or null
 };

@@ -4,7 +4,7 @@
 
 enum class Accounting {
     None,    // nothing: the converter's fastest path
-    Counts,  // how many code pairs were converted, left blank and bytes passed through
+    Counts,  // how many code pairs were converted, left blank and passed through
     Places,  // the counts and the first few places of each kind (--report)
     Strict,  // the counts and places, and the run stops at the first place (--strict)
 };

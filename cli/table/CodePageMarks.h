@@ -5,7 +5,7 @@
 // and 950). Pure functions; use them from any thread.
 #pragma once
 
-#include "CvcodeScan.h"
+#include "CodeSet.h"
 
 #include <cstdint>
 #include <optional>

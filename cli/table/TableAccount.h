@@ -1,5 +1,5 @@
 // What table mode met, for its summary: field by field, the counts and the first few records
-// (numbered from 1) in which pairs were left without counterpart or bytes passed through; the
+// (numbered from 1) in which pairs were left without counterpart or something passed through; the
 // records and deleted records converted; and the run's Account, with the first findings at
 // their places for --report and --strict. One a range of the work (a range of records, the
 // memo file), joined in the order of the ranges. Not thread-safe.

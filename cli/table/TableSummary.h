@@ -17,7 +17,7 @@ std::string PlaceInTable(const TDbfTable& table, const Placed& placed);
 // The summary of converting `table` to `output` (the table's own name when in place), with
 // the places of the findings when `places`. For example:
 //   cvconv: paper.dbf: 300 records (2 deleted), 2 fields converted, to paper-big5.dbf
-//     LWTM (C): 8210 code pairs converted, 1 without counterpart (record 7), 0 bytes passed through
-//     NOTES (M): 950 code pairs converted, 0 without counterpart, 0 bytes passed through
+//     LWTM (C): 8210 code pairs converted, 1 without counterpart (record 7), 0 passed through
+//     NOTES (M): 950 code pairs converted, 0 without counterpart, 0 passed through
 std::string TableSummary(const TDbfTable& table, const AnsiString& output, const AccountText& text,
                          const TableAccount& account, bool places);

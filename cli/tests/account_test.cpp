@@ -163,7 +163,7 @@ TEST(AccountedConverter, KeepsWhatThePlacingPathFindsAtEveryLevel) {
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
         for (cvscan::Direction d : {cvscan::Direction::GBtoBIG5, cvscan::Direction::BIG5toGB}) {
-            const auto converter = cvconvert::MakeTableConverter(d);
+            const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(d));
             const std::string text = SparseText(rng, 300000, d == cvscan::Direction::BIG5toGB);
             for (Accounting level : {Accounting::Counts, Accounting::Places})
                 ExpectThePlacingPath(*converter, text, level, rng, "seed " + std::to_string(seed));

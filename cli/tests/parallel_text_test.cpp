@@ -4,6 +4,7 @@
 // account of the stream (counts, first places, lines and columns across parts and inputs);
 // --strict in parallel; its plan; and a failing write.
 #include "Converter.h"
+#include "CvcodeScan.h"
 #include "Exception.h"
 #include "Files.h"
 #include "TempDir.h"
@@ -30,7 +31,7 @@ using testsupport::TTempDir;
 using testsupport::WriteFile;
 
 std::string Whole(Direction d, std::string s) {
-    cvscan::ConvertReference(d, s.data(), s.size(), true);
+    cvscan::ConvertReference(cvscan::CodePageOf(d), s.data(), s.size(), true);
     return s;
 }
 
@@ -88,7 +89,7 @@ protected:
             WriteFile(names.back(), text.substr(from, to - from));
             from = to;
         }
-        const auto converter = cvconvert::MakeTableConverter(d);
+        const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(d));
         Converted result{"", Account(level), {}};
         result.account.CountLines(&result.inputs.starts);
         auto convert = [&](Output& out) {
@@ -310,7 +311,7 @@ TEST_F(ParallelText, AFailedWriteStopsTheRunAndIsRaised) {
     WriteFile(path, Repeat("\xD6\xD0\n", 1 << 20));
     const std::optional<SeekableInputs> text = SeekableInputs::Open({path});
     ASSERT_TRUE(text.has_value());
-    const auto converter = cvconvert::MakeTableConverter(Direction::GBtoBIG5);
+    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
     Output full("/dev/full");
     Account account;
     try {
@@ -342,7 +343,7 @@ TEST_F(ParallelText, TextModeHandsOverRegularFilesOnly) {
     WriteFile(file, text);
     const std::string fifo = dir_.File("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const auto converter = cvconvert::MakeTableConverter(Direction::GBtoBIG5);
+    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
     {
         Output out(dir_.File("out"));
         Account account;

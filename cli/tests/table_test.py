@@ -230,6 +230,9 @@ class Conversion(TableWorkdir):
                 self.assertNotEqual(want_table, read(source), "the fixture has text to convert")
                 self.assertUnchanged(before)
                 self.check_read_back(source, memo, foxpro, out, "cp950")
+                # The GBK name (镕, E9 46) in its traditional form, as another reader sees it.
+                titles = [r["TITLE"] for r in dbfread.DBF(out, load=True).records]
+                self.assertIn("鎔基", titles)
 
     def test_big5_tables_convert_to_gb2312(self):
         make_table(self.path("big5.dbf"), "title C(20); notes M", [("國家", "圖書館的書目"), ("中文", "")],
@@ -339,8 +342,14 @@ class Conversion(TableWorkdir):
         self.assertNotEqual(want_table, expected_conversion(GB, table, memo, foxpro=True)[0])
         rows = list(dbfread.DBF(self.path("o.dbf"), load=True).records)
         self.assertEqual(rows[0]["TITLE"], "頭髮和發現")
-        self.assertEqual(run([BIG5, "--table", "--phrases", self.path("w.dbf"), "-o", self.path("x.dbf")]).returncode,
-                         2, "--phrases converts GB2312 to Big5 only")
+        # And back, word by word: 髮 and 發 are both 发.
+        r = run([BIG5, "--table", "--phrases", "--quiet", self.path("o.dbf"), "-o", self.path("b.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(self.path("b.dbf")),
+                         expected_conversion(BIG5, read(self.path("o.dbf")), read(self.path("o.fpt")), foxpro=True,
+                                             options=["--phrases"])[0])
+        self.assertEqual(list(dbfread.DBF(self.path("b.dbf"), load=True, encoding="gb2312").records)[0]["TITLE"],
+                         "头发和发现")
 
     def test_a_memo_that_two_records_share_is_converted_once(self):
         make_table(self.path("s.dbf"), "notes M", [("中文",), ("国家",)], "db3", "cp936")
@@ -456,14 +465,17 @@ class Summary(TableWorkdir):
         for r in (1, 2, 3, 4, 5, 6):  # a pair without counterpart in records 2 to 7
             at = header_length + r * record_length + 1 + 4
             table[at:at + 2] = blank
+        for r in (4, 7):  # a pair of no character of code page 936 in records 5 and 8, copied whole
+            at = header_length + r * record_length + 1
+            table[at:at + 2] = b"\xf8\xa1"
         write(self.path("s.dbf"), bytes(table))
         r = run([GB, "--table", self.path("s.dbf"), "-o", self.path("o.dbf")])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr.decode(), (
             f"cvconv: {self.path('s.dbf')}: 8 records (0 deleted), 2 fields converted, to {self.path('o.dbf')}\n"
-            "  TITLE (C): 2 code pairs converted, 6 without counterpart (records 2, 3, 4, 5, 6, ...), "
-            "3 bytes passed through (records 5, 8)\n"
-            "  NOTES (M): 2 code pairs converted, 0 without counterpart, 1 byte passed through (record 8)\n"))
+            "  TITLE (C): 3 code pairs converted, 6 without counterpart (records 2, 3, 4, 5, 6, ...), "
+            "2 passed through (records 5, 8)\n"
+            "  NOTES (M): 3 code pairs converted, 0 without counterpart, 0 passed through\n"))
         r = run([GB, "--table", "--quiet", self.path("s.dbf"), "-o", self.path("o.dbf")])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
 
@@ -478,7 +490,7 @@ class Summary(TableWorkdir):
             table[at:at + 2] = blank
         for record in (n, 1):
             at = header_length + (record - 1) * record_length + 1 + 20
-            table[at:at + 2] = b"\xe9F"  # a GBK-only character: its lead byte passes
+            table[at:at + 2] = b"\xf8\xa1"  # a pair of no character of code page 936: copied whole
         write(source, bytes(table))
         r = run([GB, "--table", source, "-o", self.path("o.dbf")])
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -486,7 +498,7 @@ class Summary(TableWorkdir):
         self.assertEqual(lines[0], f"cvconv: {source}: {n} records (0 deleted), 1 field converted, to "
                                    f"{self.path('o.dbf')}")
         self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} code pairs converted, 6 without counterpart "
-                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 bytes passed through "
+                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 passed through "
                                    f"(records 1, {n})")
         # Any number of threads gives the same table and the same summary.
         converted = read(self.path("o.dbf"))
@@ -513,9 +525,9 @@ class ReportAndStrict(TableWorkdir):
         return run(args, locale="C.UTF-8")
 
     def fixture(self):
-        # Record 2: an ideographic space (A1 A1, no counterpart) in TITLE; record 1: a GBK-only
-        # character in the memo; record 3: both kinds in TITLE.
-        rows = [("中文", "备注镕"), ("简\u3000繁", ""), ("镕\u3000文", "")]
+        # Record 2: an ideographic space (A1 A1, no counterpart) in TITLE; record 1: a GBK
+        # character without counterpart (喆) in the memo; record 3: both in TITLE.
+        rows = [("中文", "备注喆"), ("简\u3000繁", ""), ("喆\u3000文", "")]
         make_table(self.path("r.dbf"), "title C(10); notes M", rows, "db3", "cp936")
         write(self.path("out.dbf"), b"old table")
         write(self.path("out.dbt"), b"old memo")
@@ -527,15 +539,13 @@ class ReportAndStrict(TableWorkdir):
         self.assertEqual(plain.returncode, 0)
         summary = (
             f"cvconv: {source}: 3 records (0 deleted), 2 fields converted, to {self.path('out.dbf')}\n"
-            "  TITLE (C): 5 code pairs converted, 2 without counterpart (records 2, 3), 1 byte passed through "
-            "(record 3)\n"
-            "  NOTES (M): 2 code pairs converted, 0 without counterpart, 1 byte passed through (record 1)\n"
+            "  TITLE (C): 5 code pairs converted, 3 without counterpart (records 2, 3), 0 passed through\n"
+            "  NOTES (M): 2 code pairs converted, 1 without counterpart (record 1), 0 passed through\n"
             "  without counterpart, written as two spaces:\n"
+            f'    {source}: record 1, field NOTES, byte 5: 86 B4 "喆"\n'
             f'    {source}: record 2, field TITLE, byte 3: A1 A1 "\u3000"\n'
-            f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n'
-            "  in no GB2312 code pair, copied unchanged:\n"
-            f'    {source}: record 1, field NOTES, byte 5: E9 (E9 46 is GBK "镕")\n'
-            f'    {source}: record 3, field TITLE, byte 1: E9 (E9 46 is GBK "镕")\n')
+            f'    {source}: record 3, field TITLE, byte 1: 86 B4 "喆"\n'
+            f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n')
         # One block, with --quiet too: --report asks for it; and whatever the threads.
         for args in ([], ["--quiet"], ["-j", "1"], ["-j", "3"]):
             with self.subTest(args):
@@ -551,9 +561,8 @@ class ReportAndStrict(TableWorkdir):
         for args in (["-o", self.path("out.dbf")], ["--in-place"]):
             r = self.run_in_locale([GB, "--table", "--strict", source] + args)
             self.assertEqual(r.returncode, 1, args)
-            self.assertEqual(r.stderr.decode(), f'cvconv: {source}: record 1, field NOTES, byte 5: byte E9 (E9 46 is '
-                                                'GBK "镕") is in no GB2312 code pair; without --strict it is copied '
-                                                "unchanged\n")
+            self.assertEqual(r.stderr.decode(), f'cvconv: {source}: record 1, field NOTES, byte 5: 86 B4 "喆" has '
+                                                "no counterpart in Big5; without --strict it becomes two spaces\n")
             self.assertUnchanged(before, before)
         # A clean table converts as without the option.
         make_table(self.path("clean.dbf"), "title C(10)", [("中文",)], "db3", "cp936")
@@ -575,6 +584,37 @@ class ReportAndStrict(TableWorkdir):
                         r.stderr)
         self.assertEqual(self.listing(), ["big.dbf"])
 
+
+    def test_with_phrases_the_account_is_that_of_plain_mode(self):
+        # A byte in no character and a pair of no character beside the words of a field and
+        # of a memo: with --phrases, --report and --strict say what they say without it, in
+        # both directions; only the words differ.
+        for direction, encoding, words, passed, shown in ((GB, "cp936", "头发", b"\xf8\xa1", "F8 A1"),
+                                                          (BIG5, "cp950", "乾淨", b"\x88\x40",
+                                                           '88 40 (Big5-HKSCS "\u31c0")')):
+            with self.subTest(direction):
+                source = self.path(f"{direction}.dbf")
+                text = words + "abcd" + words
+                make_table(source, "title C(12); notes M", [(text, text)], "db3", encoding)
+                before = text.encode(encoding)
+                after = words.encode(encoding) + b"\x81 " + passed + words.encode(encoding)
+                for path in (source, source[:-4] + ".dbt"):
+                    data = read(path)
+                    self.assertEqual(data.count(before), 1, path)
+                    write(path, data.replace(before, after))
+                args = [direction, "--table", "--quiet", source, "-o", self.path("o.dbf")]
+                plain = self.run_in_locale(args + ["--report"])
+                plain_table = read(self.path("o.dbf"))
+                phrases = self.run_in_locale(args + ["--report", "--phrases"])
+                self.assertEqual((phrases.returncode, phrases.stderr.decode()), (0, plain.stderr.decode()))
+                self.assertNotEqual(read(self.path("o.dbf")), plain_table, "the words are converted as words")
+                for field in ("TITLE", "NOTES"):
+                    self.assertIn(f"record 1, field {field}, byte 5: 81\n", plain.stderr.decode())
+                    self.assertIn(f"record 1, field {field}, byte 7: {shown}\n", plain.stderr.decode())
+                plain = self.run_in_locale(args + ["--strict"])
+                phrases = self.run_in_locale(args + ["--strict", "--phrases"])
+                self.assertEqual((phrases.returncode, phrases.stderr.decode()), (1, plain.stderr.decode()))
+                self.assertIn("record 1, field TITLE, byte 5: byte 81 is in no", plain.stderr.decode())
 
 class Usage(TableWorkdir):
     def test_table_options_that_do_not_fit_are_usage_errors(self):

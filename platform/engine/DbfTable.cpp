@@ -3,6 +3,8 @@
 #include "EngineErrors.h"
 #include "FileNames.h"
 #include "FolderLookup.h"
+#include "TableCommit.h"
+#include "TableOpenLock.h"
 
 #include <algorithm>
 #include <ctime>
@@ -88,13 +90,49 @@ std::unique_ptr<TFileAccess> OpenPreferWritable(const AnsiString& path, bool wan
     return OpenDiskFile(path, false);
 }
 
+// The table file at `path`, holding its open lock (exclusively for `exclusive`, which opens
+// it for writing), once no commit of its files is pending: a commit record found beside it is
+// taken over first. The file it returns is the one at `path` while its lock is held, and no
+// commit can begin until that lock goes.
+std::unique_ptr<TFileAccess> OpenTableFile(const AnsiString& path, bool wantWritable, bool exclusive) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        RecoverTableCommit(path);
+        auto file = exclusive ? OpenDiskFile(path, true) : OpenPreferWritable(path, wantWritable);
+        bool locked = false;
+        try {
+            locked = TakeTableOpenLock(*file, exclusive);
+        } catch (const Exception&) {
+            // A file system that keeps no locks: nobody can hold the table exclusively there
+            // either, so it is opened as before; a replacing program is refused.
+            if (exclusive) throw;
+            locked = true;
+        }
+        if (!locked) {
+            // A commit holds it for a moment (the next round waits for it), or a program that
+            // replaces the table holds it for as long as it takes.
+            if (TableCommitPending(path)) continue;
+            throw ETableInUse(exclusive ? TableOpenElsewhereMessage(path) : TableBeingReplacedMessage(path));
+        }
+        // Replaced between the open and the lock, or a commit began meanwhile: again.
+        if (file->AtPath() == TFileAtPath::Same && !TableCommitPending(path)) return file;
+    }
+    throw ETableInUse(TableBeingReplacedMessage(path));
+}
+
 }  // namespace
 
 std::unique_ptr<TDbfTable> TDbfTable::Open(const AnsiString& path, TMode mode) {
-    const bool wantWritable = mode == TMode::Auto;
-    auto file = OpenPreferWritable(path, wantWritable);
+    return OpenOnDisk(path, mode == TMode::Auto, false);
+}
+
+std::unique_ptr<TDbfTable> TDbfTable::OpenForReplacing(const AnsiString& path) {
+    return OpenOnDisk(path, false, true);
+}
+
+std::unique_ptr<TDbfTable> TDbfTable::OpenOnDisk(const AnsiString& path, bool wantWritable, bool exclusive) {
     std::unique_ptr<TDbfTable> table(new TDbfTable);
-    table->file_ = std::move(file);
+    table->file_ = OpenTableFile(path, wantWritable, exclusive);
+    table->exclusive_ = exclusive;
     table->ReadHeader();
 
     const bool hasMemoFields = std::any_of(table->fields_.begin(), table->fields_.end(),
@@ -122,6 +160,7 @@ std::unique_ptr<TDbfTable> TDbfTable::Open(std::unique_ptr<TFileAccess> file,
                                            std::unique_ptr<TFileAccess> memo) {
     std::unique_ptr<TDbfTable> table(new TDbfTable);
     table->file_ = std::move(file);
+    if (!TakeTableOpenLock(*table->file_, false)) throw ETableInUse(TableBeingReplacedMessage(table->Name()));
     table->ReadHeader();
     const bool hasMemoFields = std::any_of(table->fields_.begin(), table->fields_.end(),
                                            [](const TDbfField& f) { return f.IsMemo(); });
@@ -230,7 +269,19 @@ void TDbfTable::CheckRecordCount(std::uint64_t size) const {
                         " needed).");
 }
 
+void TDbfTable::CheckNotReplaced() {
+    const auto check = [](TFileAtPath at, const AnsiString& name, const char* what) {
+        if (at == TFileAtPath::Replaced)
+            throw ETableReplaced(name + " was replaced by another program; reopen " + what);
+        if (at == TFileAtPath::Missing)
+            throw ETableReplaced(name + " was removed or moved by another program; reopen " + what);
+    };
+    check(file_->AtPath(), Name(), "it");
+    if (memo_) check(memo_->AtPath(), memo_->Name(), "the table");
+}
+
 void TDbfTable::Refresh() {
+    CheckNotReplaced();
     unsigned char fixed[32] = {};
     if (file_->ReadAt(0, reinterpret_cast<char*>(fixed), sizeof fixed) < sizeof fixed ||
         fixed[0] != version_ || Load16(fixed + 8) != headerLength_ || Load16(fixed + 10) != recordLength_)
@@ -271,13 +322,20 @@ void TDbfTable::ReadRecords(std::uint64_t first, std::size_t count, char* buffer
 }
 
 void TDbfTable::LockTable() {
-    if (tableLocked_) return;
-    if (!file_->TryLockShared(0, 0)) throw ERecordLocked();
-    tableLocked_ = true;
+    if (!tableLocked_) {
+        if (!file_->TryLockShared(0, kTableOpenLockOffset)) throw ERecordLocked();
+        tableLocked_ = true;
+    }
+    try {
+        Refresh();  // what the header says now that nobody can append
+    } catch (...) {
+        UnlockTable();
+        throw;
+    }
 }
 
 void TDbfTable::UnlockTable() {
-    if (tableLocked_) file_->Unlock(0, 0);
+    if (tableLocked_) file_->Unlock(0, kTableOpenLockOffset);
     tableLocked_ = false;
 }
 
@@ -409,6 +467,7 @@ void TDbfTable::SetFieldText(TDbfRecord& record, std::size_t field, const AnsiSt
 
 void TDbfTable::LockRecord(std::uint32_t i) {
     RequireWritable();
+    CheckNotReplaced();
     if (i >= recordCount_)
         throw Exception(Name() + ": there is no record " + std::to_string(i + 1) + " to lock.");
     if (locks_.count(i) == 0) {

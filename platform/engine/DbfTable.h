@@ -18,7 +18,17 @@
 // Locks are advisory OFD locks on the bytes of a record (edits), on the fixed 32-byte
 // header (appends) and on the memo file's header (while memos are put at its end and the
 // record that points at them is written), so other processes and other opens in this
-// process are excluded.
+// process are excluded. Every table object also holds the table's open lock, shared, for as
+// long as it lives (TableOpenLock.h): a program that replaces the table's files takes it
+// exclusively, so it never replaces a table that is open here, and nothing opens the table
+// while it does.
+//
+// A table whose files a commit is putting in place (TableCommit.h) opens once that is done;
+// one that a killed commit left half-way is finished or rolled back first, with a notice
+// (EngineNotices.h), so that the table and its memo file are always of one set. Before each
+// write, the table and memo files held are checked to be still the files at their paths: one
+// that another program replaced or removed meanwhile is refused with ETableReplaced
+// ("paper.dbf was replaced by another program; reopen it"), and nothing is written to it.
 //
 // A damaged or foreign file is refused at open with an Exception naming the file and what
 // is wrong, e.g. "paper.dbf: field 3 LWTM ends at byte 312, past the record length 300",
@@ -54,10 +64,19 @@ public:
     };
 
     // Opens the table at `path` (and, for a table with memo fields, the .dbt or .fpt beside
-    // it, found whatever the case of its extension). Throws EFileNotFound for a missing
-    // table, Exception naming the file for an unreadable, damaged or foreign one, or a
-    // missing memo file.
+    // it, found whatever the case of its extension), holding its open lock shared. Throws
+    // EFileNotFound for a missing table, ETableInUse when another program holds the table to
+    // replace it (TableBeingReplacedMessage), Exception naming the file for an unreadable,
+    // damaged or foreign one, or a missing memo file.
     static std::unique_ptr<TDbfTable> Open(const AnsiString& path, TMode mode = TMode::Auto);
+
+    // Opens the table read-only for a program that will replace its files (a converter that
+    // writes the table over itself, committing with TTableCommit(TDbfTable&)): the open
+    // lock is taken exclusively, without waiting, before anything is read, and held until the
+    // object goes. Throws ETableInUse ("<path>: the table is open in another program; close it
+    // there first") when any other table object has it open, Exception when the file cannot
+    // be opened for writing (an exclusive lock needs that), else as Open.
+    static std::unique_ptr<TDbfTable> OpenForReplacing(const AnsiString& path);
 
     // Opens a table from given file objects (tests, the fuzzer). `memo` may be null when
     // the table has no memo fields; messages name `table->Name()`.
@@ -69,6 +88,8 @@ public:
     // --- What the header says -------------------------------------------------------
     const AnsiString& Name() const;  // the path (or name) it was opened by
     bool ReadOnly() const { return readOnly_; }
+    // True when opened by OpenForReplacing.
+    bool OpenExclusively() const { return exclusive_; }
     std::uint8_t Version() const { return version_; }
     std::uint8_t LanguageDriver() const { return languageDriver_; }
     std::uint16_t HeaderLength() const { return headerLength_; }
@@ -132,20 +153,27 @@ public:
     // without touching the object's state: several threads may call them at once, as long
     // as no other call on the table runs meanwhile.
 
-    // Takes a shared lock on every byte of the table file, so that no other holder can lock
-    // a record to edit it or the header to append (nor take this lock while one does);
-    // other readers and other shared holders are not excluded. Works on a read-only table.
-    // Throws ERecordLocked when another holder is editing or appending now. Held until
-    // UnlockTable or the object goes. Not to be mixed with LockRecord on the same object:
-    // the two share the file's lock ranges.
+    // Takes a shared lock on every byte of the table file's records and header, so that no
+    // other holder can lock a record to edit it or the header to append (nor take this lock
+    // while one does); other readers and other shared holders are not excluded. Then reads
+    // the header again (Refresh): from here RecordCount() is what the header holds under the
+    // lock, records appended before it was taken included. Works on a read-only table.
+    // Throws ERecordLocked when another holder is editing or appending now, or as Refresh
+    // (the lock then let go). Held until UnlockTable or the object goes. Not to be mixed with
+    // LockRecord on the same object: the two share the file's lock ranges.
     void LockTable();
     void UnlockTable();
 
     // Re-reads the header's record count and drops the read window, so that records
     // appended or changed by others are seen. Fields() and the field objects stay as they
     // are. Throws (keeping the old count) if the header changed shape or the file can no
-    // longer hold the records counted.
+    // longer hold the records counted, and ETableReplaced as CheckNotReplaced.
     void Refresh();
+
+    // Throws ETableReplaced ("paper.dbf was replaced by another program; reopen it", or
+    // "... was removed or moved ...") when the table file or the memo file held is no longer
+    // the file at its path. Every write, LockRecord and Refresh check it first.
+    void CheckNotReplaced();
 
     // --- Writing (each throws Exception "<file>: the table is read-only." when
     //     ReadOnly()) -----------------------------------------------------------------
@@ -179,6 +207,7 @@ public:
 
 private:
     TDbfTable() = default;
+    static std::unique_ptr<TDbfTable> OpenOnDisk(const AnsiString& path, bool wantWritable, bool exclusive);
     void ReadHeader();
     // The block a memo field's stored pointer names; throws naming the field on a bad one.
     std::uint32_t MemoBlock(const TDbfField& field, std::string_view raw) const;
@@ -199,6 +228,7 @@ private:
     std::unique_ptr<TFileAccess> file_;
     std::unique_ptr<TMemoFile> memo_;
     bool readOnly_ = true;
+    bool exclusive_ = false;
     std::uint8_t version_ = 0;
     std::uint8_t languageDriver_ = 0;
     std::uint16_t headerLength_ = 0;

@@ -91,6 +91,16 @@ public:
         ::fcntl(fd_, F_OFD_SETLK, &fl);
     }
 
+    TFileAtPath AtPath() override {
+        struct stat held {
+        }, there{};
+        if (::fstat(fd_, &held) != 0) return TFileAtPath::Same;
+        if (::stat(name_.c_str(), &there) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? TFileAtPath::Missing : TFileAtPath::Same;
+        return held.st_dev == there.st_dev && held.st_ino == there.st_ino ? TFileAtPath::Same
+                                                                          : TFileAtPath::Replaced;
+    }
+
 private:
     bool SetLock(short type, std::uint64_t offset, std::uint64_t length) {
         struct flock fl = LockRange(type, offset, length);

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <memory>
 
+// Where an open file stands against the path it was opened by: still the file there, another
+// file in its place (replaced by a rename), or nothing there any more (removed, or its
+// folder moved).
+enum class TFileAtPath { Same, Replaced, Missing };
+
 class TFileAccess {
 public:
     virtual ~TFileAccess() = default;
@@ -45,6 +50,10 @@ public:
     // Releases a range taken with TryLock or TryLockShared; releasing what is not held does
     // nothing.
     virtual void Unlock(std::uint64_t offset, std::uint64_t length) = 0;
+    // Whether the path the file was opened by still leads to this file (same device and
+    // inode). A path that cannot be looked up for another reason (a folder that may not be
+    // searched) counts as Same: nothing is refused on a guess.
+    virtual TFileAtPath AtPath() = 0;
 };
 
 // TryLock, tried again every 10 ms for up to `milliseconds`, for a lock that others hold
@@ -77,6 +86,7 @@ public:
     bool TryLock(std::uint64_t, std::uint64_t) override { return true; }
     bool TryLockShared(std::uint64_t, std::uint64_t) override { return true; }
     void Unlock(std::uint64_t, std::uint64_t) override {}
+    TFileAtPath AtPath() override { return TFileAtPath::Same; }
 
 private:
     AnsiString name_;

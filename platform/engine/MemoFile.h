@@ -23,6 +23,8 @@ public:
     std::uint32_t BlockSize() const { return blockSize_; }
     const AnsiString& Name() const { return file_->Name(); }
     bool Writable() const { return file_->Writable(); }
+    // Whether the memo file's path still leads to this file (TFileAccess::AtPath).
+    TFileAtPath AtPath() { return file_->AtPath(); }
 
     // The text stored at `block` (block 0 means "no memo": ""). Throws Exception naming
     // the memo file, the field and the block when the pointer is past the end of the file,

@@ -1,7 +1,9 @@
 #include "Application.h"
 
 #include "CodePageText.h"
+#include "EngineNotices.h"
 #include "FileNames.h"
+#include "FileSystemNames.h"
 #include "Form.h"
 #include "Graphics.h"
 #include "SysCodePage.h"
@@ -61,6 +63,10 @@ void TApplication::Initialize() {
     qt_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
+    // The engine names files as the file system does; the box shows the system code page.
+    SetEngineNoticeHandler([this](const AnsiString& message) {
+        queueMessage(TryFromFileSystemName(message, GetACP()).value_or(message), true);
+    });
 }
 
 void TApplication::destroyAll() noexcept {
@@ -116,14 +122,15 @@ void TApplication::ProcessMessages() {
 
 void TApplication::ShowException(const Exception& e) { showMessage(e.Message()); }
 
-void TApplication::showMessage(const AnsiString& message) {
+void TApplication::showMessage(const AnsiString& message, bool notice) {
     Initialize();
     QWidget* parent = QApplication::activeWindow();
     if (parent == nullptr && mainForm_ != nullptr && mainForm_->Widget() != nullptr &&
         mainForm_->Widget()->isVisible()) {
         parent = mainForm_->Widget();
     }
-    QMessageBox box(QMessageBox::Critical, ToUnicode(title_), ToUnicode(message), QMessageBox::Ok, parent);
+    QMessageBox box(notice ? QMessageBox::Information : QMessageBox::Critical, ToUnicode(title_),
+                    ToUnicode(message), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -152,17 +159,17 @@ void TApplication::QueueCurrentException() {
     queueMessage(currentMessage());
 }
 
-void TApplication::queueMessage(const AnsiString& message) {
+void TApplication::queueMessage(const AnsiString& message, bool notice) {
     Initialize();  // the box opens from the Qt loop
-    for (const AnsiString& waiting : queued_) {
-        if (waiting == message) return;
+    for (const Queued& waiting : queued_) {
+        if (waiting.message == message) return;
     }
-    queued_.push_back(message);
+    queued_.push_back({message, notice});
     if (queued_.size() > 1) return;  // the flush is already on its way
     QTimer::singleShot(0, qApp, [this] {
         while (!queued_.empty()) {
             try {
-                showMessage(queued_.front());
+                showMessage(queued_.front().message, queued_.front().notice);
             } catch (...) {
                 // The box itself failed (out of memory): drop the message.
             }

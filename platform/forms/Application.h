@@ -3,7 +3,9 @@
 // (Initialize), creates forms, runs the message loop and shows exceptions in its error box.
 // Every call from Qt into program code (an OnClick, a grid edit, ...) goes through
 // DispatchEvent or a catch that calls HandleException, so no C++ exception ever reaches the
-// Qt event loop. UI thread only.
+// Qt event loop. Once the Qt application is made, the database engine's notices (an
+// interrupted commit of a table's files finished before the table opened) are shown in an
+// information box from the message loop. UI thread only.
 #pragma once
 
 #include "Component.h"
@@ -88,8 +90,9 @@ private:
     void formCreated(TForm* form);
     // Destroys the forms and other owned components.
     void destroyAll() noexcept;
-    void showMessage(const AnsiString& message);
-    void queueMessage(const AnsiString& message);
+    // The box for `message`: the error box, or with `notice` an information box.
+    void showMessage(const AnsiString& message, bool notice = false);
+    void queueMessage(const AnsiString& message, bool notice = false);
     // The message of the exception being handled, as HandleException shows it.
     static AnsiString currentMessage();
 
@@ -98,7 +101,11 @@ private:
     AnsiString title_;
     bool titleSet_ = false;
     bool terminated_ = false;
-    std::vector<AnsiString> queued_;  // messages waiting for QueueException's box
+    struct Queued {
+        AnsiString message;
+        bool notice;
+    };
+    std::vector<Queued> queued_;  // messages waiting for their box
 };
 
 // The application object. Never null.

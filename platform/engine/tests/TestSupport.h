@@ -39,4 +39,24 @@ std::string RecordBytes(const std::vector<TFieldLayout>& fields, const std::vect
 // The 512-byte header of an empty memo file of `kind` with blocks of `blockSize` bytes.
 std::string MemoHeader(TMemoFile::TKind kind, std::uint32_t blockSize);
 
+// A file system that fills up: a tmpfs of `size` ("64k") mounted on a new folder of `dir`
+// while the object lives. Needs root; Unavailable() says why when it could not be mounted.
+class TSmallFileSystem {
+public:
+    TSmallFileSystem(const TTempDir& dir, const std::string& size);
+    ~TSmallFileSystem();
+    TSmallFileSystem(const TSmallFileSystem&) = delete;
+    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+
+    // Why it is not mounted, for skipping the test; "" when it is.
+    const std::string& Unavailable() const { return unavailable_; }
+    const std::string& Path() const { return path_; }
+    // Fills what room is left with a file "filler".
+    void Fill() const;
+
+private:
+    std::string path_;
+    std::string unavailable_;
+};
+
 }  // namespace enginetest

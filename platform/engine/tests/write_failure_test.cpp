@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,16 +99,10 @@ TEST(WriteFailure, AnAppendRefusedAtAnyByteLeavesBothFilesAsTheyWere) {
 // The same on a real file system that fills up: a tmpfs of a few pages, filled but for a
 // part of the table's last page, so that the append's write stops half-way.
 TEST(WriteFailure, AnAppendOnAFullFileSystemLeavesTheFileAsItWas) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     TTempDir dir;
-    const std::string mountPoint = dir.File("full");
-    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{mountPoint};
+    const TSmallFileSystem small(dir, "64k");
+    if (!small.Unavailable().empty()) GTEST_SKIP() << small.Unavailable();
+    const std::string mountPoint = small.Path();
 
     const std::vector<TFieldLayout> fields = {{"ID", 'N', 6}, {"LWTM", 'C', 200}};
     // 39 records of 207 bytes after a header of 97: the file ends 21 bytes before the end
@@ -120,16 +113,7 @@ TEST(WriteFailure, AnAppendOnAFullFileSystemLeavesTheFileAsItWas) {
     ASSERT_EQ(before.size(), 8192u - 21);
     const std::string path = mountPoint + "/paper.dbf";
     WriteFile(path, before);
-    // Fill the rest of the file system.
-    {
-        const std::string block(4096, 'x');
-        FILE* filler = std::fopen((mountPoint + "/filler").c_str(), "wb");
-        ASSERT_NE(filler, nullptr);
-        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
-               std::fflush(filler) == 0) {
-        }
-        std::fclose(filler);
-    }
+    small.Fill();
     auto table = TDbfTable::Open(path);
     TDbfRecord r = table->NewRecord();
     table->SetFieldText(r, 0, "39");
