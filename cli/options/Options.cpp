@@ -47,8 +47,9 @@ constexpr const char* kUsage =
     "standard input is read. Bytes that form no convertible code pair are copied\n"
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
     "exactly as many bytes as the input. An output that is one of the inputs is refused,\n"
-    "and so is an input whose first 64 KiB are UTF-8 text that the code page read\n"
-    "(GBK for gb2big5, Big5 for big52gb) would not take whole (exit status 2).\n"
+    "and so is an input (or a table) that looks like UTF-8 text: its first 64 KiB are\n"
+    "valid UTF-8 with a character of several bytes, and not text of the code page read\n"
+    "(GBK for gb2big5, Big5 for big52gb); exit status 2.\n"
     "Places are FILE:LINE:COLUMN, the column and the offset counted in bytes; in a table,\n"
     "a record and a field.\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written or --strict\n"
@@ -58,7 +59,8 @@ constexpr const char* kUsage =
     "record and memo at its offset); its language-driver byte and a .cpg file beside it\n"
     "name the new code page. The table is locked against edits while it is converted, and\n"
     "the files are replaced only when everything has been converted. A summary goes to\n"
-    "standard error.\n";
+    "standard error. In a Visual FoxPro table, binary (NOCPTRANS) fields, the backlink\n"
+    "area and _NullFlags are copied as they are.\n";
 
 // Adds the names of the comma-separated `list` to `names`; an empty name is refused.
 void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& names) {
