@@ -8,7 +8,7 @@
 // reads) into a work buffer and converts it there, the copy included in the time, as read(2)
 // is in cvconv; iconv converts the whole input in one call into a buffer of its own.
 // Before timing, every path's output is compared with the reference scan's. --code-set limits
-// the run to the code sets named.
+// the run to the code sets named, --input to the inputs whose name begins with one given.
 //
 // Inputs: the text of the zh_CN message catalogues (bench/catalog_corpus.py, or the GB2312
 // file given with --catalogues FILE) and its Big5 conversion, generated prose, 80% pairs in
@@ -209,10 +209,14 @@ void CheckAgainstReference(const Input& input, const AnsiString& reference, cons
 int main(int argc, char** argv) {
     const char* catalogues = nullptr;
     std::vector<CodeSet> sets;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         bool known = false;
         if (std::strcmp(argv[i], "--catalogues") == 0 && i + 1 < argc) {
             catalogues = argv[++i];
+            known = true;
+        } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
+            only.emplace_back(argv[++i]);
             known = true;
         } else if (std::strcmp(argv[i], "--code-set") == 0 && i + 1 < argc) {
             ++i;
@@ -222,7 +226,8 @@ int main(int argc, char** argv) {
         if (!known) {
             std::fprintf(
                 stderr,
-                "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]...\n");
+                "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]... "
+                "[--input NAME]...\n");
             return 2;
         }
     }
@@ -255,6 +260,11 @@ int main(int argc, char** argv) {
         inputs.push_back({"ASCII only", set, AsciiText(kSyntheticSize)});
         inputs.push_back({"random bytes", set, RandomBytes(kSyntheticSize)});
     }
+    if (!only.empty())
+        std::erase_if(inputs, [&only](const Input& input) {
+            return std::none_of(only.begin(), only.end(),
+                                [&input](const std::string& name) { return input.name.starts_with(name); });
+        });
 
     const std::vector<cvscan::ScanPath> paths = cvscan::RunnablePaths();
     std::printf("scan_bench: build type %s; synthetic inputs of %zu bytes; pieces of %zu bytes\n",
