@@ -53,10 +53,9 @@ alignas(64) constexpr std::array<std::uint8_t, 64> kSecondBytes = EveryOther(1);
 
 struct Avx512 {
     // Bit i set when byte i of `v` lies in kRange: one comparison of the byte less the range's
-    // first, unsigned, with the range's width (none for 0x80..0xFF, the top bits).
+    // first, unsigned, with the range's width.
     template <ByteRange kRange>
     CVSCAN_AVX512 static std::uint64_t Within(__m512i v) {
-        if constexpr (kRange.first == 0x80 && kRange.last == 0xFF) return _mm512_movepi8_mask(v);
         return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(kRange.first))),
                                       _mm512_set1_epi8(static_cast<char>(kRange.last - kRange.first)));
     }
@@ -106,15 +105,22 @@ struct Avx512 {
     CVSCAN_AVX512 static std::size_t WindowByWindow(PairFinder& finder, std::uint8_t* chunk,
                                                     std::size_t windows, WindowCounts& counts) {
         const std::uint16_t* table = PairTable(kSet);
-        std::size_t rows = 0;
+        std::size_t others = 0;  // counted where a row is not converted, at no cost to rows
         for (std::uint8_t* p = chunk; p != chunk + windows * kWindow; p += kWindow) {
             const std::uint64_t starts =
                 Starts<kSet, kCounts>(finder, _mm512_loadu_si512(p), _mm512_loadu_si512(p + 1), counts);
-            rows += starts == kEvenPairs || starts == kOddPairs;
-            const PairCounts found = ConvertWindow<kSet, kCounts>(table, p, starts);
+            PairCounts found;
+            if (starts == kEvenPairs) {
+                found = ConvertRow<kSet, kCounts>(table, p);
+            } else if (starts == kOddPairs) {
+                found = ConvertRow<kSet, kCounts>(table, p + 1);
+            } else {
+                ++others;
+                found = ConvertPairs<kSet, kCounts>(table, p, starts);
+            }
             if constexpr (kCounts) counts.Add(found);
         }
-        return rows;
+        return windows - others;
     }
 
     template <CodeSet kSet, bool kCounts>
@@ -138,6 +144,7 @@ struct Avx512 {
             const __m512i after = _mm512_loadu_si512(p + 1);
             const std::uint64_t starts = Starts<kSet, kCounts>(finder, bytes, after, counts);
             startsOf[w] = starts;
+            if (starts == 0) continue;  // as ASCII is: nothing to queue
             rows += starts == kEvenPairs || starts == kOddPairs;
             _mm512_storeu_si512(queued + queue, _mm512_permutex2var_epi8(
                                                     _mm512_maskz_compress_epi8(starts, bytes), interleaved,

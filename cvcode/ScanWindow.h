@@ -3,8 +3,9 @@
 // code pair and which may end one (a bit per byte, by the code set's rules in
 // CodeSetRules.h); from these, PairFinder finds at once every pair that the greedy scan takes
 // in the window, whatever came before it, and the pairs are converted through one table
-// indexed by their two raw bytes (PairTables.h). Counting (ConvertCounting) takes the same
-// steps and counts from the same bit masks. Reads the tables only; safe from any thread.
+// indexed by their two raw bytes (PairTables.h), window by window (ByMasks) or, by a path of
+// its own, a chunk of windows at a time. Counting (ConvertCounting) takes the same steps and
+// counts from the same bit masks. Reads the tables only; safe from any thread.
 #pragma once
 
 #include "CharacterScan.h"
@@ -17,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-// The x86 paths, SSE2 and AVX2, are built wherever the compiler targets x86 with SSE2;
+// The x86 paths, SSE2, AVX2 and AVX-512, are built wherever the compiler targets x86 with SSE2;
 // CVSCAN_PORTABLE builds the scan as a machine without them does, the portable path alone.
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
     (defined(__GNUC__) || defined(__clang__)) && !defined(CVSCAN_PORTABLE)
