@@ -105,7 +105,9 @@ struct Avx512 {
     CVSCAN_AVX512 static std::size_t WindowByWindow(PairFinder& finder, std::uint8_t* chunk,
                                                     std::size_t windows, WindowCounts& counts) {
         const std::uint16_t* table = PairTable(kSet);
-        std::size_t others = 0;  // counted where a row is not converted, at no cost to rows
+        // The windows that are no rows, counted on their own branch: converting rows keeps the
+        // integer units busy, and a count on every window cost them some 8%.
+        std::size_t others = 0;
         for (std::uint8_t* p = chunk; p != chunk + windows * kWindow; p += kWindow) {
             const std::uint64_t starts =
                 Starts<kSet, kCounts>(finder, _mm512_loadu_si512(p), _mm512_loadu_si512(p + 1), counts);
