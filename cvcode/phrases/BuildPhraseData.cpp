@@ -384,21 +384,24 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
         chars[c] = phrasedata::MakeChar(layout.Add(first[c]), charCost[c], charForm[c]);
     layout.AddDescendants();
     const std::vector<std::uint64_t> slots = layout.Finish();
-    std::vector<std::uint32_t> phraseSlots, formStart;
+    std::vector<std::uint64_t> phraseBits((slots.size() + 63) / 64, 0);
+    std::vector<std::uint32_t> phraseRank(phraseBits.size(), 0), formStart;
     std::vector<std::uint16_t> forms;
     for (const SlotLayout::Phrase& phrase : layout.phrases()) {
-        phraseSlots.push_back(phrase.slot);
+        phraseBits[phrase.slot / 64] |= std::uint64_t{1} << (phrase.slot % 64);
         formStart.push_back(static_cast<std::uint32_t>(forms.size()));
         forms.insert(forms.end(), phrase.form.begin(), phrase.form.end());
     }
-    const std::size_t phraseCount = phraseSlots.size();
-    if (phraseSlots.empty()) phraseSlots.push_back(0);
+    for (std::size_t w = 1; w < phraseBits.size(); ++w)
+        phraseRank[w] =
+            phraseRank[w - 1] + static_cast<std::uint32_t>(__builtin_popcountll(phraseBits[w - 1]));
+    const std::size_t phraseCount = formStart.size();
     if (formStart.empty()) formStart.push_back(0);
     if (forms.empty()) forms.push_back(0);
 
     const std::size_t bytes =
-        chars.size() * 8 + slots.size() * 8 + phraseSlots.size() * 4 + formStart.size() * 4 +
-        forms.size() * 2 + filter.words.size() * 8 +
+        chars.size() * 8 + slots.size() * 8 + phraseBits.size() * 8 + phraseRank.size() * 4 +
+        formStart.size() * 4 + forms.size() * 2 + filter.words.size() * 8 +
         (source.big5 ? (numbers.size() + cellForms.size()) * 2 : symbolForms.size() * 2);
     const char* space = source.big5 ? "phrasedata::big5" : "phrasedata";
     std::ostringstream out;
@@ -408,7 +411,8 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
     auto wide = [](std::uint64_t v) { return std::to_string(v) + "ull"; };
     buildsupport::WriteArray(out, "std::uint64_t", "kChars", chars, wide);
     buildsupport::WriteArray(out, "std::uint64_t", "kSlots", slots, wide);
-    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseSlots", phraseSlots, number);
+    buildsupport::WriteArray(out, "std::uint64_t", "kPhraseBits", phraseBits, wide);
+    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseRank", phraseRank, number);
     buildsupport::WriteArray(out, "std::uint32_t", "kPhraseFormStart", formStart, number);
     buildsupport::WriteArray(out, "std::uint16_t", "kPhraseForms", forms, number);
     buildsupport::WriteArray(out, "std::uint64_t", "kFilter", filter.words, wide);
@@ -420,7 +424,6 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
         buildsupport::WriteArray(out, "std::uint16_t", "kSymbolForms", symbolForms, number);
     }
     out << "const std::uint32_t kSlotCount = " << layout.count() << ";\n"
-        << "const std::uint32_t kPhraseCount = " << phraseCount << ";\n"
 
         << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace " << space << "\n";
 

@@ -127,9 +127,10 @@ constexpr FilterProbe ProbeOf(std::uint64_t key) {
 //     then kOtherChar; in Big5, the number that kDense gives).
 //   kSlots: kSlotCount slots (the first kWindow empty), then kWindow - 1 empty ones for
 //     the windows that begin at the last slots.
-//   kPhraseSlots: the slots whose words have a phrase form, in ascending order; the form
-//     of the word of kPhraseSlots[i], as many pairs of the other code set as it has
-//     characters, begins at kPhraseForms[kPhraseFormStart[i]].
+//   kPhraseBits: bit (slot & 63) of word (slot >> 6) set for each slot whose word has a
+//     phrase form; kPhraseRank[w]: how many such slots lie before word w. The form of the
+//     word of the i-th such slot (i from 0, in the slots' order), as many pairs of the other
+//     code set as it has characters, begins at kPhraseForms[kPhraseFormStart[i]].
 //   kFilter: the run filter, 2^kFilterBits words (the word set's).
 //   kDataBytes: the size in bytes of all of that direction's arrays.
 // A direction's word set, for the converter and the tests: its arrays as constants.
@@ -137,10 +138,10 @@ constexpr FilterProbe ProbeOf(std::uint64_t key) {
     extern const std::uint64_t kChars[];           \
     extern const std::uint64_t kSlots[];           \
     extern const std::uint32_t kSlotCount;         \
-    extern const std::uint32_t kPhraseSlots[];     \
+    extern const std::uint64_t kPhraseBits[];      \
+    extern const std::uint32_t kPhraseRank[];      \
     extern const std::uint32_t kPhraseFormStart[]; \
     extern const std::uint16_t kPhraseForms[];     \
-    extern const std::uint32_t kPhraseCount;       \
     extern const std::uint64_t kFilter[];          \
     extern const std::uint32_t kDataBytes;
 
@@ -175,24 +176,24 @@ extern const std::uint32_t kWordChars;
 struct GBWordSet {
     static constexpr const std::uint64_t* kChars = phrasedata::kChars;
     static constexpr const std::uint64_t* kSlots = phrasedata::kSlots;
-    static constexpr const std::uint32_t* kPhraseSlots = phrasedata::kPhraseSlots;
+    static constexpr const std::uint64_t* kPhraseBits = phrasedata::kPhraseBits;
+    static constexpr const std::uint32_t* kPhraseRank = phrasedata::kPhraseRank;
     static constexpr const std::uint32_t* kPhraseFormStart = phrasedata::kPhraseFormStart;
     static constexpr const std::uint16_t* kPhraseForms = phrasedata::kPhraseForms;
     static constexpr const std::uint64_t* kFilter = phrasedata::kFilter;
     static constexpr std::uint32_t kFilterBits = 15;
-    static std::uint32_t PhraseCount() { return phrasedata::kPhraseCount; }
     static std::uint32_t SlotCount() { return phrasedata::kSlotCount; }
     static std::uint32_t DataBytes() { return phrasedata::kDataBytes; }
 };
 struct Big5WordSet {
     static constexpr const std::uint64_t* kChars = big5::kChars;
     static constexpr const std::uint64_t* kSlots = big5::kSlots;
-    static constexpr const std::uint32_t* kPhraseSlots = big5::kPhraseSlots;
+    static constexpr const std::uint64_t* kPhraseBits = big5::kPhraseBits;
+    static constexpr const std::uint32_t* kPhraseRank = big5::kPhraseRank;
     static constexpr const std::uint32_t* kPhraseFormStart = big5::kPhraseFormStart;
     static constexpr const std::uint16_t* kPhraseForms = big5::kPhraseForms;
     static constexpr const std::uint64_t* kFilter = big5::kFilter;
     static constexpr std::uint32_t kFilterBits = 11;
-    static std::uint32_t PhraseCount() { return big5::kPhraseCount; }
     static std::uint32_t SlotCount() { return big5::kSlotCount; }
     static std::uint32_t DataBytes() { return big5::kDataBytes; }
 };
