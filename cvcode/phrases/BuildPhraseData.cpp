@@ -309,10 +309,14 @@ Filter MakeFilter(const std::vector<Word>& list) {
     if (filter.keys * 80 > filter.words.size() * 64)
         throw Failure(std::to_string(filter.keys) + " keys are too many for the run filter of " +
                       std::to_string(filter.words.size()) + " words: raise the word set's kFilterBits");
-    for (std::uint64_t key : held)
-        filter.words[phrasedata::ProbeOf<kBits>(key).word] |= phrasedata::ProbeOf<kBits>(key).held;
-    for (std::uint64_t key : longer)
-        filter.words[phrasedata::ProbeOf<kBits>(key).word] |= phrasedata::ProbeOf<kBits>(key).longer;
+    for (std::uint64_t key : held) {
+        const phrasedata::FilterProbe probe = phrasedata::ProbeOf<kBits>(key);
+        filter.words[probe.word] |= phrasedata::HeldBits(probe);
+    }
+    for (std::uint64_t key : longer) {
+        const phrasedata::FilterProbe probe = phrasedata::ProbeOf<kBits>(key);
+        filter.words[probe.word] |= phrasedata::LongerBits(probe);
+    }
     return filter;
 }
 

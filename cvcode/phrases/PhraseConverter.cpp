@@ -1,6 +1,7 @@
 #include "PhraseConverter.h"
 
 #include "CharacterScan.h"
+#include "CvcodeScan.h"
 #include "ContextModel.h"
 #include "PhraseCodes.h"
 #include "PhraseLookup.h"
@@ -20,10 +21,32 @@ using phrasedata::CharCost;
 using phrases::Big5Code;
 using phrases::GBCode;
 
+// The first pass over a stretch (StretchPass.h), by the steps of one instruction set.
+using PassFunction = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t, phrases::RunSpan*);
+
+// The first pass of the direction of Code by the steps of `path`, or the nearest narrower
+// ones that this build has.
+template <class Code>
+PassFunction PassOf(cvscan::ScanPath path) {
+#if PHRASES_SSE2 && CVSCAN_X86_PATHS
+    if (path == cvscan::ScanPath::AVX2)
+        return [](const std::uint8_t* src, std::uint8_t* dst, std::size_t length, phrases::RunSpan* runs) {
+            return phrases::PassStretchAvx2(Code{}, src, dst, length, runs);
+        };
+#endif
+#if PHRASES_SSE2
+    if (path != cvscan::ScanPath::Portable) return phrases::PassStretch<Code, phrases::Sse2Pass>;
+#endif
+    (void)path;
+    return phrases::PassStretch<Code, phrases::PortablePass>;
+}
+
 template <class Code>
 class PhraseConverter final : public Converter {
 public:
     using Words = typename Code::Words;
+
+    explicit PhraseConverter(cvscan::ScanPath path) : path_(path), pass_(PassOf<Code>(path)) {}
 
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
@@ -37,7 +60,7 @@ public:
     // A byte that ends no pair also ends every run of hanzi.
     bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(Code::kCodePage, b); }
 
-    std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(); }
+    std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(path_); }
 
 private:
     static constexpr bool kGB = cvscan::DirectionOf(Code::kCodePage) == cvscan::Direction::GBtoBIG5;
@@ -77,7 +100,7 @@ private:
     void ConvertStretch(std::uint8_t* s, std::size_t length) {
         std::memcpy(stretch_.data(), s, length);
         std::memset(stretch_.data() + length, 0, phrases::kPassPadding);
-        const std::size_t kept = phrases::PassStretch<Code>(stretch_.data(), s, length, runs_.data());
+        const std::size_t kept = pass_(stretch_.data(), s, length, runs_.data());
         for (std::size_t i = 0; i < kept; ++i) {
             const phrases::RunSpan run = runs_[i];
             CollectRun(stretch_.data(), run.begin, length);
@@ -123,7 +146,8 @@ private:
     }
 
     // CollectRun in code page 936, up to `limit`.
-    std::size_t CollectGBRun(const std::uint8_t* s, std::size_t pos, std::size_t n, std::size_t limit) {
+    std::size_t CollectGBRun(const std::uint8_t* s, std::size_t pos, [[maybe_unused]] std::size_t n,
+                             std::size_t limit) {
         std::size_t end = pos;
 #if PHRASES_SSE2
         // Eight pairs at a time, while sixteen bytes are left: each byte against the range of
@@ -373,6 +397,8 @@ private:
     // that it keeps (at most one every three bytes).
     std::array<std::uint8_t, kStretch + phrases::kPassPadding> stretch_;
     std::array<phrases::RunSpan, kStretch / 3 + 1> runs_;
+    cvscan::ScanPath path_;
+    PassFunction pass_;
 };
 
 }  // namespace
@@ -383,9 +409,13 @@ private:
 namespace plain {
 #endif
 
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction, cvscan::ScanPath path) {
+    if (direction == cvscan::Direction::BIG5toGB) return std::make_unique<PhraseConverter<Big5Code>>(path);
+    return std::make_unique<PhraseConverter<GBCode>>(path);
+}
+
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction) {
-    if (direction == cvscan::Direction::BIG5toGB) return std::make_unique<PhraseConverter<Big5Code>>();
-    return std::make_unique<PhraseConverter<GBCode>>();
+    return MakePhraseConverter(direction, cvscan::ChosenPath());
 }
 
 #ifdef PHRASES_PLAIN_TWIN

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Converter.h"
+#include "CvcodeScan.h"
 
 namespace cvconvert {
 
@@ -17,15 +18,20 @@ namespace cvconvert {
 inline constexpr std::size_t kPhraseMaxRun = 8192;
 
 // The word-aware converter of the direction: GB2312 to Big5 (words.txt, the context
-// model), or Big5 to GB2312 (words_big5.txt).
+// model), or Big5 to GB2312 (words_big5.txt). Its first pass over the text takes the steps of
+// the path that the scan takes (cvscan::ChosenPath).
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction = cvscan::Direction::GBtoBIG5);
+// The same with the first pass by the steps of `path`, one that the processor runs
+// (cvscan::RunnablePaths), for the tests and benchmarks: each gives the same bytes.
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction, cvscan::ScanPath path);
 
 // The same converter with the portable steps alone (the plain twin of the SSE2 steps),
 // built into the tests and the fuzz target only (PhraseConverter.cpp with
 // PHRASES_PLAIN_TWIN and CVSCAN_PORTABLE).
 namespace plain {
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction, cvscan::ScanPath path);
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction);
-}
+}  // namespace plain
 
 // The size in bytes of the direction's word data (and context model) in the program.
 std::size_t PhraseDataBytes(cvscan::Direction direction = cvscan::Direction::GBtoBIG5);

@@ -106,19 +106,26 @@ constexpr std::uint64_t ThreeKey(const std::uint8_t* bytes) {
     return PairKey(bytes) | std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
            std::uint64_t{1} << 48;
 }
-// The word of the filter (of 2^bits) and its bits for `key`: `held` for a key that the filter
-// holds, `longer` (for a pair's key) for a pair that begins longer words. From the high bits
-// of one product, the best mixed.
+// The word of the filter (of 2^bits) for `key`, and its two bits: a key that the filter holds
+// has bits `first` and `second` set, a pair that begins longer words the bits 32 places on
+// (round the word). From the high bits of one product, the best mixed.
 struct FilterProbe {
     std::uint32_t word;
-    std::uint64_t held;
-    std::uint64_t longer;
+    std::uint32_t first;
+    std::uint32_t second;
 };
 template <std::uint32_t kBits>
 constexpr FilterProbe ProbeOf(std::uint64_t key) {
     const std::uint64_t x = key * 0x9E3779B97F4A7C15u;
-    const std::uint64_t held = std::uint64_t{1} << (x >> 43 & 63) | std::uint64_t{1} << (x >> 37 & 63);
-    return {static_cast<std::uint32_t>(x >> (64 - kBits)), held, held << 32 | held >> 32};
+    return {static_cast<std::uint32_t>(x >> (64 - kBits)), static_cast<std::uint32_t>(x >> 43 & 63),
+            static_cast<std::uint32_t>(x >> 37 & 63)};
+}
+// The bits that a key sets, held or beginning longer words.
+constexpr std::uint64_t HeldBits(const FilterProbe& probe) {
+    return std::uint64_t{1} << probe.first | std::uint64_t{1} << probe.second;
+}
+constexpr std::uint64_t LongerBits(const FilterProbe& probe) {
+    return std::uint64_t{1} << (probe.first ^ 32) | std::uint64_t{1} << (probe.second ^ 32);
 }
 
 // The arrays of one direction's word data, declared below for each direction as an

@@ -33,56 +33,64 @@ struct RunSpan {
     std::uint32_t end;
 };
 
-// Bit i set where p[i], of the 64 bytes from p, lies in `range`.
-inline std::uint64_t RangeBits(const std::uint8_t* p, cvscan::ByteRange range) {
-    if (range.Empty()) return 0;
-    std::uint64_t bits = 0;
-#if PHRASES_SSE2
-    const __m128i first = _mm_set1_epi8(static_cast<char>(range.first));
-    const __m128i span = _mm_set1_epi8(static_cast<char>(range.last - range.first));
-    for (int i = 0; i < 4; ++i) {
-        const __m128i offset =
-            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), first);
-        const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
-        bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(in))} << (16 * i);
+// How a pass reads a window, by the instructions at hand: Bits(p, range), bit i set where
+// p[i] of the 64 bytes from p lies in the range (empty or not); and with kDeposit, Deposit
+// (BMI2's pdep), so that the filter's answers may be gathered in the order of the pairs and
+// put in their places at once. The portable steps, here for every build; the SSE2 steps where
+// the compiler targets SSE2; the AVX2 steps in StretchPassAvx2.cpp.
+struct PortablePass {
+    static constexpr bool kDeposit = false;
+    static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < kPassWindow; ++i) bits |= std::uint64_t{range.Holds(p[i])} << i;
+        return bits;
     }
-#else
-    for (std::size_t i = 0; i < kPassWindow; ++i) bits |= std::uint64_t{range.Holds(p[i])} << i;
-#endif
-    return bits;
-}
-
-template <CodeSet kSet>
-cvscan::detail::WindowMasks MasksOf(const std::uint8_t* p) {
-    constexpr cvscan::PairRules kRules = cvscan::RulesOf(kSet);
-    return {RangeBits(p, kRules.lead), RangeBits(p, kRules.lowTrail) | RangeBits(p, kRules.highTrail)};
-}
-
-// Whether the filter of the word set holds `key`, and (for a pair's key) whether it begins
-// longer words: one answer a bit.
-struct FilterAnswer {
-    bool held;
-    bool longer;
+    static std::uint64_t Deposit(std::uint64_t, std::uint64_t);  // never called
 };
+
+#if PHRASES_SSE2
+struct Sse2Pass {
+    static constexpr bool kDeposit = false;
+    // Each byte less the range's first against its span, unsigned.
+    static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
+        if (range.Empty()) return 0;
+        const __m128i first = _mm_set1_epi8(static_cast<char>(range.first));
+        const __m128i span = _mm_set1_epi8(static_cast<char>(range.last - range.first));
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i offset =
+                _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), first);
+            const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+            bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(in))} << (16 * i);
+        }
+        return bits;
+    }
+    static std::uint64_t Deposit(std::uint64_t, std::uint64_t);  // never called
+};
+#endif
+
+// Whether the filter of the word set holds `key` (bit 0) and, for a pair's key, whether it
+// begins longer words (bit 32): the word turned so that each of the key's two bits comes to
+// bit 0 (and its bit 32 places on to bit 32), the two turns and-ed.
 template <class Words>
-inline FilterAnswer Ask(std::uint64_t key) {
+inline std::uint64_t Ask(std::uint64_t key) {
     const phrasedata::FilterProbe probe = phrasedata::ProbeOf<Words::kFilterBits>(key);
     const std::uint64_t word = Words::kFilter[probe.word];
-    return {(word & probe.held) == probe.held, (word & probe.longer) == probe.longer};
+    return std::rotr(word, static_cast<int>(probe.first)) & std::rotr(word, static_cast<int>(probe.second));
 }
 
 // Converts the stretch src[0..length) into dst[0..length) (src holds kPassPadding zero bytes
 // more; dst holds the same bytes, or is src): every pair in its word-aware form, every other
 // byte as it is. Writes the runs that may change to `runs`, which has room for one every
 // three bytes, and returns how many. The stretch begins where a scan step begins and ends
-// with a byte that no pair holds, which ends every run.
+// with a byte that no pair holds, which ends every run. By the steps of Path.
 //
 // Window by window, as bit masks of the pairs' first bytes: the run pairs, those that go on
 // from a run pair right before them (each such two asked of the filter; each three in a row
 // too where the first two begin longer words), the first and the last pair of each run (the
 // context's edges); a pair held by the filter, or at an edge that lets the context choose,
 // marks its run. Only a window with a mark, or inside a marked run, looks for the runs' ends.
-template <class Code>
+template <class Code, class Path>
 std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t length, RunSpan* runs) {
     using Words = typename Code::Words;
     constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
@@ -98,21 +106,22 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
     bool openMarked = false;
     for (std::size_t w = 0; w < length; w += kPassWindow) {
         const std::uint8_t* p = src + w;
-        const std::uint64_t starts =
-            finder.Starts(MasksOf<Code::kCodePage>(p), kRules.IsTrail(p[kPassWindow]));
+        const cvscan::detail::WindowMasks masks = {
+            Path::Bits(p, kRules.lead), Path::Bits(p, kRules.lowTrail) | Path::Bits(p, kRules.highTrail)};
+        const std::uint64_t starts = finder.Starts(masks, kRules.IsTrail(p[kPassWindow]));
         std::uint32_t seen = 0;  // the entries or-ed
         for (std::uint64_t left = starts; left != 0; left &= left - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(left));
+            const auto i = static_cast<std::size_t>(std::countr_zero(left));
             const std::uint32_t entry = forms[PairForms::ValueAt(p + i)];
             PairForms::Store(dst + w + i, entry);
             seen |= entry;
         }
         // The run pairs, by their lead bytes; pair by pair where one of them does not tell.
-        std::uint64_t run = starts & (RangeBits(p, Code::kRunLeads[0]) | RangeBits(p, Code::kRunLeads[1]));
+        std::uint64_t run = starts & (Path::Bits(p, Code::kRunLeads[0]) | Path::Bits(p, Code::kRunLeads[1]));
         if ((seen & PairForms::kOddRun) != 0) {
             run = 0;
             for (std::uint64_t left = starts; left != 0; left &= left - 1) {
-                const auto i = static_cast<unsigned>(std::countr_zero(left));
+                const auto i = static_cast<std::size_t>(std::countr_zero(left));
                 run |= std::uint64_t{(forms[PairForms::ValueAt(p + i)] & PairForms::kRunPair) != 0} << i;
             }
         }
@@ -122,20 +131,33 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
         const std::uint64_t lasts =
             run & ~(run >> 2 | runAt(p + kPassWindow) << 62 | runAt(p + kPassWindow + 1) << 63);
         std::uint64_t marks = 0, longer = 0;
-        for (std::uint64_t left = goesOn; left != 0; left &= left - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(left));
-            const FilterAnswer answer = Ask<Words>(phrasedata::PairKey(p + i - 2));
-            marks |= std::uint64_t{answer.held} << i;
-            longer |= std::uint64_t{answer.longer} << i;
+        if constexpr (Path::kDeposit) {
+            // The answers in the order of the pairs, held in bits 0..31, "longer" in 32..63 (a
+            // window has at most 32 pairs), then put in their places.
+            std::uint64_t answers = 0;
+            unsigned k = 0;
+            for (std::uint64_t left = goesOn; left != 0; left &= left - 1, ++k) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(left));
+                answers |= (Ask<Words>(phrasedata::PairKey(p + i - 2)) & 0x100000001u) << k;
+            }
+            marks = Path::Deposit(answers, goesOn);
+            longer = Path::Deposit(answers >> 32, goesOn);
+        } else {
+            for (std::uint64_t left = goesOn; left != 0; left &= left - 1) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(left));
+                const std::uint64_t answer = Ask<Words>(phrasedata::PairKey(p + i - 2));
+                marks |= (answer & 1) << i;
+                longer |= (answer >> 32 & 1) << i;
+            }
         }
         for (std::uint64_t left = goesOn & (longer << 2 | lastLonger >> 62); left != 0; left &= left - 1) {
-            const auto i = static_cast<unsigned>(std::countr_zero(left));
-            marks |= std::uint64_t{Ask<Words>(phrasedata::ThreeKey(p + i - 4)).held} << i;
+            const auto i = static_cast<std::size_t>(std::countr_zero(left));
+            marks |= (Ask<Words>(phrasedata::ThreeKey(p + i - 4)) & 1) << i;
         }
         if constexpr (Code::kContext) {
             if ((seen & PairForms::kAnyEdge) != 0) {
                 for (std::uint64_t left = firsts | lasts; left != 0; left &= left - 1) {
-                    const auto i = static_cast<unsigned>(std::countr_zero(left));
+                    const auto i = static_cast<std::size_t>(std::countr_zero(left));
                     const std::uint32_t entry = forms[PairForms::ValueAt(p + i)];
                     const std::uint64_t bit = std::uint64_t{1} << i;
                     if (((firsts & bit) != 0 && (entry & PairForms::kLeftEdge) != 0) ||
@@ -173,4 +195,13 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
 }
 
 }  // namespace sse2 or portable
+
+#if PHRASES_SSE2 && CVSCAN_X86_PATHS
+// PassStretch by the AVX2 steps, for processors with AVX2, BMI1, BMI2 and POPCNT
+// (StretchPassAvx2.cpp): to be called only where the scan takes its AVX2 path.
+std::size_t PassStretchAvx2(GBCode, const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
+                            RunSpan* runs);
+std::size_t PassStretchAvx2(Big5Code, const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
+                            RunSpan* runs);
+#endif
 }  // namespace cvconvert::phrases
