@@ -46,11 +46,14 @@ class PhraseConverter final : public Converter {
 public:
     using Words = typename Code::Words;
 
-    explicit PhraseConverter(cvscan::ScanPath path) : path_(path), pass_(PassOf<Code>(path)) {}
+    // With everyRun, the reference: every run split and weighed by the model, none skipped.
+    PhraseConverter(cvscan::ScanPath path, bool everyRun)
+        : path_(path), pass_(PassOf<Code>(path)), everyRun_(everyRun) {}
 
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
-        return findings == nullptr ? ScanByStretches(s, n, final) : Scan<true>(s, 0, n, final, findings);
+        if (findings != nullptr) return Scan<true>(s, 0, n, final, findings);
+        return everyRun_ ? Scan<false>(s, 0, n, final, nullptr) : ScanByStretches(s, n, final);
     }
 
     // A run kept back is shorter than kPhraseMaxRun pairs, with at most the lead byte of its
@@ -60,7 +63,9 @@ public:
     // A byte that ends no pair also ends every run of hanzi.
     bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(Code::kCodePage, b); }
 
-    std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(path_); }
+    std::unique_ptr<Converter> Clone() const override {
+        return std::make_unique<PhraseConverter>(path_, everyRun_);
+    }
 
 private:
     static constexpr bool kGB = cvscan::DirectionOf(Code::kCodePage) == cvscan::Direction::GBtoBIG5;
@@ -197,9 +202,9 @@ private:
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
         // The one place that tells whether the run can differ from its characters' own
         // forms: a run that can not needs neither the split nor the context.
-        if (WriteFormsFindPairs(s, pairs).mayChange) {
+        if (WriteFormsFindPairs(s, pairs).mayChange || everyRun_) {
             const SplitFound split = Split(pairs);
-            if (split.phrases || split.models) WriteWords(s, pairs, split.phrases);
+            if (split.phrases || split.models || everyRun_) WriteWords(s, pairs, split.phrases || everyRun_);
         }
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
@@ -399,6 +404,7 @@ private:
     std::array<phrases::RunSpan, kStretch / 3 + 1> runs_;
     cvscan::ScanPath path_;
     PassFunction pass_;
+    bool everyRun_;
 };
 
 }  // namespace
@@ -409,13 +415,24 @@ private:
 namespace plain {
 #endif
 
+namespace {
+std::unique_ptr<Converter> Make(cvscan::Direction direction, cvscan::ScanPath path, bool everyRun) {
+    if (direction == cvscan::Direction::BIG5toGB)
+        return std::make_unique<PhraseConverter<Big5Code>>(path, everyRun);
+    return std::make_unique<PhraseConverter<GBCode>>(path, everyRun);
+}
+}  // namespace
+
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction, cvscan::ScanPath path) {
-    if (direction == cvscan::Direction::BIG5toGB) return std::make_unique<PhraseConverter<Big5Code>>(path);
-    return std::make_unique<PhraseConverter<GBCode>>(path);
+    return Make(direction, path, false);
 }
 
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction) {
-    return MakePhraseConverter(direction, cvscan::ChosenPath());
+    return Make(direction, cvscan::ChosenPath(), false);
+}
+
+std::unique_ptr<Converter> MakeReferencePhraseConverter(cvscan::Direction direction) {
+    return Make(direction, cvscan::ChosenPath(), true);
 }
 
 #ifdef PHRASES_PLAIN_TWIN

@@ -2,10 +2,13 @@
 // word list (the split of lowest total cost over all the words that the run holds, ties to
 // the longer word), each word written in its Big5 form from a phrase dictionary, and each
 // character outside a listed form as its own most common traditional form. Everything else
-// converts as the character tables do, so that only runs of hanzi can differ from them. Bytes
-// in and out are code-page bytes; every code pair stays two bytes. One converter per thread
-// (Clone for another): it holds fixed working arrays for a run of kPhraseMaxRun hanzi (about
-// 120 KB, so that a run needs no allocation); the word data is constant and shared.
+// converts as the character tables do, so that only runs of hanzi can differ from them. A
+// first pass writes every pair in its own form and, by a small filter in front of the word
+// data, finds the few runs that a split or the context may write otherwise; only those are
+// split. Bytes in and out are code-page bytes; every code pair stays two bytes. One converter
+// per thread (Clone for another): it holds fixed working arrays for a run of kPhraseMaxRun
+// hanzi and a stretch of text (about 200 KB, so that nothing needs an allocation); the word
+// data is constant and shared, and so is the table of every pair's form, made on first use.
 #pragma once
 
 #include "Converter.h"
@@ -25,11 +28,15 @@ std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction = cvs
 // (cvscan::RunnablePaths), for the tests and benchmarks: each gives the same bytes.
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction, cvscan::ScanPath path);
 
+// The reference that the converter is tested against: every run of hanzi split and weighed
+// by the context model, where the converter skips those that its run filter and the word
+// data's flags show cannot change (the same bytes, more slowly).
+std::unique_ptr<Converter> MakeReferencePhraseConverter(cvscan::Direction direction);
+
 // The same converter with the portable steps alone (the plain twin of the SSE2 steps),
 // built into the tests and the fuzz target only (PhraseConverter.cpp with
 // PHRASES_PLAIN_TWIN and CVSCAN_PORTABLE).
 namespace plain {
-std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction, cvscan::ScanPath path);
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction);
 }  // namespace plain
 
