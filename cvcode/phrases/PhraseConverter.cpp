@@ -345,11 +345,18 @@ private:
         }
     }
 
+    // 一, D2BB.
+    static constexpr std::uint16_t kOne = phrasedata::CharIndex(0xD2, 0xBB);
+
     // The form of the character of several candidates at p, a word of its own after a word
-    // of `before` characters.
+    // of `before` characters; right after the same character, a word of its own or the
+    // second of 一 and it (一只只), the form written there: not after a word that merely ends
+    // in it (合并并: 合併並).
     void ChooseAt(std::uint8_t* s, std::size_t p, std::size_t pairs, std::uint32_t model,
                   std::size_t before) const {
-        if (p > 0 && chars_[p - 1] == chars_[p]) {
+        const bool repeated =
+            p > 0 && chars_[p - 1] == chars_[p] && (before == 1 || (before == 2 && chars_[p - 2] == kOne));
+        if (repeated) {
             s[2 * p] = s[2 * p - 2];
             s[2 * p + 1] = s[2 * p - 1];
             return;

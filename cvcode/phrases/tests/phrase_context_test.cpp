@@ -207,14 +207,22 @@ TEST(PhraseContext, TheModelChoosesOnlyWhereAPairOrAnEdgeLetsIt) {
             }
             ++leaning;
             const std::uint32_t n = h.neighbour.c;
-            if (n == contextdata::kEdge)
+            if (n == contextdata::kEdge) {
                 EXPECT_NE(contextdata::kCharModel[c] &
                               (h.right ? contextdata::kRightEdgeChooses : contextdata::kLeftEdgeChooses),
                           0)
                     << "record " << model << ": its edge";
-            else
+            } else if (n == contextdata::kNamesClass) {
+                // The class stands for every character of names.
+                for (std::uint32_t m = 0; m < phrasedata::kCharCount; ++m)
+                    if ((contextdata::kCharModel[m] & contextdata::kNameChar) != 0)
+                        EXPECT_TRUE(h.right ? flagged(c, m) : flagged(m, c))
+                            << "record " << model << ", a character of names " << m;
+            } else {
+                EXPECT_NE(n, contextdata::kOtherClass) << "record " << model << ": any other hanzi leans";
                 EXPECT_TRUE(h.right ? flagged(c, n) : flagged(n, c))
                     << "record " << model << ", neighbour " << n;
+            }
         }
         for (const Held& l : left) {
             for (const Held& r : right) {
