@@ -45,7 +45,6 @@ struct PortablePass {
         for (std::size_t i = 0; i < kPassWindow; ++i) bits |= std::uint64_t{range.Holds(p[i])} << i;
         return bits;
     }
-    static std::uint64_t Deposit(std::uint64_t, std::uint64_t);  // never called
 };
 
 #if PHRASES_SSE2
@@ -65,7 +64,6 @@ struct Sse2Pass {
         }
         return bits;
     }
-    static std::uint64_t Deposit(std::uint64_t, std::uint64_t);  // never called
 };
 #endif
 
