@@ -25,11 +25,11 @@ using phrases::GBCode;
 using PassFunction = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t, phrases::RunSpan*);
 
 // The first pass of the direction of Code by the steps of `path`, or the nearest narrower
-// ones that this build has.
+// ones that this build has (the AVX2 steps for any path from AVX2 on).
 template <class Code>
 PassFunction PassOf(cvscan::ScanPath path) {
 #if PHRASES_SSE2 && CVSCAN_X86_PATHS
-    if (path == cvscan::ScanPath::AVX2)
+    if (path >= cvscan::ScanPath::AVX2)
         return [](const std::uint8_t* src, std::uint8_t* dst, std::size_t length, phrases::RunSpan* runs) {
             return phrases::PassStretchAvx2(Code{}, src, dst, length, runs);
         };
