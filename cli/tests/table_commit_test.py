@@ -94,13 +94,15 @@ class Sets:
 
     def judge(self, folder, scenario):
         """Opens the set as a reader on the engine does (a conversion from it, elsewhere), then
-        says what the files are: "old", "new", or what is wrong (a mix, a leftover)."""
+        says what the files are: "old", "new", or what is wrong (a mix, a leftover). What the
+        reader said is kept in self.told."""
         name = "out" if scenario == SCENARIOS[0] else "paper"
         reader = os.path.join(folder, "reader")
         os.mkdir(reader)
         r = cvconv_support.run(["big52gb", "--table", "--quiet", "--force", os.path.join(folder, name + ".dbf"),
                                 "-o", os.path.join(reader, "r.dbf")])
         shutil.rmtree(reader)
+        self.told = r.stderr.decode()
         if r.returncode != 0:
             return f"the reader failed: {r.stderr.decode()!r}"
         seen = snapshot(folder, name)
@@ -252,8 +254,10 @@ class CommitKills(unittest.TestCase):
             for call, step in enumerate(steps):
                 with self.subTest((scenario, step)):
                     # Once the commit record is in place, the commit is decided: the reader
-                    # finishes it; before, the old set stands.
+                    # finishes it, and says so; before, the old set stands.
                     self.assertEqual(self.kill_at(scenario, call), "new" if call > placed else "old")
+                    self.assertEqual("an interrupted commit of the table's files was finished: " in self.sets.told,
+                                     call > placed, self.sets.told)
             # What the killed runs left (their temporaries) goes with the next run, which says so.
             empty(self.folder)
             args = self.sets.prepare(self.folder, scenario)
@@ -289,6 +293,9 @@ class CommitKills(unittest.TestCase):
                         # there); once marked, the reader rolls it back too.
                         want = "new" if rollback[call] == "MarkRollback 0" else "old"
                         self.assertEqual(self.kill_at(scenario, call, fail_at), want)
+                        told = "finished" if want == "new" else "rolled back"
+                        self.assertRegex(self.sets.told, r"^cvconv: .*: an interrupted commit of the table's files "
+                                                         f"was {told}: ")
 
     def test_a_random_kill_leaves_one_whole_set(self):
         # Bounded here; bench/cvconv_commit_kill_loop.sh runs the loop for as long as asked.
