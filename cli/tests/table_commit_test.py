@@ -155,8 +155,11 @@ class KillLoop:
         self.by_point = collections.Counter()
         self.mix_by_point = collections.Counter()
         self.seen = collections.Counter()
-        # How long a whole run and its commit take here, to spread the kills over them.
-        self.run_time, self.commit_time = self.measure()
+        # How long a whole run and its commit take here (the medians of a few), to spread the
+        # kills over them.
+        times = sorted(self.measure() for _ in range(5))
+        self.run_time = sorted(t[0] for t in times)[2]
+        self.commit_time = sorted(t[1] for t in times)[2]
 
     def measure(self):
         empty(self.folder)
