@@ -116,7 +116,7 @@ std::unique_ptr<TDbfTable> OpenInput(const TableJob& job, const Options& options
     return TDbfTable::OpenForReplacing(table);
 }
 
-// The files that will be replaced: those of `out` that exist, through symbolic links.
+// The files of `out`, through symbolic links: those that exist will be replaced.
 std::vector<AnsiString> Replaced(const TableFiles& out) {
     std::vector<AnsiString> files;
     for (const std::optional<AnsiString>& f : {std::optional<AnsiString>(out.table), out.memo, out.cpg})
