@@ -186,19 +186,18 @@ void Output::Sync() {
     if (!temp_.empty() && fsync(fd_) != 0) FailWithErrno(name_, errno);
 }
 
-bool Output::ForgetMovedTemporary() {
-    if (temp_.empty()) return false;
+void Output::ForgetMovedTemporary() {
+    if (temp_.empty()) return;
     struct stat held {
     }, there{};
     if (fstat(fd_, &held) == 0 && lstat(temp_.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
         held.st_ino == there.st_ino)
-        return false;
+        return;
     temp_.clear();
     ReleaseTemporary(tempSlot_);
     tempSlot_ = -1;
     close(fd_);  // synced before the commit; what it had to say, the commit said
     fd_ = -1;
-    return true;
 }
 
 void Output::PutInPlace() {

@@ -48,12 +48,12 @@ public:
     // TableCommit): the file replaced (symbolic links followed) and the temporary, while
     // ReplacesFile(); Sync() makes the temporary durable. Once that commit has run, with
     // signals held off, ForgetMovedTemporary() closes the temporary and stops removing it when
-    // it is no longer at its name (renamed over the file), and returns true; a temporary still
-    // there stays the output's, removed when it goes.
+    // it is no longer at its name (renamed over the file); a temporary still there stays the
+    // output's, removed when it goes.
     const AnsiString& Target() const { return path_; }
     const AnsiString& Temporary() const { return temp_; }
     void Sync();
-    bool ForgetMovedTemporary();
+    void ForgetMovedTemporary();
 
     // The name used in messages: the path, or "standard output".
     const AnsiString& Name() const { return name_; }
