@@ -39,16 +39,19 @@ constexpr const char* kUsage =
     "                    0x80 or above or pair of no character, naming its place; exit\n"
     "                    status 1\n"
     "  --force           convert even what cvconv would refuse as already converted or\n"
-    "                    not in the source code page (a table whose language driver or\n"
-    "                    .cpg names the target code page); with --in-place, replace a\n"
-    "                    table that is read-only\n"
+    "                    not in the source code page (text that looks like UTF-8, a\n"
+    "                    table whose language driver or .cpg names the target code\n"
+    "                    page); with --in-place, replace a table that is read-only\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
     "The FILEs are read in order as one byte string; with no FILE, or when FILE is -,\n"
     "standard input is read. Bytes that form no convertible code pair are copied\n"
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
-    "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
+    "exactly as many bytes as the input. An output that is one of the inputs is refused,\n"
+    "and so is an input (or a table) that looks like UTF-8 text: its first 64 KiB are\n"
+    "valid UTF-8 with a character of several bytes, and not text of the code page read\n"
+    "(GBK for gb2big5, Big5 for big52gb); exit status 2.\n"
     "Places are FILE:LINE:COLUMN, the column and the offset counted in bytes; in a table,\n"
     "a record and a field.\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written or --strict\n"
@@ -59,7 +62,9 @@ constexpr const char* kUsage =
     "name the new code page. The table is locked against edits while it is converted, and\n"
     "its files are replaced together, in one step, only when everything has been converted;\n"
     "a table open in another program is not replaced, and one already marked with the\n"
-    "target code page is refused. A summary goes to standard error.\n";
+    "target code page is refused. A summary goes to standard error. In a Visual FoxPro\n"
+    "table, binary (NOCPTRANS) fields, the backlink area and _NullFlags are copied as they\n"
+    "are.\n";
 
 // Adds the names of the comma-separated `list` to `names`; an empty name is refused.
 void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& names) {

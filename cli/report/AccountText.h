@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+// The code set that `direction` reads, as the report names it: "GBK" or "Big5".
+const char* SourceCodeSetName(cvscan::Direction direction);
+
 class AccountText {
 public:
     explicit AccountText(cvscan::Direction direction);
