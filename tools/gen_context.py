@@ -92,6 +92,10 @@ NAME_SEEN = 10
 # The catalogues of names (countries, their parts, languages, scripts, currencies), where a
 # character of several forms is written as Taiwan writes it in names.
 NAME_CATALOGUE_PREFIX = 'iso_'
+# A character of transliterated names takes its form of names inside a transliteration
+# where the catalogues of names write that form at least so often (里 93 times, 托 22; not
+# 杰, twice, where Taiwan writes 傑克).
+TRANSLITERATION_SEEN = 10
 
 LAMBDA = 16.0        # how many observations the smoothing towards P(T) stands for
 MIN_SEEN = 3        # a neighbour seen fewer times beside the character weighs nothing
@@ -400,14 +404,15 @@ def side_of(side, at, alone, neighbour):
     return side if neighbour == EDGE or at in alone else side.lower()
 
 
-def name_forms(chars, corpus, data):
+def name_forms(chars, corpus, data, least=1):
     """Character of several forms -> the Big5 pair that Taiwan's names write it as: the
-    candidate found most often in the catalogues of names, where one is found there."""
+    candidate found most often in the catalogues of names, where it is found there at least
+    `least` times."""
     found = collections.Counter(ch for text in corpus.names for ch in text if is_ideograph(ch))
     forms = {}
     for s, (candidates, _) in chars.items():
         counts = [found[data.big5[c]] for c in candidates]
-        if max(counts) > 0:
+        if max(counts) >= least:
             forms[s] = candidates[counts.index(max(counts))]
     return forms
 
