@@ -176,12 +176,12 @@ class Words(Segmenter):
         # Names of persons and places (jieba's word classes), transliterated ones among them.
         tags = load_jieba_tags(self.hanzi)
         self.names = {w for w, tag in tags.items() if tag in NAME_CLASSES}
-        chars, neighbours, name_chars, self.context_sources, _, corpus = gen_context.learn(
+        chars, neighbours, name_chars, translit, self.context_sources, _, corpus = gen_context.learn(
             self.data, Segmenter(dict(self.freq)).split, load_jieba_tags(self.hanzi))
         self.name_forms = gen_context.name_forms(chars, corpus, self.data)
         self.transliteration_forms = gen_context.name_forms(chars, corpus, self.data,
                                                             gen_context.TRANSLITERATION_SEEN)
-        self.context = gen_context.Chooser(chars, neighbours, name_chars)
+        self.context = gen_context.Chooser(chars, neighbours, name_chars, translit)
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
         self.transliterated = self.transliterated_phrases(tags, name_chars, corpus)
@@ -248,6 +248,11 @@ class Words(Segmenter):
                 for one in sorted(self.context.name_chars) if n == gen_context.NAMES else [n]:
                     pairs.add(one + s if side in 'Ll' else s + one)
         pairs.update(s + s for s in chars)
+        # A character of several forms in a transliteration stands beside another character
+        # of transliterations.
+        for s in self.context.transliteration.forms:
+            for one in self.context.transliteration.chars:
+                pairs.update((one + s, s + one))
         return pairs
 
     def listed_form(self, word):
@@ -255,8 +260,8 @@ class Words(Segmenter):
         chosen by their neighbours in the word."""
         if word in self.phrase_form:
             return self.phrase_form[word]
-        return tuple(self.context.choose(ch, ('l', word[i - 1]) if i > 0 else None,
-                                         ('r', word[i + 1]) if i + 1 < len(word) else None)
+        return tuple(self.context.choose_in(word, i, ('l', word[i - 1]) if i > 0 else None,
+                                            ('r', word[i + 1]) if i + 1 < len(word) else None)
                      if ch in self.context.chars else self.char_form[ch] for i, ch in enumerate(word))
 
     def big5_text(self, pairs):
@@ -373,8 +378,8 @@ class Words(Segmenter):
             if j - i > 1:
                 pairs += self.form[w]
             elif w in self.context.chars:
-                pairs.append(self.context.choose(
-                    w, (gen_context.side_of('L', i - 1, alone, run[i - 1]), run[i - 1]) if i > 0 else None,
+                pairs.append(self.context.choose_in(
+                    run, i, (gen_context.side_of('L', i - 1, alone, run[i - 1]), run[i - 1]) if i > 0 else None,
                     (gen_context.side_of('R', j, alone, run[j]), run[j]) if j < len(run) else None))
             else:
                 pairs.append(self.char_form[w])
