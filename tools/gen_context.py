@@ -36,6 +36,9 @@ The file, GB2312 text (one record a line):
   L S N W0 W1 ...                        the weights of the left neighbour N of S
   R S N W0 W1 ...                        the weights of the right neighbour N of S
   N S                                    S is a character of transliterated names
+  T S                                    S is a character of transliterations
+  M S F                                  S takes the form F (a Big5 pair in hex, one of its
+                                         candidates) in a transliteration
 N is a GB2312 hanzi, or ^ for the edge of a run; l and r in place of L and R give the
 weights of a neighbour that is part of a longer word (L and R: a word of its own). A
 neighbour that the model does not hold by itself weighs as its class: @ for a character of
@@ -92,6 +95,17 @@ NAME_SEEN = 10
 # The catalogues of names (countries, their parts, languages, scripts, currencies), where a
 # character of several forms is written as Taiwan writes it in names.
 NAME_CATALOGUE_PREFIX = 'iso_'
+# A character of transliterated names takes its form of names inside a transliteration
+# where the catalogues of names write that form at least so often (里 93 times, 托 22; not
+# 杰, twice, where Taiwan writes 傑克).
+TRANSLITERATION_SEEN = 10
+# A run of at least TRANSLITERATION_RUN characters of transliterations (each in at least
+# TRANSLITERATION_WORDS of jieba's words of the class nrt, TRANSLITERATION_SHARE of those
+# that hold it: a wider set than that of the class @) is a transliteration, in which a
+# character that is a word of its own takes its form of names (格拉哥里: 里, not 裡).
+TRANSLITERATION_WORDS = 5
+TRANSLITERATION_SHARE = 0.03
+TRANSLITERATION_RUN = 3
 
 LAMBDA = 16.0        # how many observations the smoothing towards P(T) stands for
 MIN_SEEN = 3        # a neighbour seen fewer times beside the character weighs nothing
@@ -217,6 +231,8 @@ class Model:
                 if tag == NAME_TAG:
                     named.update(set(word))
         self.name_chars = {c for c, n in named.items() if n >= NAME_SEEN and n >= NAME_SHARE * seen[c]}
+        self.transliteration_chars = {c for c, n in named.items() if n >= TRANSLITERATION_WORDS
+                                      and n >= TRANSLITERATION_SHARE * seen[c]}
 
     def class_of(self, neighbour):
         return NAMES if neighbour in self.name_chars else OTHER
@@ -339,15 +355,47 @@ def prune(chars, neighbours, name_chars):
     return chars, kept, name_chars
 
 
+class Transliteration:
+    """The characters of transliterations (`chars`), and the form that a character of several
+    candidates takes in one where that is not its first (`forms`, character -> Big5 pair)."""
+
+    def __init__(self, chars, forms):
+        self.chars = chars
+        self.forms = forms
+
+    def form_in(self, run, i):
+        """The form of run[i], a word of its own, where it stands in a transliteration (a run
+        of at least TRANSLITERATION_RUN characters of transliterations), else None; as
+        ContextModel.h's TransliterationForm decides."""
+        if run[i] not in self.forms:
+            return None
+        begin, end = i, i + 1
+        while begin > 0 and run[begin - 1] in self.chars:
+            begin -= 1
+        while end < len(run) and run[end] in self.chars:
+            end += 1
+        return self.forms[run[i]] if end - begin >= TRANSLITERATION_RUN else None
+
+
+def transliteration(chars, chars_of_transliterations, corpus, data):
+    """The Transliteration of the model: each character of several candidates that is itself
+    a character of transliterations takes the form of names that the catalogues of names
+    write at least TRANSLITERATION_SEEN times, where that is not its first."""
+    forms = {s: form for s, form in name_forms(chars, corpus, data, TRANSLITERATION_SEEN).items()
+             if s in chars_of_transliterations and form != chars[s][0][0]}
+    return Transliteration(chars_of_transliterations, forms)
+
+
 class Chooser:
     """The converter's choice (ContextModel.h's ChooseForm), on the model's weights: the
     form of the highest weight, the first where neither neighbour is known or on a tie. A
     neighbour None is none at all (inside a word that the text around does not reach)."""
 
-    def __init__(self, chars, neighbours, name_chars):
+    def __init__(self, chars, neighbours, name_chars, transliteration):
         self.chars = chars
         self.neighbours = neighbours
         self.name_chars = name_chars
+        self.transliteration = transliteration
 
     def weights_of(self, s, n):
         """The weights of the neighbour n, (side, neighbour) or None, of s: its own, else
@@ -365,6 +413,12 @@ class Chooser:
         names them, or None."""
         forms, prior = self.chars[s]
         return forms[decide(prior, self.weights_of(s, left), self.weights_of(s, right))]
+
+    def choose_in(self, run, i, left, right):
+        """The form of run[i], a word of its own between `left` and `right` (as for choose):
+        its form in a transliteration where it stands in one, else as choose gives it."""
+        named = self.transliteration.form_in(run, i)
+        return named if named is not None else self.choose(run[i], left, right)
 
 
 class Corpus:
@@ -400,14 +454,15 @@ def side_of(side, at, alone, neighbour):
     return side if neighbour == EDGE or at in alone else side.lower()
 
 
-def name_forms(chars, corpus, data):
+def name_forms(chars, corpus, data, least=1):
     """Character of several forms -> the Big5 pair that Taiwan's names write it as: the
-    candidate found most often in the catalogues of names, where one is found there."""
+    candidate found most often in the catalogues of names, where it is found there at least
+    `least` times."""
     found = collections.Counter(ch for text in corpus.names for ch in text if is_ideograph(ch))
     forms = {}
     for s, (candidates, _) in chars.items():
         counts = [found[data.big5[c]] for c in candidates]
-        if max(counts) > 0:
+        if max(counts) >= least:
             forms[s] = candidates[counts.index(max(counts))]
     return forms
 
@@ -428,6 +483,7 @@ def learn(data, split, tags):
     for phrase, freq in sorted(phrases.items()):
         model.count(phrase, freq * CHEWING_SCALE, split, edges=False)
     chars, neighbours, name_chars = model.weights()
+    translit = transliteration(chars, model.transliteration_chars, corpus, data)
     sides = collections.Counter(side.upper() for side, _, _ in neighbours)
     sources = ('the zh_TW message catalogues (%d messages, %d hanzi) and the phrases of '
                'libchewing3-data %s (%d phrases, their counts %d), with the candidates of '
@@ -439,9 +495,13 @@ def learn(data, split, tags):
         % (len(chars), sides['L'], sides['R']),
         'characters of transliterated names (in at least %d of jieba\'s words of the class %s, %d%% '
         'of those that hold them): %d' % (NAME_SEEN, NAME_TAG, 100 * NAME_SHARE, len(name_chars)),
+        'characters of transliterations (in at least %d of jieba\'s words of the class %s, %d%% of '
+        'those that hold them): %d; in a run of at least %d of them, %s'
+        % (TRANSLITERATION_WORDS, NAME_TAG, 100 * TRANSLITERATION_SHARE, len(translit.chars),
+           TRANSLITERATION_RUN, ', '.join('%s as %s' % (s, data.big5[f]) for s, f in sorted(translit.forms.items()))),
         'a candidate right after a character of the same simplified form: the same form %d '
         'times, another %d times' % (model.repeats['same'], model.repeats['other'])]
-    return chars, neighbours, name_chars, sources, report, corpus
+    return chars, neighbours, name_chars, translit, sources, report, corpus
 
 
 def quantize(bits):
@@ -467,12 +527,15 @@ def gb(ch):
     return ch if ch in (EDGE, NAMES, OTHER) else ch.encode('cp936').decode('latin-1')
 
 
-def render(chars, neighbours, name_chars, header):
+def render(chars, neighbours, name_chars, translit, header):
     lines = ['# ' + line for line in header]
     lines += ['N %s' % gb(c) for c in sorted(name_chars, key=lambda c: c.encode('cp936'))]
+    lines += ['T %s' % gb(c) for c in sorted(translit.chars, key=lambda c: c.encode('cp936'))]
     for s in sorted(chars, key=lambda c: c.encode('cp936')):
         forms, prior = chars[s]
         lines.append('C %s %s %s' % (gb(s), ' '.join('%04X' % c for c in forms), ' '.join(map(str, prior))))
+    for s in sorted(translit.forms, key=lambda c: c.encode('cp936')):
+        lines.append('M %s %04X' % (gb(s), translit.forms[s]))
     for (side, s, neighbour) in sorted(neighbours, key=lambda k: (k[1].encode('cp936'), k[0].upper(), k[0],
                                                                   k[2].encode('cp936'))):
         lines.append('%s %s %s %s' % (side, gb(s), gb(neighbour),
@@ -495,16 +558,16 @@ def main():
     import gen_phrases  # noqa: E402  (which imports this module)
     data = gt.Data()
     hanzi = {ch for cell, ch in data.gb.items() if cell >= 0xB0A1}
-    chars, neighbours, name_chars, sources, report, _ = learn(
+    chars, neighbours, name_chars, translit, sources, report, _ = learn(
         data, gen_phrases.Segmenter(gen_phrases.load_jieba(hanzi)).split, gen_phrases.load_jieba_tags(hanzi))
     header = [
         'Generated by /usr/bin/python3 tools/gen_context.py -o %s; do not edit.' % OUTPUT,
         'Learned from %s.' % sources,
         'LAMBDA %g, MIN_SEEN %d, FIRST_BONUS %g, MIN_SPREAD %g, CHEWING_SCALE %g, weights in 1/%d bits.'
         % (LAMBDA, MIN_SEEN, FIRST_BONUS, MIN_SPREAD, CHEWING_SCALE, UNIT),
-        'N S; C S FORMS... WEIGHTS...; L|R S NEIGHBOUR WEIGHTS... (see tools/gen_context.py)',
+        'N S; T S; C S FORMS... WEIGHTS...; M S FORM; L|R S NEIGHBOUR WEIGHTS... (see tools/gen_context.py)',
     ]
-    text = render(chars, neighbours, name_chars, header)
+    text = render(chars, neighbours, name_chars, translit, header)
     if args.check:
         return gt.check_committed('gen_context', args.check, text, 'cp936', 'tools/gen_context.py -o ' + OUTPUT)
     out = sys.stdout if args.output else sys.stderr

@@ -174,13 +174,17 @@ class Words(Segmenter):
                             for cell, ch in self.symbols.items()}
         Segmenter.__init__(self, load_jieba(self.hanzi))
         # Names of persons and places (jieba's word classes), transliterated ones among them.
-        self.names = {w for w, tag in load_jieba_tags(self.hanzi).items() if tag in NAME_CLASSES}
-        chars, neighbours, name_chars, self.context_sources, _, corpus = gen_context.learn(
+        tags = load_jieba_tags(self.hanzi)
+        self.names = {w for w, tag in tags.items() if tag in NAME_CLASSES}
+        chars, neighbours, name_chars, translit, self.context_sources, _, corpus = gen_context.learn(
             self.data, Segmenter(dict(self.freq)).split, load_jieba_tags(self.hanzi))
         self.name_forms = gen_context.name_forms(chars, corpus, self.data)
-        self.context = gen_context.Chooser(chars, neighbours, name_chars)
+        self.transliteration_forms = gen_context.name_forms(chars, corpus, self.data,
+                                                            gen_context.TRANSLITERATION_SEEN)
+        self.context = gen_context.Chooser(chars, neighbours, name_chars, translit)
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
+        self.transliterated = self.transliterated_phrases(tags, name_chars, corpus)
         # A phrase that the word list lacks enters it a little likelier than its own best
         # split into the list's words, so that it wins over the characters it covers where
         # it applies (回卷, 卷动, 借由), and loses where a likelier word of the list takes
@@ -213,6 +217,22 @@ class Words(Segmenter):
             if len(w) > 1:
                 self.form[w] = self.word_form(w)
 
+    def transliterated_phrases(self, tags, name_chars, corpus):
+        """Word -> its form, for the transliterated names (jieba's class nrt) that the phrase
+        dictionary writes with a character of transliterated names in another form than
+        Taiwan's names write it (普里什蒂纳 as 普裏什蒂納, 马托格罗索 as 馬託格羅索: in a
+        transliteration 里 and 托 are only sounds), unless Taiwan's text has the dictionary's
+        form (拜託, tagged nrt too)."""
+        changed = {}
+        for word, form in self.phrase_form.items():
+            if tags.get(word) == gen_context.NAME_TAG:
+                name = tuple(self.transliteration_forms.get(ch, pair) if ch in name_chars else pair
+                             for ch, pair in zip(word, form))
+                if name != form:
+                    changed[word] = name
+        taiwan = corpus.counts([self.big5_text(self.phrase_form[w]) for w in changed], in_words=True)
+        return {w: name for w, name in changed.items() if taiwan[self.big5_text(self.phrase_form[w])] == 0}
+
     def context_triggers(self):
         """The pairs of characters beside which the context model may choose another form than
         a character's first: a neighbour that weighs for another form, or for it past the
@@ -228,6 +248,11 @@ class Words(Segmenter):
                 for one in sorted(self.context.name_chars) if n == gen_context.NAMES else [n]:
                     pairs.add(one + s if side in 'Ll' else s + one)
         pairs.update(s + s for s in chars)
+        # A character of several forms in a transliteration stands beside another character
+        # of transliterations.
+        for s in self.context.transliteration.forms:
+            for one in self.context.transliteration.chars:
+                pairs.update((one + s, s + one))
         return pairs
 
     def listed_form(self, word):
@@ -235,8 +260,8 @@ class Words(Segmenter):
         chosen by their neighbours in the word."""
         if word in self.phrase_form:
             return self.phrase_form[word]
-        return tuple(self.context.choose(ch, ('l', word[i - 1]) if i > 0 else None,
-                                         ('r', word[i + 1]) if i + 1 < len(word) else None)
+        return tuple(self.context.choose_in(word, i, ('l', word[i - 1]) if i > 0 else None,
+                                            ('r', word[i + 1]) if i + 1 < len(word) else None)
                      if ch in self.context.chars else self.char_form[ch] for i, ch in enumerate(word))
 
     def big5_text(self, pairs):
@@ -283,6 +308,9 @@ class Words(Segmenter):
 
     def word_form(self, word):
         """The Big5 pairs of a multi-character word of the segmentation list."""
+        if word in self.transliterated:
+            self.derived['a transliterated name in the phrase dictionary, as Taiwan\'s names write it'] += 1
+            return self.transliterated[word]
         if word in self.phrase_form:
             self.derived['in the phrase dictionary'] += 1
             return self.phrase_form[word]
@@ -350,8 +378,8 @@ class Words(Segmenter):
             if j - i > 1:
                 pairs += self.form[w]
             elif w in self.context.chars:
-                pairs.append(self.context.choose(
-                    w, (gen_context.side_of('L', i - 1, alone, run[i - 1]), run[i - 1]) if i > 0 else None,
+                pairs.append(self.context.choose_in(
+                    run, i, (gen_context.side_of('L', i - 1, alone, run[i - 1]), run[i - 1]) if i > 0 else None,
                     (gen_context.side_of('R', j, alone, run[j]), run[j]) if j < len(run) else None))
             else:
                 pairs.append(self.char_form[w])

@@ -2,10 +2,11 @@
 // tools/gen_context.py) into the constant arrays of ContextData.h, written as C++ source.
 //   BuildContextData CONTEXT.TXT OUT.CPP
 // The model is GB2312 text, one record a line (see tools/gen_context.py):
-//   N S      C S FORM... WEIGHT...      L S N WEIGHT...      R S N WEIGHT...
+//   N S    T S    C S FORM... WEIGHT...    M S FORM    L S N WEIGHT...    R S N WEIGHT...
 // with N a GB2312 hanzi, ^ (an edge), @ or * (a class), and l, r for L, R where N is part of
-// a longer word; N S marks S as a character of transliterated names. Exit status 0, or 1 with a
-// message naming the line at fault.
+// a longer word; N S marks S as a character of transliterated names, T S as one of
+// transliterations, M S FORM gives the form of S in a transliteration (one of its forms). Exit status 0, or 1
+// with a message naming the line at fault.
 #include "BuildSupport.h"
 #include "ContextData.h"
 
@@ -48,6 +49,8 @@ struct Model {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> neighbours;  // (key, weights)
     std::map<std::uint32_t, std::uint16_t> edges;  // CharIndex -> kLeftEdgeChooses | kRightEdgeChooses
     std::vector<std::uint32_t> names;              // the characters of transliterated names
+    std::vector<std::uint32_t> transliterations;   // the characters of transliterations
+    std::map<std::uint32_t, std::uint16_t> inTransliteration;  // CharIndex -> 1 + its form's index
 };
 
 void ParseLine(const std::string& line, Model& model) {
@@ -59,6 +62,27 @@ void ParseLine(const std::string& line, Model& model) {
         if (c >= contextdata::kEdge || !model.chars.empty())
             throw Failure("a name's character must be a hanzi, first");
         model.names.push_back(c);
+        return;
+    }
+    if (f.size() == 2 && f[0] == "T") {
+        const std::uint32_t c = Hanzi(f[1]);
+        if (c >= contextdata::kEdge || !model.chars.empty())
+            throw Failure("a character of transliterations must be a hanzi, before the characters' records");
+        model.transliterations.push_back(c);
+        return;
+    }
+    if (f.size() == 3 && f[0] == "M") {
+        const std::uint32_t c = Hanzi(f[1]);
+        const auto record = model.chars.find(c);
+        if (record == model.chars.end() || !model.neighbours.empty())
+            throw Failure(
+                "a form in a transliteration of a character without its record, or after the neighbours");
+        const std::uint16_t form = buildsupport::ParseHex4(f[2], 0);
+        std::uint16_t index = 0;
+        while (index < contextdata::kForms && record->second.forms[index] != form) ++index;
+        if (index == contextdata::kForms || form == 0)
+            throw Failure("a form in a transliteration that is none of its forms");
+        model.inTransliteration[c] = static_cast<std::uint16_t>(index + 1);
         return;
     }
     if (f.size() < 4) throw Failure("too few fields");
@@ -112,6 +136,9 @@ void Build(const char* modelPath, const char* outPath) {
 
     std::vector<std::uint16_t> charModel(phrasedata::kOtherChar + 1, 0);
     for (std::uint32_t c : model.names) charModel[c] |= contextdata::kNameChar;
+    for (std::uint32_t c : model.transliterations) charModel[c] |= contextdata::kTransliterationChar;
+    for (const auto& [c, form] : model.inTransliteration)
+        charModel[c] |= static_cast<std::uint16_t>(form << contextdata::kTransliterationFormShift);
     std::vector<contextdata::Candidates> candidates;
     for (const auto& [c, record] : model.chars) {
         candidates.push_back(record);

@@ -12,6 +12,7 @@
 
 #include "PhraseData.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace contextdata {
@@ -33,10 +34,17 @@ struct Candidates {
 // For each character, by CharIndex (and kOtherChar): 0, or 1 + the index of its record in kCandidates (at
 // most 255), with kLeftEdgeChooses (kRightEdgeChooses) where its neighbour ^ on the left
 // (right) chooses another form (see ChoosesAnother), and kNameChar for a character of
-// transliterated names.
+// transliterated names; kTransliterationChar for a character of transliterations (a wider
+// set), and in the bits of kTransliterationForm 1 + the index of the form that the character
+// takes in a transliteration (a run of at least kTransliterationRun of those characters), or 0
+// where it keeps the form that its neighbours choose.
 inline constexpr std::uint16_t kLeftEdgeChooses = 0x100;
 inline constexpr std::uint16_t kRightEdgeChooses = 0x200;
 inline constexpr std::uint16_t kNameChar = 0x400;
+inline constexpr std::uint16_t kTransliterationChar = 0x800;
+inline constexpr std::uint16_t kTransliterationForm = 0x7000;
+inline constexpr int kTransliterationFormShift = 12;
+inline constexpr std::size_t kTransliterationRun = 3;
 constexpr std::uint32_t ModelOf(std::uint16_t entry) { return entry & 0xFF; }
 extern const std::uint16_t kCharModel[];
 extern const Candidates kCandidates[];

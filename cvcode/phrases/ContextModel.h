@@ -5,6 +5,7 @@
 
 #include "ContextData.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace contextdata {
@@ -61,6 +62,20 @@ inline std::uint16_t ChooseForm(std::uint32_t model, Neighbour left, Neighbour r
         }
     }
     return candidates.forms[best];
+}
+
+// The form of the character at p of the run chars[0..pairs) (CharIndex values), a word of its
+// own, where it stands in a transliteration: inside a run of at least kTransliterationRun
+// characters of transliterations (格拉哥里: 里); 0 where it does not, or has no such form.
+inline std::uint16_t TransliterationForm(const std::uint16_t* chars, std::size_t p, std::size_t pairs) {
+    const std::uint16_t entry = kCharModel[chars[p]];
+    const int form = (entry & kTransliterationForm) >> kTransliterationFormShift;
+    if (form == 0) return 0;
+    const auto held = [chars](std::size_t q) { return (kCharModel[chars[q]] & kTransliterationChar) != 0; };
+    std::size_t begin = p, end = p + 1;
+    while (begin > 0 && held(begin - 1) && end - begin < kTransliterationRun) --begin;
+    while (end < pairs && held(end) && end - begin < kTransliterationRun) ++end;
+    return end - begin >= kTransliterationRun ? kCandidates[ModelOf(entry) - 1].forms[form - 1] : 0;
 }
 
 }  // namespace contextdata

@@ -351,7 +351,7 @@ private:
     // The form of the character of several candidates at p, a word of its own after a word
     // of `before` characters; right after the same character, a word of its own or the
     // second of 一 and it (一只只), the form written there: not after a word that merely ends
-    // in it (合并并: 合併並).
+    // in it (合并并: 合併並); in a transliteration, its form there (格拉哥里).
     void ChooseAt(std::uint8_t* s, std::size_t p, std::size_t pairs, std::uint32_t model,
                   std::size_t before) const {
         const bool repeated =
@@ -366,7 +366,8 @@ private:
         const contextdata::Neighbour right = p + 1 == pairs
                                                  ? contextdata::Neighbour{contextdata::kEdge, false}
                                                  : contextdata::Neighbour{chars_[p + 1], length_[p + 1] != 1};
-        PutPair(s + 2 * p, contextdata::ChooseForm(model, left, right));
+        const std::uint16_t named = contextdata::TransliterationForm(chars_.data(), p, pairs);
+        PutPair(s + 2 * p, named != 0 ? named : contextdata::ChooseForm(model, left, right));
     }
 
     // Counts the run's pairs as written: converted, or blank at their offsets.

@@ -174,6 +174,23 @@ TEST(PhraseContext, ACharacterOfATransliteratedNameKeepsItsForm) {
     });
 }
 
+// In a run of characters of transliterations, a character that is a word of its own, or a
+// name that the phrase dictionary writes otherwise, takes the form of Taiwan's names.
+TEST(PhraseContext, ACharacterInATransliterationTakesItsFormOfNames) {
+    ExpectSentences({
+        {"格拉哥里", "格拉哥里"},
+        {"马托格罗索州", "馬托格羅索州"},
+        {"托里诺", "托里諾"},
+        {"埃斯托里尔", "埃斯托里爾"},
+        {"伊斯特里亚半岛", "伊斯特里亞半島"},
+        {"里米尼", "里米尼"},
+        {"普里什蒂纳", "普里什蒂納"},
+        {"弗雷德里克", "弗雷德里克"},
+        {"把书放在房间里", "把書放在房間裡"},
+        {"他托朋友买票", "他託朋友買票"},
+    });
+}
+
 // A phrase that only the phrase dictionary lists wins over the characters it covers; one
 // of a rarer sense than the split that Taiwan's text writes does not (对表 in 无法对表的
 // 内容); a listed word is not written as the longer phrases of another sense write it.
@@ -218,13 +235,21 @@ TEST(PhraseContext, TheModelChoosesOnlyWhereAPairOrAnEdgeLetsIt) {
         return phrasedata::SlotHasPhrase(phrasedata::kSlots[k]);
     };
     const Neighbour unknown{contextdata::kEdge - 1, true};  // held for nothing
-    std::size_t pairs = 0, leaning = 0;
+    std::size_t pairs = 0, leaning = 0, transliterated = 0;
     for (std::uint32_t model = 1; model <= contextdata::kCandidateCount; ++model) {
         const contextdata::Candidates& own = contextdata::kCandidates[model - 1];
         int forms = 0;
         while (forms < contextdata::kForms && own.forms[forms] != 0) ++forms;
         const std::uint32_t c = charOf[model];
         EXPECT_TRUE(flagged(c, c)) << "record " << model << ": the pair of it twice";
+        // A character of a form in a transliteration: beside every character of transliterations.
+        if ((contextdata::kCharModel[c] & contextdata::kTransliterationForm) != 0) {
+            ++transliterated;
+            for (std::uint32_t m = 0; m < phrasedata::kCharCount; ++m)
+                if ((contextdata::kCharModel[m] & contextdata::kTransliterationChar) != 0)
+                    EXPECT_TRUE(flagged(c, m) && flagged(m, c))
+                        << "record " << model << ", a character of transliterations " << m;
+        }
         ASSERT_EQ(contextdata::ChooseForm(model, unknown, unknown), own.forms[0]) << "record " << model;
         std::vector<Held> left{{false, unknown, 0}}, right{{true, unknown, 0}};
         for (const Held& h : held[model]) {
@@ -261,6 +286,7 @@ TEST(PhraseContext, TheModelChoosesOnlyWhereAPairOrAnEdgeLetsIt) {
     }
     EXPECT_GT(pairs, contextdata::kCandidateCount);
     EXPECT_GT(leaning, 100u);
+    EXPECT_GT(transliterated, 0u);
 }
 
 }  // namespace
