@@ -38,16 +38,30 @@ QStringList nameFilters(const AnsiString& owner, const AnsiString& filter) {
 // rewrites the box with the selected names while the path is being typed ("/" typed after
 // the proposal gave "other.dbftmp/..."), leaves Open disabled for that name, and opens the
 // earlier file. With the focus where the keys go, the box holds what was typed.
+//
+// The proposal is selected when the dialog shows, so that typing replaces it. When the list
+// of the folder comes in before the dialog is active, the dialog writes the proposal into the
+// box again, which drops that selection, and a path typed then was added after the proposal
+// ("other.dbf/tmp/..."). Until the person acts on the box (a key, a click), the proposal is
+// selected again whenever the selection is dropped.
 class NameBoxFollowsTheKeys : public QObject {
 public:
     explicit NameBoxFollowsTheKeys(QFileDialog& dialog)
         : dialog_(dialog), edit_(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        if (edit_ != nullptr) edit_->installEventFilter(this);
+        if (edit_ == nullptr) return;
+        edit_->installEventFilter(this);
+        proposal_ = edit_->text();
+        connect(edit_, &QLineEdit::selectionChanged, this, [this] {
+            if (!touched_ && !proposal_.isEmpty() && !edit_->hasSelectedText() && edit_->text() == proposal_)
+                edit_->selectAll();
+        });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && watched == edit_ && !edit_->hasFocus()) {
+        if (watched != edit_) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) touched_ = true;
+        if (event->type() == QEvent::KeyPress && !edit_->hasFocus()) {
             QApplication::setActiveWindow(&dialog_);
             edit_->setFocus(Qt::OtherFocusReason);
         }
@@ -57,6 +71,8 @@ protected:
 private:
     QFileDialog& dialog_;
     QLineEdit* edit_;
+    QString proposal_;      // the name in the box when the dialog opened
+    bool touched_ = false;  // a key or a click has reached the box
 };
 
 }  // namespace
