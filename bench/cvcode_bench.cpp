@@ -40,7 +40,7 @@ const Corpora& TheCorpora() {
     static const Corpora corpora = [] {
         Corpora c;
         c.big5 = c.gb;
-        cvscan::ConvertReference(Direction::GBtoBIG5, c.big5.data(), c.big5.size(), true);
+        cvscan::ConvertReference(cvscan::CodeSet::GB2312, c.big5.data(), c.big5.size(), true);
         return c;
     }();
     return corpora;
@@ -50,8 +50,8 @@ const Corpora& TheCorpora() {
 void CheckFastPathAgainstReference(const char* name, Direction d, const AnsiString& input) {
     AnsiString fast = input;
     AnsiString reference = input;
-    cvscan::Convert(d, fast.data(), fast.size(), true);
-    cvscan::ConvertReference(d, reference.data(), reference.size(), true);
+    cvscan::Convert(cvscan::TableSetOf(d), fast.data(), fast.size(), true);
+    cvscan::ConvertReference(cvscan::TableSetOf(d), reference.data(), reference.size(), true);
     if (fast != reference) {
         std::size_t at = 0;
         while (fast[at] == reference[at]) ++at;
@@ -87,9 +87,9 @@ void Scan(benchmark::State& state, const AnsiString* input, Direction d, bool fa
     for (auto _ : state) {
         std::memcpy(buffer.data(), input->data(), input->size());
         if (fast)
-            cvscan::Convert(d, buffer.data(), buffer.size(), true);
+            cvscan::Convert(cvscan::TableSetOf(d), buffer.data(), buffer.size(), true);
         else
-            cvscan::ConvertReference(d, buffer.data(), buffer.size(), true);
+            cvscan::ConvertReference(cvscan::TableSetOf(d), buffer.data(), buffer.size(), true);
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }

@@ -1,7 +1,8 @@
-// Throughput of GB2312 to Big5 on one core, the character tables (plain mode) beside the
-// phrase converter, on the same text: a GB2312 file (bench/phrases_bench.py gives real
-// text and times OpenCC on it too) repeated to about SIZE bytes, or generated prose.
-//   phrases_bench [--size BYTES] [--runs N] [GB2312_FILE]
+// Throughput on one core, the character tables (plain mode) beside the phrase converter, on
+// the same text: a GB2312 file, or with --big5 a Big5 file converted to GB2312
+// (bench/phrases_bench.py gives real text and times OpenCC on it too), repeated to about
+// SIZE bytes, or generated GB2312 prose.
+//   phrases_bench [--big5] [--size BYTES] [--runs N] [FILE]
 // Each mode converts a fresh copy of the text in one call, N times (default 7); the copy
 // is not timed. Prints the best and the median rate in MB/s (10^6 bytes of input a second).
 #include "Corpus.h"
@@ -62,22 +63,31 @@ int main(int argc, char** argv) {
     std::size_t size = 64u << 20;
     int runs = 7;
     const char* file = nullptr;
+    auto direction = cvscan::Direction::GBtoBIG5;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--big5") == 0)
+            direction = cvscan::Direction::BIG5toGB;
+        else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
             size = std::strtoull(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else
             file = argv[i];
     }
+    if (direction == cvscan::Direction::BIG5toGB && file == nullptr) {
+        std::fprintf(stderr, "phrases_bench: --big5 needs a Big5 file\n");
+        return 2;
+    }
     const std::string text = file != nullptr ? Repeat(ReadFile(file), size) : MixedGBText(size);
-    std::printf("build %s, %u hardware threads (one used), %zu bytes of %s, word data %zu bytes\n",
+    std::printf("build %s, %u hardware threads (one used), %zu bytes of %s, %s, word data %zu bytes\n",
                 CVCODE_BUILD_TYPE, std::thread::hardware_concurrency(), text.size(),
-                file != nullptr ? file : "generated prose", cvconvert::PhraseDataBytes());
+                file != nullptr ? file : "generated prose",
+                direction == cvscan::Direction::GBtoBIG5 ? "GB2312 to Big5" : "Big5 to GB2312",
+                cvconvert::PhraseDataBytes(direction));
     if (std::string(CVCODE_BUILD_TYPE) != "Release") std::printf("warning: not a Release build\n");
 
-    auto plain = cvconvert::MakeTableConverter(cvscan::Direction::GBtoBIG5);
-    auto phrases = cvconvert::MakePhraseConverter();
+    auto plain = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(direction));
+    auto phrases = cvconvert::MakePhraseConverter(direction);
     Time("plain (character tables)", *plain, text, runs);
     Time("phrases", *phrases, text, runs);
     return 0;

@@ -1,4 +1,5 @@
-// Throughput of the scan on one core, per input and direction: the reference scan, every
+// Throughput of the scan on one core, per input and code set read (the tables' GB2312 and
+// Big5, as the window converts, and code pages 936 and 950, as cvconv does): the reference scan, every
 // path of Convert that this processor runs, Convert as the program calls it (the path chosen
 // at run time), the same counting what it meets (ConvertCounting, as for cvconv's table
 // summary) beside the reference scan counting it step by step, and glibc's iconv(3) on the
@@ -6,11 +7,14 @@
 // convert in place, so each pass copies the input piece by piece (128 KiB, the size cvconv
 // reads) into a work buffer and converts it there, the copy included in the time, as read(2)
 // is in cvconv; iconv converts the whole input in one call into a buffer of its own.
-// Before timing, every path's output is compared with the reference scan's.
+// Before timing, every path's output is compared with the reference scan's. --code-set limits
+// the run to the code sets named.
 //
 // Inputs: the text of the zh_CN message catalogues (bench/catalog_corpus.py, or the GB2312
 // file given with --catalogues FILE) and its Big5 conversion, generated prose, 80% pairs in
-// short runs between ASCII runs of 1..8 bytes, hanzi only, ASCII only, random bytes.
+// short runs between ASCII runs of 1..8 bytes, hanzi only, ASCII only, random bytes; for
+// code page 936 also the prose and the catalogues with 1% of their hanzi GBK characters
+// outside GB2312.
 #include "Corpus.h"
 #include "CvcodeScan.h"
 #include "Findings.h"
@@ -37,6 +41,7 @@
 
 namespace {
 
+using cvscan::CodeSet;
 using cvscan::Direction;
 
 constexpr std::size_t kSyntheticSize = 8u << 20;
@@ -46,15 +51,37 @@ constexpr double kSampleSeconds = 0.15;
 
 struct Input {
     std::string name;
-    Direction direction;
+    CodeSet set;
     AnsiString bytes;
 };
 
-const char* DirectionName(Direction d) { return d == Direction::GBtoBIG5 ? "GBtoBIG5" : "BIG5toGB"; }
-
-AnsiString Converted(Direction d, AnsiString s) {
-    cvscan::ConvertReference(d, s.data(), s.size(), true);
+AnsiString Converted(CodeSet set, AnsiString s) {
+    cvscan::ConvertReference(set, s.data(), s.size(), true);
     return s;
+}
+
+// GB2312 text with a share of its hanzi replaced by GBK characters outside GB2312 (lead
+// 81..A0, any trail of code page 936), at random.
+AnsiString WithGBK(AnsiString text, double share) {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    auto next = [&state] {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        return state;
+    };
+    for (std::size_t i = 0; i + 1 < text.size();) {
+        const auto lead = static_cast<std::uint8_t>(text[i]), trail = static_cast<std::uint8_t>(text[i + 1]);
+        if (!cvscan::IsGBPair(lead, trail)) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xB0 && static_cast<double>(next() % 1000000) < share * 1e6) {
+            text[i] = static_cast<char>(0x81 + next() % 32);
+            const int t = 0x40 + static_cast<int>(next() % 190);
+            text[i + 1] = static_cast<char>(t < 0x7F ? t : t + 1);
+        }
+        i += 2;
+    }
+    return text;
 }
 
 // The GB2312 text of the catalogues: the file named, else what the script writes; empty
@@ -85,9 +112,7 @@ void Pass(const AnsiString& input, char* work, const Scan& scan) {
 // glibc's conversion of the whole input, dropping what it cannot convert as `iconv -c` does.
 class Iconv {
 public:
-    explicit Iconv(Direction d)
-        : cd_(d == Direction::GBtoBIG5 ? iconv_open("BIG5//IGNORE", "GB2312")
-                                       : iconv_open("GB2312//IGNORE", "BIG5")) {}
+    explicit Iconv(CodeSet set) : cd_(iconv_open(To(set), From(set))) {}
     ~Iconv() {
         if (ok()) iconv_close(cd_);
     }
@@ -114,6 +139,25 @@ public:
     }
 
 private:
+    static const char* From(CodeSet set) {
+        switch (set) {
+            case CodeSet::GB2312:
+                return "GB2312";
+            case CodeSet::Big5:
+                return "BIG5";
+            case CodeSet::CP936:
+                return "CP936";
+            case CodeSet::CP950:
+                return "CP950";
+        }
+        return "";
+    }
+    static const char* To(CodeSet set) {
+        if (set == CodeSet::GB2312) return "BIG5//IGNORE";
+        if (set == CodeSet::CP936) return "CP950//IGNORE";
+        return "GB2312//IGNORE";
+    }
+
     iconv_t cd_;
 };
 
@@ -156,7 +200,7 @@ void CheckAgainstReference(const Input& input, const AnsiString& reference, cons
     std::size_t at = 0;
     while (out[at] == reference[at]) ++at;
     std::fprintf(stderr, "scan_bench: %s %s: %s differs from the reference scan at byte %zu\n",
-                 DirectionName(input.direction), input.name.c_str(), what, at);
+                 cvscan::CodeSetName(input.set), input.name.c_str(), what, at);
     std::exit(1);
 }
 
@@ -164,14 +208,25 @@ void CheckAgainstReference(const Input& input, const AnsiString& reference, cons
 
 int main(int argc, char** argv) {
     const char* catalogues = nullptr;
+    std::vector<CodeSet> sets;
     for (int i = 1; i < argc; ++i) {
+        bool known = false;
         if (std::strcmp(argv[i], "--catalogues") == 0 && i + 1 < argc) {
             catalogues = argv[++i];
-        } else {
-            std::fprintf(stderr, "Usage: scan_bench [--catalogues GB2312-FILE]\n");
+            known = true;
+        } else if (std::strcmp(argv[i], "--code-set") == 0 && i + 1 < argc) {
+            ++i;
+            for (CodeSet set : {CodeSet::GB2312, CodeSet::CP936, CodeSet::Big5, CodeSet::CP950})
+                if (std::strcmp(argv[i], cvscan::CodeSetName(set)) == 0) sets.push_back(set), known = true;
+        }
+        if (!known) {
+            std::fprintf(
+                stderr,
+                "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]...\n");
             return 2;
         }
     }
+    if (sets.empty()) sets = {CodeSet::GB2312, CodeSet::CP936, CodeSet::Big5, CodeSet::CP950};
     if (std::strcmp(CVCODE_BUILD_TYPE, "Release") != 0)
         std::fprintf(stderr, "scan_bench: WARNING: built as '%s', not Release: the figures mean little\n",
                      CVCODE_BUILD_TYPE);
@@ -188,14 +243,17 @@ int main(int argc, char** argv) {
                  {"mixed prose", MixedGBText(kSyntheticSize)},
                  {"80% pairs, short runs", ShortRunGBText(kSyntheticSize, 0.8)},
                  {"hanzi only", HanziGBText(kSyntheticSize)}};
-    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+    for (CodeSet set : sets) {
+        const bool gb = cvscan::DirectionOf(set) == Direction::GBtoBIG5;
         for (const auto& text : texts) {
             if (text.gb.empty()) continue;
-            inputs.push_back(
-                {text.name, d, d == Direction::GBtoBIG5 ? text.gb : Converted(Direction::GBtoBIG5, text.gb)});
+            inputs.push_back({text.name, set, gb ? text.gb : Converted(CodeSet::GB2312, text.gb)});
+            if (set == CodeSet::CP936 && text.name != std::string("hanzi only") &&
+                text.name != std::string("80% pairs, short runs"))
+                inputs.push_back({std::string(text.name) + ", 1% GBK", set, WithGBK(text.gb, 0.01)});
         }
-        inputs.push_back({"ASCII only", d, AsciiText(kSyntheticSize)});
-        inputs.push_back({"random bytes", d, RandomBytes(kSyntheticSize)});
+        inputs.push_back({"ASCII only", set, AsciiText(kSyntheticSize)});
+        inputs.push_back({"random bytes", set, RandomBytes(kSyntheticSize)});
     }
 
     const std::vector<cvscan::ScanPath> paths = cvscan::RunnablePaths();
@@ -209,7 +267,7 @@ int main(int argc, char** argv) {
         "reference first\n\n",
         kSamples);
 
-    std::printf("%-9s %-22s %9s %-20s", "direction", "input", "bytes", "reference");
+    std::printf("%-9s %-26s %9s %-20s", "code set", "input", "bytes", "reference");
     for (cvscan::ScanPath p : paths) std::printf(" %-20s", cvscan::PathName(p));
     std::printf(" %-20s %-20s %-20s %-20s %-20s\n", "Convert", "counting", "reference counting", "iconv(3)",
                 "copy");
@@ -217,7 +275,7 @@ int main(int argc, char** argv) {
     const auto work = std::make_unique<char[]>(kPiece);
     std::vector<char> iconvOut;
     for (const Input& input : inputs) {
-        const Direction d = input.direction;
+        const CodeSet d = input.set;
         const AnsiString reference = Converted(d, input.bytes);
         std::vector<std::pair<std::string, Scan>> scans;
         scans.emplace_back("reference",
@@ -236,7 +294,7 @@ int main(int argc, char** argv) {
         });
         for (const auto& [what, scan] : scans) CheckAgainstReference(input, reference, what.c_str(), scan);
 
-        std::printf("%-9s %-22s %9zu", DirectionName(d), input.name.c_str(), input.bytes.size());
+        std::printf("%-9s %-26s %9zu", cvscan::CodeSetName(d), input.name.c_str(), input.bytes.size());
         std::fflush(stdout);
         for (const auto& [what, scan] : scans) {
             std::printf(

@@ -9,6 +9,9 @@ the same text. The GB2312 bytes are cp936's encoding of a message that the gb231
 also reads: the two codecs read A1A4 and A1AA as different characters (U+30FB and U+00B7,
 U+2015 and U+2014), and the catalogues write the middle dot and the dash as cp936 does.
 
+tw_messages() gives the zh_TW catalogues' messages the same way, kept where they encode in
+Big5 (Python's cp950, read back by its big5): real Traditional text.
+
 Usage: zh_corpus.py GB2312_FILE [UTF8_FILE]   writes the text, prints its size to stderr
 """
 
@@ -17,16 +20,18 @@ import glob
 import sys
 
 CATALOGUES = '/usr/share/locale/zh_CN/LC_MESSAGES/*.mo'
+TW_CATALOGUES = '/usr/share/locale/zh_TW/LC_MESSAGES/*.mo'
 
 
 def is_hanzi(ch):
     return '\u4e00' <= ch <= '\u9fff'
 
 
-def messages():
-    """The translated messages that encode in GB2312, as text."""
+def messages(catalogues=CATALOGUES, codec='cp936', check='gb2312'):
+    """The translated messages that encode in GB2312 (with the zh_TW catalogues and cp950,
+    big5: in Big5), as text."""
     kept = []
-    for path in sorted(glob.glob(CATALOGUES)):
+    for path in sorted(glob.glob(catalogues)):
         with open(path, 'rb') as f:
             catalog = gettext.GNUTranslations(f)._catalog
         for key in sorted(catalog, key=str):
@@ -34,11 +39,16 @@ def messages():
             if not text:
                 continue
             try:
-                text.encode('cp936').decode('gb2312')
+                text.encode(codec).decode(check)
             except (UnicodeEncodeError, UnicodeDecodeError):
                 continue
             kept.append(text.replace('\r', ' ').replace('\n', ' '))
     return kept
+
+
+def tw_messages():
+    """Real Traditional text: the zh_TW catalogues' messages that encode in Big5."""
+    return messages(TW_CATALOGUES, 'cp950', 'big5')
 
 
 def main():

@@ -3,6 +3,6 @@
 #include "PhraseConverter.h"
 
 std::unique_ptr<cvconvert::Converter> MakeConverter(const Options& options) {
-    if (options.phrases) return cvconvert::MakePhraseConverter();
-    return cvconvert::MakeTableConverter(options.direction);
+    if (options.phrases) return cvconvert::MakePhraseConverter(options.direction);
+    return cvconvert::MakeCharacterConverter(cvscan::CodePageOf(options.direction));
 }

@@ -10,11 +10,12 @@ constexpr const char* kUsage =
     "              [--strict] [-j N] (-o OUT.dbf | --in-place) TABLE.dbf\n"
     "Convert Chinese text between GB2312 and Big5, each code pair to one code pair.\n"
     "\n"
-    "  gb2big5           GB2312 (simplified) to Big5 (traditional)\n"
-    "  big52gb           Big5 to GB2312\n"
-    "  --phrases         with gb2big5: split each run of hanzi into words and write each\n"
-    "                    word in its traditional form, where one simplified character\n"
-    "                    stands for several traditional ones; still a pair for a pair\n"
+    "  gb2big5           GB2312/GBK (code page 936, simplified) to Big5 (code page 950,\n"
+    "                    traditional)\n"
+    "  big52gb           Big5 (code page 950) to GB2312\n"
+    "  --phrases         split each run of hanzi into words and write each word in the\n"
+    "                    other form that it takes as a word (gb2big5: 头发 as 頭髮;\n"
+    "                    big52gb: 乾淨 as 干净, 乾隆 as 乾隆); still a pair for a pair\n"
     "  -o, --output OUT  write to OUT instead of standard output; an existing OUT is\n"
     "                    replaced only when the whole conversion has succeeded\n"
     "  --table           convert a dBASE table: every character field of every record,\n"
@@ -142,8 +143,6 @@ Options ParseOptions(int argc, char** argv) {
         }
     }
     if (!haveDirection) throw UsageError("no direction given");
-    if (o.phrases && o.direction != cvscan::Direction::GBtoBIG5)
-        throw UsageError("option '--phrases' converts GB2312 to Big5 only (use gb2big5)");
     if (o.output && o.output->empty()) throw UsageError("empty output file name");
     if (o.table) {
         if (o.inputs.size() != 1 || o.inputs[0] == "-")

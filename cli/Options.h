@@ -25,7 +25,7 @@ struct Options {
     enum class Action { Convert, Help, Version };
     Action action = Action::Convert;
     cvscan::Direction direction = cvscan::Direction::GBtoBIG5;
-    bool phrases = false;              // --phrases: word by word (gb2big5 only)
+    bool phrases = false;              // --phrases: word by word
     std::optional<AnsiString> output;  // -o: a file instead of standard output
     std::vector<AnsiString> inputs;    // in order; "-" is standard input; never empty
     bool report = false;               // --report: an account of what was not converted

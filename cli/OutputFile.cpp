@@ -92,13 +92,18 @@ Output::Output(const AnsiString& name) : name_(name) {
     const AnsiString pattern = parts.folder + "." + parts.base + kTempMark + "XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) FailWithErrno(name_ + ": cannot create a temporary file beside it", errno);
-    fd_ = fd;
-    ownsFd_ = true;
-    temp_ = temp.data();
-    tempSlot_ = RegisterTemporary(temp_);
-    if (!LockWhole(fd) || fchmod(fd, mode) != 0) FailWithErrno(temp_, errno);
+    {
+        // A signal that comes while the temporary is made waits until it is registered, so
+        // that the handler removes it.
+        const SignalHold hold;
+        const int fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) FailWithErrno(name_ + ": cannot create a temporary file beside it", errno);
+        fd_ = fd;
+        ownsFd_ = true;
+        temp_ = temp.data();
+        tempSlot_ = RegisterTemporary(temp_);
+    }
+    if (!LockWhole(fd_) || fchmod(fd_, mode) != 0) FailWithErrno(temp_, errno);
     path_ = path;
     seekable_ = true;
 }

@@ -11,16 +11,20 @@ using cvconvert::Finding;
 namespace {
 
 struct CodeSets {
-    const char* source;  // as people name them
+    const char* direction;  // the direction, as people name it
+    const char* source;     // the code set read, as people name it
     const char* target;
-    const char* wider;
+    const char* wider;        // a wider code set whose characters a passed pair may be, or null
     const char* sourceIconv;  // as iconv(3) does
     const char* widerIconv;
 };
 
+// What cvconv reads: code page 936 (GBK), whose every character is a pair; code page 950,
+// whose user-defined pairs Big5-HKSCS gives characters.
 CodeSets CodeSetsOf(cvscan::Direction direction) {
-    if (direction == cvscan::Direction::GBtoBIG5) return {"GB2312", "Big5", "GBK", "GB2312", "GBK"};
-    return {"Big5", "GB2312", "Big5-HKSCS", "BIG5", "BIG5-HKSCS"};
+    if (direction == cvscan::Direction::GBtoBIG5)
+        return {"GB2312 to Big5", "GBK", "Big5", nullptr, "CP936", nullptr};
+    return {"Big5 to GB2312", "Big5", "GB2312", "Big5-HKSCS", "CP950", "BIG5-HKSCS"};
 }
 
 // The code set of the user's locale, as the environment chooses it; ASCII when the
@@ -94,7 +98,7 @@ Report::Report(cvscan::Direction direction) : direction_(direction) {
     const CodeSets sets = CodeSetsOf(direction);
     const std::string shown = LocaleCodeSet();
     sourceSet_ = std::make_unique<Transcoder>(sets.sourceIconv, shown);
-    widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
+    if (sets.widerIconv != nullptr) widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
 }
 
 Report::~Report() = default;
@@ -108,20 +112,24 @@ std::string Report::Shown(const Finding& finding) const {
     if (finding.kind == Finding::Kind::Blank) {
         const std::string c = sourceSet_->Character(finding.bytes);
         if (!c.empty()) out += " \"" + c + '"';
-    } else {
+    } else if (widerSet_ != nullptr) {
+        // A pair of no character of the source may be one of the wider code set; a stray byte
+        // may begin one there with the byte after it.
         const std::string c = widerSet_->Character(finding.bytes);
-        if (!c.empty())
-            out += " (" + Hex(finding.bytes, 2) + " is " + CodeSetsOf(direction_).wider + " \"" + c + "\")";
+        const char* wider = CodeSetsOf(direction_).wider;
+        if (!c.empty() && finding.length == 2) out += std::string(" (") + wider + " \"" + c + "\")";
+        if (!c.empty() && finding.length == 1)
+            out += " (" + Hex(finding.bytes, 2) + " is " + wider + " \"" + c + "\")";
     }
     return out;
 }
 
 std::string Report::Summary(const cvconvert::Tally& tally) const {
     const CodeSets sets = CodeSetsOf(direction_);
-    std::string out = std::string("cvconv: ") + sets.source + " to " + sets.target + ": " +
+    std::string out = std::string("cvconv: ") + sets.direction + ": " +
                       Count(tally.converted, "code pair", "code pairs") + " converted, " +
-                      std::to_string(tally.blank) + " without counterpart, " +
-                      Count(tally.passed, "byte", "bytes") + " passed through\n";
+                      std::to_string(tally.blank) + " without counterpart, " + std::to_string(tally.passed) +
+                      " passed through\n";
     auto list = [&](const char* title, const std::vector<Placed>& placed, std::uint64_t total) {
         if (total == 0) return;
         out += std::string("  ") + title + ":\n";
@@ -129,7 +137,7 @@ std::string Report::Summary(const cvconvert::Tally& tally) const {
         if (total > placed.size()) out += "    and " + std::to_string(total - placed.size()) + " more\n";
     };
     list("without counterpart, written as two spaces", blank_, tally.blank);
-    list((std::string("in no ") + sets.source + " code pair, copied unchanged").c_str(), passed_,
+    list((std::string("in no ") + sets.source + " character, copied unchanged").c_str(), passed_,
          tally.passed);
     return out;
 }
@@ -139,6 +147,9 @@ std::string Report::StrictMessage(const Finding& finding, const std::string& pla
     if (finding.kind == Finding::Kind::Blank)
         return place + ": " + Shown(finding) + " has no counterpart in " + sets.target +
                "; without --strict it becomes two spaces";
+    if (finding.length == 2)
+        return place + ": pair " + Shown(finding) + " is no " + sets.source +
+               " character; without --strict it is copied unchanged";
     return place + ": byte " + Shown(finding) + " is in no " + sets.source +
-           " code pair; without --strict it is copied unchanged";
+           " character; without --strict it is copied unchanged";
 }

@@ -32,7 +32,7 @@ public:
     std::string StrictMessage(const cvconvert::Finding& finding, const std::string& place) const;
 
     // The finding's bytes in hexadecimal, with the character they stand for when the locale
-    // can show it: `A1 A1 "　"`, `81 (81 40 is GBK "丂")`, `FF`.
+    // can show it: `A1 A1 "　"`, `88 40 (Big5-HKSCS "㇀")`, `FF`.
     std::string Shown(const cvconvert::Finding& finding) const;
 
 private:
@@ -44,7 +44,7 @@ private:
 
     cvscan::Direction direction_;
     std::unique_ptr<Transcoder> sourceSet_;  // the source code set to the locale's
-    std::unique_ptr<Transcoder> widerSet_;   // its wider code set (GBK, Big5-HKSCS) to the locale's
+    std::unique_ptr<Transcoder> widerSet_;   // its wider code set (Big5-HKSCS) to the locale's, or null
     std::vector<Placed> blank_;
     std::vector<Placed> passed_;
 };

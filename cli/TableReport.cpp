@@ -106,7 +106,7 @@ std::string Where(std::uint64_t count, const TFirstRecords& first) {
 
 std::string FormatSummary(const TDbfTable& table, const AnsiString& output, cvscan::Direction direction,
                           const TTableReport& report) {
-    const char* source = direction == cvscan::Direction::GBtoBIG5 ? "GB2312" : "Big5";
+    const char* source = direction == cvscan::Direction::GBtoBIG5 ? "GBK" : "Big5";
     std::string s = "cvconv: " + table.Name() + ": " + Plural(report.records, "record", "records") + " (" +
                     std::to_string(report.deleted) + " deleted), " +
                     Plural(report.fields.size(), "field", "fields") + " converted";
@@ -116,7 +116,7 @@ std::string FormatSummary(const TDbfTable& table, const AnsiString& output, cvsc
         s += "  " + field.name + " (" + field.type +
              "): " + Plural(f.tally.converted, "character", "characters") + " converted, " +
              std::to_string(f.tally.blank) + " with no counterpart" + Where(f.tally.blank, f.blank) + ", " +
-             Plural(f.tally.passed, "byte", "bytes") + " in no " + source + " pair passed through" +
+             std::to_string(f.tally.passed) + " in no " + source + " character passed through" +
              Where(f.tally.passed, f.passed) + "\n";
     }
     return s;

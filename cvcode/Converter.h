@@ -4,7 +4,7 @@
 // input, so every character of the output sits at the offset of its source.
 #pragma once
 
-#include "CvcodeScan.h"
+#include "CodeSet.h"
 #include "Findings.h"
 
 #include <cstddef>
@@ -40,8 +40,9 @@ public:
     virtual std::unique_ptr<Converter> Clone() const = 0;
 };
 
-// The character tables, one code pair at a time, as TCvCode converts: stateless, carries at
-// most one byte.
-std::unique_ptr<Converter> MakeTableConverter(cvscan::Direction direction);
+// The character-table converter: the scan of the code set `set`, one code pair at a time, as
+// TCvCode converts GB2312 and Big5 (and cvconv code pages 936 and 950, whose GB2312 and Big5
+// pairs convert alike): stateless, carries at most one byte.
+std::unique_ptr<Converter> MakeCharacterConverter(cvscan::CodeSet set);
 
 }  // namespace cvconvert

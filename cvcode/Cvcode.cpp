@@ -9,12 +9,12 @@ std::uint8_t Byte(const AnsiString& s, std::size_t i) { return static_cast<std::
 }  // namespace
 
 AnsiString TCvCode::GBtoBIG5(AnsiString s) const {
-    cvscan::Convert(cvscan::Direction::GBtoBIG5, s.data(), s.size(), true);
+    cvscan::Convert(cvscan::CodeSet::GB2312, s.data(), s.size(), true);
     return s;
 }
 
 AnsiString TCvCode::BIG5toGB(AnsiString s) const {
-    cvscan::Convert(cvscan::Direction::BIG5toGB, s.data(), s.size(), true);
+    cvscan::Convert(cvscan::CodeSet::Big5, s.data(), s.size(), true);
     return s;
 }
 

@@ -1,91 +1,15 @@
 #include "CvcodeScan.h"
 
-#include "Cvcode.h"
-#include "Findings.h"
+#include "CharacterScan.h"
 #include "ScanWindow.h"
 
 namespace cvscan {
 namespace {
 
-// What distinguishes the two directions in the reference scan: the pair test, the offset,
-// the table and its highest offset.
-struct GBCode {
-    static bool Test(std::uint8_t a, std::uint8_t b) { return IsGBPair(a, b); }
-    static std::int32_t Offset(std::uint8_t a, std::uint8_t b) { return GBPairOffset(a, b); }
-    static constexpr const std::uint16_t* kTable = GBOrder;
-    static constexpr std::int32_t kHighest = kGBOrderSize - 1;
-};
-
-struct BIG5Code {
-    static bool Test(std::uint8_t a, std::uint8_t b) { return IsBIG5Pair(a, b); }
-    static std::int32_t Offset(std::uint8_t a, std::uint8_t b) { return BIG5PairOffset(a, b); }
-    static constexpr const std::uint16_t* kTable = BIG5Order;
-    static constexpr std::int32_t kHighest = kBIG5OrderSize - 1;
-};
-
-// The conversion as its rules state it: take the candidate pair (the last byte's partner
-// being the terminating zero), and if the test accepts it and its offset lies in the
-// table, emit the table word high byte first and advance by two; otherwise copy the one
-// byte and advance by one. Each step is counted in `findings` when there are any.
-template <class Code>
-std::size_t ReferenceScan(std::uint8_t* s, std::size_t pos, std::size_t n, bool final,
-                          cvconvert::Findings* findings = nullptr) {
-    while (pos < n) {
-        if (pos + 1 == n && !final) break;  // the partner is in the next piece
-        const std::uint8_t lead = s[pos];
-        const std::uint8_t trail = pos + 1 < n ? s[pos + 1] : 0x00;
-        if (Code::Test(lead, trail)) {
-            const std::int32_t offset = Code::Offset(lead, trail);
-            if (offset >= 0 && offset <= Code::kHighest) {
-                const std::uint16_t word = Code::kTable[offset];
-                if (findings != nullptr) {
-                    if (word == 0x2020)
-                        findings->AddBlank(pos, lead, trail);
-                    else
-                        findings->AddConverted(1);
-                }
-                s[pos] = static_cast<std::uint8_t>(word >> 8);
-                s[pos + 1] = static_cast<std::uint8_t>(word & 0xFF);
-                pos += 2;
-                continue;
-            }
-        }
-        if (findings != nullptr && lead >= 0x80) findings->AddPassed(pos, lead, trail);
-        pos += 1;  // copied unchanged: in place, nothing to write
-    }
-    return pos;
-}
-
-// The pair tables of both directions, made from GBOrder and BIG5Order by the reference
-// scan's own rules: every 16-bit value whose two bytes form a pair that converts. One entry
-// more at the end of each lets a path read the last entry as a 32-bit word.
-struct PairTables {
-    std::uint16_t gb[(1 << 16) + 1] = {};
-    std::uint16_t big5[(1 << 16) + 1] = {};
-
-    PairTables() {
-        Fill<GBCode>(gb);
-        Fill<BIG5Code>(big5);
-    }
-
-    template <class Code>
-    static void Fill(std::uint16_t* table) {
-        for (unsigned value = 0; value < (1u << 16); ++value) {
-            const auto lead = static_cast<std::uint8_t>(value & 0xFF);
-            const auto trail = static_cast<std::uint8_t>(value >> 8);
-            if (!Code::Test(lead, trail)) continue;
-            const std::int32_t offset = Code::Offset(lead, trail);
-            if (offset < 0 || offset > Code::kHighest) continue;
-            const std::uint16_t word = Code::kTable[offset];  // high byte first in the text
-            table[value] = static_cast<std::uint16_t>(word >> 8 | (word & 0xFF) << 8);
-        }
-    }
-};
-
 // A path's two entry points: Convert's and ConvertCounting's.
 struct PathFunctions {
-    std::size_t (*convert)(Direction, std::uint8_t*, std::size_t, bool);
-    std::size_t (*count)(Direction, std::uint8_t*, std::size_t, bool, cvconvert::Tally&);
+    std::size_t (*convert)(CodeSet, std::uint8_t*, std::size_t, bool);
+    std::size_t (*count)(CodeSet, std::uint8_t*, std::size_t, bool, cvconvert::Tally&);
 };
 
 PathFunctions Functions(ScanPath path) {
@@ -118,33 +42,36 @@ bool Runs(ScanPath path) {
     }
 }
 
+template <CodeSet kSet>
+std::size_t Reference(char* data, std::size_t n, bool final, cvconvert::Findings* findings) {
+    return ConvertStretch<kSet>(reinterpret_cast<std::uint8_t*>(data), 0, n, final, findings);
+}
+
 }  // namespace
 
-namespace detail {
-
-const std::uint16_t* PairTable(Direction direction) {
-    static const PairTables tables;
-    return direction == Direction::GBtoBIG5 ? tables.gb : tables.big5;
-}
-
-}  // namespace detail
-
-std::size_t Convert(Direction direction, char* data, std::size_t n, bool final) {
+std::size_t Convert(CodeSet set, char* data, std::size_t n, bool final) {
     static const auto path = Functions(ChosenPath()).convert;
-    return path(direction, reinterpret_cast<std::uint8_t*>(data), n, final);
+    return path(set, reinterpret_cast<std::uint8_t*>(data), n, final);
 }
 
-std::size_t ConvertCounting(Direction direction, char* data, std::size_t n, bool final,
-                            cvconvert::Tally& tally) {
+std::size_t ConvertCounting(CodeSet set, char* data, std::size_t n, bool final, cvconvert::Tally& tally) {
     static const auto path = Functions(ChosenPath()).count;
-    return path(direction, reinterpret_cast<std::uint8_t*>(data), n, final, tally);
+    return path(set, reinterpret_cast<std::uint8_t*>(data), n, final, tally);
 }
 
-std::size_t ConvertReference(Direction direction, char* data, std::size_t n, bool final,
+std::size_t ConvertReference(CodeSet set, char* data, std::size_t n, bool final,
                              cvconvert::Findings* findings) {
-    auto* s = reinterpret_cast<std::uint8_t*>(data);
-    return direction == Direction::GBtoBIG5 ? ReferenceScan<GBCode>(s, 0, n, final, findings)
-                                            : ReferenceScan<BIG5Code>(s, 0, n, final, findings);
+    switch (set) {
+        case CodeSet::GB2312:
+            return Reference<CodeSet::GB2312>(data, n, final, findings);
+        case CodeSet::Big5:
+            return Reference<CodeSet::Big5>(data, n, final, findings);
+        case CodeSet::CP936:
+            return Reference<CodeSet::CP936>(data, n, final, findings);
+        case CodeSet::CP950:
+            return Reference<CodeSet::CP950>(data, n, final, findings);
+    }
+    return 0;
 }
 
 std::vector<ScanPath> RunnablePaths() {
@@ -171,13 +98,13 @@ const char* PathName(ScanPath path) {
     return "?";
 }
 
-std::size_t ConvertWith(ScanPath path, Direction direction, char* data, std::size_t n, bool final) {
-    return Functions(path).convert(direction, reinterpret_cast<std::uint8_t*>(data), n, final);
+std::size_t ConvertWith(ScanPath path, CodeSet set, char* data, std::size_t n, bool final) {
+    return Functions(path).convert(set, reinterpret_cast<std::uint8_t*>(data), n, final);
 }
 
-std::size_t ConvertWith(ScanPath path, Direction direction, char* data, std::size_t n, bool final,
+std::size_t ConvertWith(ScanPath path, CodeSet set, char* data, std::size_t n, bool final,
                         cvconvert::Tally& tally) {
-    return Functions(path).count(direction, reinterpret_cast<std::uint8_t*>(data), n, final, tally);
+    return Functions(path).count(set, reinterpret_cast<std::uint8_t*>(data), n, final, tally);
 }
 
 }  // namespace cvscan

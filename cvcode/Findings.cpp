@@ -12,16 +12,13 @@ void Findings::AddPassed(std::size_t at, std::uint8_t byte, std::uint8_t next) {
     if (passed_.size() < keep_) passed_.push_back({Finding::Kind::Passed, 1, {byte, next}, base + at});
 }
 
-const std::vector<Finding>& Findings::First(Finding::Kind kind) const {
-    return kind == Finding::Kind::Blank ? blank_ : passed_;
+void Findings::AddPassedPair(std::size_t at, std::uint8_t lead, std::uint8_t trail) {
+    ++tally_.passed;
+    if (passed_.size() < keep_) passed_.push_back({Finding::Kind::Passed, 2, {lead, trail}, base + at});
 }
 
-const Finding* Findings::Earliest() const {
-    const Finding* b = blank_.empty() ? nullptr : &blank_.front();
-    const Finding* p = passed_.empty() ? nullptr : &passed_.front();
-    if (b == nullptr) return p;
-    if (p == nullptr) return b;
-    return b->offset < p->offset ? b : p;
+const std::vector<Finding>& Findings::First(Finding::Kind kind) const {
+    return kind == Finding::Kind::Blank ? blank_ : passed_;
 }
 
 void Findings::Append(const Findings& later) {

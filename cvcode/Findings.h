@@ -1,6 +1,7 @@
 // What a conversion met besides the pairs it converted: code pairs without counterpart
-// (written as two spaces) and bytes of 0x80 or above that were part of no code pair of the
-// source code set (copied unchanged). Counts every kind and keeps the first few of each with
+// (written as two spaces), and what it copied unchanged: bytes of 0x80 or above that were
+// part of no code pair of the source code set, and code pairs that stand for no character
+// (the user-defined areas of a code page). Counts every kind and keeps the first few of each with
 // their offsets, for cvconv's --report, --strict and table summaries. Not thread-safe: one
 // Findings per thread, merged afterwards.
 #pragma once
@@ -11,11 +12,13 @@
 
 namespace cvconvert {
 
-// How many code pairs a conversion converted, left blank and how many bytes it passed through.
+// How many code pairs a conversion converted and left blank, and how many bytes and pairs it
+// passed through unchanged.
 struct Tally {
     std::uint64_t converted = 0;  // code pairs given their counterpart
     std::uint64_t blank = 0;      // code pairs with no counterpart: written as two spaces
-    std::uint64_t passed = 0;     // bytes 0x80..0xFF in no code pair: copied unchanged
+    std::uint64_t passed = 0;     // copied unchanged: bytes 0x80..0xFF in no code pair, and
+                                  // code pairs of no character (each counts once)
 
     Tally& operator+=(const Tally& other) {
         converted += other.converted;
@@ -32,7 +35,7 @@ struct Finding {
     std::uint8_t length;  // 2 for a code pair, 1 for a byte
     // The source bytes, as they were before the conversion. For a passed byte, bytes[1] is
     // the byte that followed it (0 at the end of the text): with it, the byte may begin a
-    // character of a wider code set (GBK, Big5-HKSCS) that a report can show.
+    // character of a wider code set that a report can show.
     std::uint8_t bytes[2];
     std::uint64_t offset;  // of the first byte, in the whole text
 };
@@ -53,6 +56,8 @@ public:
     void AddConverted(std::uint64_t pairs) { tally_.converted += pairs; }
     void AddBlank(std::size_t at, std::uint8_t lead, std::uint8_t trail);
     void AddPassed(std::size_t at, std::uint8_t byte, std::uint8_t next = 0);
+    // A code pair copied unchanged: one that stands for no character of the code page.
+    void AddPassedPair(std::size_t at, std::uint8_t lead, std::uint8_t trail);
     // Adds counts whose findings come without their offsets. Precondition: !KeepsPlaces(),
     // since one that keeps places would miss these from its first findings.
     void AddCounts(const Tally& counts) { tally_ += counts; }
@@ -60,8 +65,6 @@ public:
     const Tally& tally() const { return tally_; }
     // The kept findings of one kind, in the order of their offsets.
     const std::vector<Finding>& First(Finding::Kind kind) const;
-    // The finding with the lowest offset of any kind, or nullptr when there is none.
-    const Finding* Earliest() const;
     // Adds what `later` found, in a part of the text that comes after everything found here.
     void Append(const Findings& later);
 

@@ -14,31 +14,39 @@ namespace cvscan::detail {
 namespace {
 
 struct Avx2 {
-    // Bits 0..31: which of the 32 bytes at p may begin a pair, and which may end one;
-    // compared as in the SSE2 path.
-    template <class Code>
+    // The bytes of `v` that lie in kRange, compared as in the SSE2 path.
+    template <ByteRange kRange>
+    CVSCAN_AVX2 static __m256i Within(__m256i v) {
+        static_assert((kRange.first >= 0x80) == (kRange.last >= 0x80), "a range within one half");
+        const auto below = static_cast<char>(kRange.first - 1), above = static_cast<char>(kRange.last + 1);
+        __m256i in = _mm256_set1_epi8(-1);
+        if constexpr (kRange.last == 0x7E && kRange.first != 0x00)
+            in = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(above)), in);
+        else if constexpr (kRange.last != 0x7F && kRange.last != 0xFF)
+            in = _mm256_cmpgt_epi8(_mm256_set1_epi8(above), v);
+        if constexpr (kRange.first == 0x81 && kRange.last != 0xFF)
+            in = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(below)), in);
+        else if constexpr (kRange.first != 0x00 && kRange.first != 0x80)
+            in = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(below)), in);
+        return in;
+    }
+
+    // Bits 0..31: which of the 32 bytes at p may begin a pair, and which may end one.
+    template <CodeSet kSet>
     CVSCAN_AVX2 static WindowMasks Masks32(const std::uint8_t* p) {
+        static constexpr PairRules kRules = RulesOf(kSet);
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i flipped = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
-        const __m256i high = _mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(0x20));  // 0xA1..0xFF
-        const __m256i ff = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xFF)));
-        const __m256i pastLead =
-            _mm256_cmpgt_epi8(flipped, _mm256_set1_epi8(static_cast<char>(Code::kLeadLast ^ 0x80)));
-        const __m256i lead = _mm256_andnot_si256(pastLead, high);
-        __m256i trail = _mm256_andnot_si256(ff, high);
-        if constexpr (Code::kLowTrails) {
-            const __m256i low = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x3F)),
-                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
-            trail = _mm256_or_si256(trail, low);
-        }
+        const __m256i lead = Within<kRules.lead>(v);
+        __m256i trail = Within<kRules.highTrail>(v);
+        if constexpr (!kRules.lowTrail.Empty()) trail = _mm256_or_si256(trail, Within<kRules.lowTrail>(v));
         return {static_cast<std::uint32_t>(_mm256_movemask_epi8(lead)),
                 static_cast<std::uint32_t>(_mm256_movemask_epi8(trail))};
     }
 
-    template <class Code>
+    template <CodeSet kSet>
     CVSCAN_AVX2 static WindowMasks Masks(const std::uint8_t* p) {
-        const WindowMasks low = Masks32<Code>(p);
-        const WindowMasks high = Masks32<Code>(p + 32);
+        const WindowMasks low = Masks32<kSet>(p);
+        const WindowMasks high = Masks32<kSet>(p + 32);
         return {low.lead | high.lead << 32, low.trail | high.trail << 32};
     }
 
@@ -53,17 +61,14 @@ struct Avx2 {
 
 }  // namespace
 
-CVSCAN_AVX2 __attribute__((flatten)) std::size_t ConvertAvx2(Direction direction, std::uint8_t* s,
-                                                             std::size_t n, bool final) {
-    return direction == Direction::GBtoBIG5 ? ScanWindows<Avx2, GBBytes>(s, n, final)
-                                            : ScanWindows<Avx2, BIG5Bytes>(s, n, final);
+CVSCAN_AVX2 __attribute__((flatten)) std::size_t ConvertAvx2(CodeSet set, std::uint8_t* s, std::size_t n,
+                                                             bool final) {
+    return ScanWindowsOf<Avx2>(set, s, n, final);
 }
 
-CVSCAN_AVX2 __attribute__((flatten)) std::size_t CountAvx2(Direction direction, std::uint8_t* s,
-                                                           std::size_t n, bool final,
-                                                           cvconvert::Tally& tally) {
-    return direction == Direction::GBtoBIG5 ? ScanWindows<Avx2, GBBytes, true>(s, n, final, &tally)
-                                            : ScanWindows<Avx2, BIG5Bytes, true>(s, n, final, &tally);
+CVSCAN_AVX2 __attribute__((flatten)) std::size_t CountAvx2(CodeSet set, std::uint8_t* s, std::size_t n,
+                                                           bool final, cvconvert::Tally& tally) {
+    return ScanWindowsOf<Avx2, true>(set, s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

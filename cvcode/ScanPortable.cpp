@@ -5,13 +5,30 @@ namespace cvscan::detail {
 namespace {
 
 struct Portable {
-    template <class Code>
+    // 1 when `b` lies in the non-empty `range`, by one unsigned comparison, without a branch.
+    static std::uint64_t In(std::uint8_t b, ByteRange range) {
+        return static_cast<std::uint8_t>(b - range.first) <=
+               static_cast<std::uint8_t>(range.last - range.first);
+    }
+
+    template <CodeSet kSet>
     static WindowMasks Masks(const std::uint8_t* p) {
+        static constexpr PairRules kRules = RulesOf(kSet);
         WindowMasks m{0, 0};
         for (unsigned i = 0; i < kWindow; ++i) {
             const std::uint8_t b = p[i];
-            m.lead |= std::uint64_t{b >= 0xA1 && b <= Code::kLeadLast} << i;
-            m.trail |= std::uint64_t{IsTrail<Code>(b)} << i;
+            std::uint64_t trail;
+            if constexpr (kRules.lowTrail.Empty()) {
+                trail = In(b, kRules.highTrail);
+            } else if constexpr (kRules.lowTrail.last + 2 == kRules.highTrail.first) {
+                // Two ranges one byte apart (code page 936: 40..7E, 80..FE): one range less that byte.
+                trail =
+                    In(b, {kRules.lowTrail.first, kRules.highTrail.last}) & (b != kRules.lowTrail.last + 1);
+            } else {
+                trail = In(b, kRules.highTrail) | In(b, kRules.lowTrail);
+            }
+            m.lead |= In(b, kRules.lead) << i;
+            m.trail |= trail << i;
         }
         return m;
     }
@@ -26,15 +43,12 @@ struct Portable {
 
 }  // namespace
 
-std::size_t ConvertPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final) {
-    return direction == Direction::GBtoBIG5 ? ScanWindows<Portable, GBBytes>(s, n, final)
-                                            : ScanWindows<Portable, BIG5Bytes>(s, n, final);
+std::size_t ConvertPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final) {
+    return ScanWindowsOf<Portable>(set, s, n, final);
 }
 
-std::size_t CountPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final,
-                          cvconvert::Tally& tally) {
-    return direction == Direction::GBtoBIG5 ? ScanWindows<Portable, GBBytes, true>(s, n, final, &tally)
-                                            : ScanWindows<Portable, BIG5Bytes, true>(s, n, final, &tally);
+std::size_t CountPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally) {
+    return ScanWindowsOf<Portable, true>(set, s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

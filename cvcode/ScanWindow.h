@@ -1,14 +1,16 @@
 // Inside the scan: the steps that every path of Convert shares. A path looks at the text in
 // windows of 64 bytes and finds, with instructions of its own width, which bytes may begin a
-// code pair and which may end one (a bit per byte); from these, PairFinder finds at once every
-// pair that the greedy scan takes in the window, whatever came before it, and the pairs are
-// converted through one table indexed by their two raw bytes. Counting (ConvertCounting)
-// takes the same steps and counts from the same bit masks. Reads the tables only; safe from
-// any thread.
+// code pair and which may end one (a bit per byte, by the code set's rules in
+// CodeSetRules.h); from these, PairFinder finds at once every pair that the greedy scan takes
+// in the window, whatever came before it, and the pairs are converted through one table
+// indexed by their two raw bytes (PairTables.h). Counting (ConvertCounting) takes the same
+// steps and counts from the same bit masks. Reads the tables only; safe from any thread.
 #pragma once
 
+#include "CharacterScan.h"
 #include "CvcodeScan.h"
 #include "Findings.h"
+#include "PairTables.h"
 
 #include <bit>
 #include <cstddef>
@@ -31,30 +33,11 @@ inline constexpr std::size_t kWindow = 64;
 // reference scan (below it, the window's fixed cost is more than the scan's).
 inline constexpr std::size_t kPaddedTailFrom = 16;
 
-// The byte ranges of a pair, per code: a lead byte 0xA1..kLeadLast, a trail byte 0xA1..0xFE
-// and, in Big5, also 0x40..0x7E. (A Big5 lead byte 0xFF passes the pair test but lies past
-// the table, so the scan copies it: it begins no pair.)
-struct GBBytes {
-    static constexpr Direction kDirection = Direction::GBtoBIG5;
-    static constexpr std::uint8_t kLeadLast = 0xF7;
-    static constexpr bool kLowTrails = false;
-};
-struct BIG5Bytes {
-    static constexpr Direction kDirection = Direction::BIG5toGB;
-    static constexpr std::uint8_t kLeadLast = 0xFE;
-    static constexpr bool kLowTrails = true;
-};
-
 // Per window, bit i set when byte i may begin a pair (lead) and when it may end one (trail).
 struct WindowMasks {
     std::uint64_t lead;
     std::uint64_t trail;
 };
-
-// The table of a direction over every 16-bit value: at the value that a pair's two bytes
-// make when read as one little-endian word (lead byte low), the converted pair in the same
-// order, ready to be stored back. Only the entries of valid pairs are read.
-const std::uint16_t* PairTable(Direction direction);
 
 // Bit i set: a pair of the greedy scan begins at byte i of the window. A window of hanzi has
 // its pairs at every even byte, or at every odd byte when an odd number of single bytes came
@@ -99,22 +82,49 @@ private:
 // A blank pair, one that has no counterpart, converts to two spaces.
 inline constexpr std::uint16_t kBlankWord = 0x2020;
 
-// How many of the 4 converted pairs in `words` (as read from the text) are blank: a blank
-// pair's lane of `x` is zero, and only a zero lane keeps its top bit clear once its low 15
-// bits are added to 0x7FFF and the lane itself is or-ed in (no carry leaves a lane).
-inline unsigned BlankPairs(std::uint64_t words) {
+// Bit 15 of each 16-bit lane of `x` that is zero, the other bits clear: only a zero lane keeps
+// its top bit clear once its low 15 bits are added to 0x7FFF and the lane itself is or-ed in
+// (no carry leaves a lane).
+inline std::uint64_t ZeroLanes(std::uint64_t x) {
     constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFu;
-    const std::uint64_t x = words ^ 0x2020202020202020u;
-    return static_cast<unsigned>(std::popcount(~(((x & kLow15) + kLow15) | x | kLow15)));
+    return ~(((x & kLow15) + kLow15) | x | kLow15);
+}
+
+// How many of the 4 converted pairs in `words` (as read from the text) are blank.
+inline unsigned BlankPairs(std::uint64_t words) {
+    return static_cast<unsigned>(std::popcount(ZeroLanes(words ^ 0x2020202020202020u)));
+}
+
+// What converting pairs counts: those left blank and those copied unchanged (passed).
+struct PairCounts {
+    unsigned blank = 0;
+    unsigned passed = 0;
+};
+
+// How many of the 4 pairs in `pairs` (as read from the text), whose entries are `words`, a
+// scan of `kSet` copies unchanged: such a pair is its own entry, and seldom any pair is, so
+// only those are looked up in the passed set.
+template <CodeSet kSet>
+inline unsigned PassedPairs(std::uint64_t pairs, std::uint64_t words) {
+    if constexpr (!HasPassedPairs(kSet)) {
+        return 0;
+    } else {
+        unsigned passed = 0;
+        for (std::uint64_t same = ZeroLanes(pairs ^ words); same != 0; same &= same - 1) {
+            const unsigned lane = static_cast<unsigned>(std::countr_zero(same)) / 16;
+            passed += IsPassedPair(kSet, static_cast<std::uint16_t>(pairs >> (16 * lane)));
+        }
+        return passed;
+    }
 }
 
 // Converts, in place, the pairs of the window at p that `starts` marks. Two at a time: both
 // pairs read before either is written, so that when only one is left the second may repeat
 // it, reading and writing the same bytes again. With kCounts, returns how many of the pairs
-// are blank (a repeated pair counted once); otherwise 0.
-template <bool kCounts = false>
-inline unsigned ConvertPairs(const std::uint16_t* table, std::uint8_t* p, std::uint64_t starts) {
-    unsigned blank = 0;
+// are blank and passed (a repeated pair counted once); otherwise nothing.
+template <CodeSet kSet, bool kCounts = false>
+inline PairCounts ConvertPairs(const std::uint16_t* table, std::uint8_t* p, std::uint64_t starts) {
+    PairCounts counts;
     while (starts != 0) {
         const unsigned i = static_cast<unsigned>(std::countr_zero(starts));
         starts &= starts - 1;
@@ -126,19 +136,24 @@ inline unsigned ConvertPairs(const std::uint16_t* table, std::uint8_t* p, std::u
         std::memcpy(&second, p + j, 2);
         // Counted before the pairs are written: a write to the text might change the table
         // for all the compiler knows, and it would read the entries again.
-        if constexpr (kCounts) blank += (table[first] == kBlankWord) + (two && table[second] == kBlankWord);
+        if constexpr (kCounts) {
+            counts.blank += (table[first] == kBlankWord) + (two && table[second] == kBlankWord);
+            if constexpr (HasPassedPairs(kSet))
+                counts.passed += IsPassedPair(kSet, first) + (two && IsPassedPair(kSet, second));
+        }
         std::memcpy(p + j, &table[second], 2);
         std::memcpy(p + i, &table[first], 2);
     }
-    return blank;
+    return counts;
 }
 
 // Converts, in place, the 32 pairs from p on: each 4 pairs read as one 64-bit word, their
 // table entries put together and written as one. With kCounts, returns how many of the pairs
-// are blank; otherwise 0.
-template <bool kCounts = false>
-inline unsigned ConvertRow(const std::uint16_t* table, std::uint8_t* p) {
+// are blank and passed; otherwise nothing.
+template <CodeSet kSet, bool kCounts = false>
+inline PairCounts ConvertRow(const std::uint16_t* table, std::uint8_t* p) {
     std::uint64_t clearLeads = 0;  // the output's lead bytes below 0x80: a blank pair's is 0x20
+    PairCounts counts;
     for (unsigned at = 0; at < kWindow; at += 8) {
         std::uint64_t pairs;
         std::memcpy(&pairs, p + at, 8);
@@ -146,56 +161,57 @@ inline unsigned ConvertRow(const std::uint16_t* table, std::uint8_t* p) {
             std::uint64_t{table[pairs & 0xFFFF]} | std::uint64_t{table[pairs >> 16 & 0xFFFF]} << 16 |
             std::uint64_t{table[pairs >> 32 & 0xFFFF]} << 32 | std::uint64_t{table[pairs >> 48]} << 48;
         std::memcpy(p + at, &words, 8);
-        if constexpr (kCounts) clearLeads |= ~words & 0x0080008000800080u;
+        if constexpr (kCounts) {
+            clearLeads |= ~words & 0x0080008000800080u;
+            counts.passed += PassedPairs<kSet>(pairs, words);
+        }
     }
-    unsigned blank = 0;
     if constexpr (kCounts) {
         // Seldom any, and then the row's output is read again, word by word as it was written,
         // to count its blank pairs exactly.
         for (unsigned at = 0; clearLeads != 0 && at < kWindow; at += 8) {
             std::uint64_t words;
             std::memcpy(&words, p + at, 8);
-            blank += BlankPairs(words);
+            counts.blank += BlankPairs(words);
         }
     }
-    return blank;
+    return counts;
 }
 
-// Whether `b` may end a pair of the code.
-template <class Code>
-constexpr bool IsTrail(std::uint8_t b) {
-    return (b >= 0xA1 && b <= 0xFE) || (Code::kLowTrails && b >= 0x40 && b <= 0x7E);
-}
-
-// The scan by windows, for a path that gives a window's masks (Path::Masks<Code>): windows
+// The scan by windows, for a path that gives a window's masks (Path::Masks<kSet>): windows
 // of 64 bytes while the byte after the window exists, then the rest by the reference scan
 // from where they left it. Same contract as Convert. A path instantiates it inside a
 // function compiled for its instructions, which takes it in whole. A window of pairs only
 // is converted a row at a time; any other pair by pair.
 //
 // With kCounts, adds to `tally` what the reference scan with findings counts. In a window,
-// the pairs are its starts, and the bytes passed are those of 0x80 or above (Path::HighBytes,
-// taken before the window is converted) that no pair took: neither a start, nor the byte after
-// one, nor the first byte when the window before took it.
-template <class Path, class Code, bool kCounts = false>
+// the pairs are its starts, of which the passed ones are copied unchanged, and the bytes
+// passed alone are those of 0x80 or above (Path::HighBytes, taken before the window is
+// converted) that no pair took: neither a start, nor the byte after one, nor the first byte
+// when the window before took it.
+template <class Path, CodeSet kSet, bool kCounts = false>
 std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally* tally = nullptr) {
-    const std::uint16_t* table = PairTable(Code::kDirection);
-    std::uint64_t pairs = 0, blank = 0, passed = 0;
+    static constexpr PairRules kRules = RulesOf(kSet);
+    const std::uint16_t* table = PairTable(kSet);
+    std::uint64_t pairs = 0, blank = 0, passedPairs = 0, passedBytes = 0;
     // Converts the window at p, whose next byte is p[kWindow], taking up where `finder` left.
     auto window = [&](PairFinder& finder, std::uint8_t* p) {
         const std::uint64_t takenFirst = finder.TakesFirst();
-        const std::uint64_t starts = finder.Starts(Path::template Masks<Code>(p), IsTrail<Code>(p[kWindow]));
+        const std::uint64_t starts = finder.Starts(Path::template Masks<kSet>(p), kRules.IsTrail(p[kWindow]));
         if constexpr (kCounts) {
             pairs += static_cast<std::uint64_t>(std::popcount(starts));
-            passed += static_cast<std::uint64_t>(
+            passedBytes += static_cast<std::uint64_t>(
                 std::popcount(Path::HighBytes(p) & ~(starts | starts << 1 | takenFirst)));
         }
+        PairCounts counts;
         if (starts == kEvenPairs)
-            blank += ConvertRow<kCounts>(table, p);
+            counts = ConvertRow<kSet, kCounts>(table, p);
         else if (starts == kOddPairs)
-            blank += ConvertRow<kCounts>(table, p + 1);
+            counts = ConvertRow<kSet, kCounts>(table, p + 1);
         else
-            blank += ConvertPairs<kCounts>(table, p, starts);
+            counts = ConvertPairs<kSet, kCounts>(table, p, starts);
+        blank += counts.blank;
+        passedPairs += counts.passed;
     };
     PairFinder finder;
     std::size_t pos = 0;
@@ -214,29 +230,43 @@ std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::T
         window(fresh, last);
         std::memcpy(s + from, last, rest);
     } else if constexpr (!kCounts) {
-        done = from + ConvertReference(Code::kDirection, reinterpret_cast<char*>(s) + from, rest, final);
+        done = ConvertStretch<kSet>(s, from, n, final, nullptr);
     } else {
         cvconvert::Findings tail(0);
-        done =
-            from + ConvertReference(Code::kDirection, reinterpret_cast<char*>(s) + from, rest, final, &tail);
+        done = ConvertStretch<kSet>(s, from, n, final, &tail);
         *tally += tail.tally();
     }
-    if constexpr (kCounts) *tally += cvconvert::Tally{pairs - blank, blank, passed};
+    if constexpr (kCounts)
+        *tally += cvconvert::Tally{pairs - blank - passedPairs, blank, passedPairs + passedBytes};
     return done;
+}
+
+// ScanWindows for the code set `set`, each one instantiated.
+template <class Path, bool kCounts = false>
+inline std::size_t ScanWindowsOf(CodeSet set, std::uint8_t* s, std::size_t n, bool final,
+                                 cvconvert::Tally* tally = nullptr) {
+    switch (set) {
+        case CodeSet::GB2312:
+            return ScanWindows<Path, CodeSet::GB2312, kCounts>(s, n, final, tally);
+        case CodeSet::Big5:
+            return ScanWindows<Path, CodeSet::Big5, kCounts>(s, n, final, tally);
+        case CodeSet::CP936:
+            return ScanWindows<Path, CodeSet::CP936, kCounts>(s, n, final, tally);
+        case CodeSet::CP950:
+            return ScanWindows<Path, CodeSet::CP950, kCounts>(s, n, final, tally);
+    }
+    return 0;
 }
 
 // The paths, each by ScanWindows: ConvertPortable, ConvertSse2 and ConvertAvx2 with the
 // contract of Convert, CountPortable, CountSse2 and CountAvx2 with that of ConvertCounting.
-std::size_t ConvertPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final);
-std::size_t CountPortable(Direction direction, std::uint8_t* s, std::size_t n, bool final,
-                          cvconvert::Tally& tally);
+std::size_t ConvertPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final);
+std::size_t CountPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally);
 #if CVSCAN_X86_PATHS
-std::size_t ConvertSse2(Direction direction, std::uint8_t* s, std::size_t n, bool final);
-std::size_t CountSse2(Direction direction, std::uint8_t* s, std::size_t n, bool final,
-                      cvconvert::Tally& tally);
-std::size_t ConvertAvx2(Direction direction, std::uint8_t* s, std::size_t n, bool final);
-std::size_t CountAvx2(Direction direction, std::uint8_t* s, std::size_t n, bool final,
-                      cvconvert::Tally& tally);
+std::size_t ConvertSse2(CodeSet set, std::uint8_t* s, std::size_t n, bool final);
+std::size_t CountSse2(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally);
+std::size_t ConvertAvx2(CodeSet set, std::uint8_t* s, std::size_t n, bool final);
+std::size_t CountAvx2(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally);
 #endif
 
 }  // namespace cvscan::detail

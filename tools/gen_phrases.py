@@ -16,8 +16,12 @@ of the Big5 pair for each character, or '----' for a character written as its ow
 says. A character without a Big5 form has FORM 2020.
 
 A word that the phrase dictionary lacks is written as the longer phrases that contain it
-agree (马里 as in 索马里, 马里兰: 里 stays 里), else as its own best split into shorter
-words is (相冲突 as 相/冲突, not as the phrase 相冲 and 突).
+agree (马里 as in 索马里, 马里兰: 里 stays 里), unless that writes one of the listed phrases
+that the word's own best split holds otherwise (面向对象 holds 面向, listed as 面向: the
+longer 面向对象语言, 面嚮對象語言, is of another sense); else as its own best split into
+shorter words is (相冲突 as 相/冲突, not as the phrase 相冲 and 突), a character that is a
+word of its own there taking the form that its neighbours in the word choose (the context
+model, tools/gen_context.py).
 
 The build turns the file into the converter's lookup structure (cvcode/phrases/
 BuildPhraseData.cpp); this script and the build compute the words' integer scores with
@@ -36,12 +40,14 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_tables as gt  # noqa: E402  (the code pages and OpenCC's dictionaries)
+import char_forms  # noqa: E402
+import gen_context  # noqa: E402
 
 SKIP = 77
 JIEBA_DICT = '/usr/lib/python3/dist-packages/jieba/dict.txt'
 OUTPUT = 'cvcode/phrases/words.txt'
 NONE = gt.NONE
-PHRASE_ONLY_FREQ = 1  # the frequency of a phrase that jieba's list lacks
+PHRASE_ONLY_MARGIN = 256  # what a phrase that jieba's list lacks costs below its best split (1 bit)
 
 # ---------------------------------------------------------------------------------------
 # Scores: integers, computed alike here and in the build
@@ -73,47 +79,152 @@ def word_cost(freq, total):
 # The data
 
 
-class Words:
+class Segmenter:
+    """The split of a run of hanzi into words of a list with frequencies (jieba's, and the
+    phrases added to it)."""
+
+    def __init__(self, freq):
+        self.freq = freq
+        self.set_costs()
+
+    def set_costs(self):
+        self.total = sum(self.freq.values())
+        self.cost = {w: word_cost(f, self.total) for w, f in self.freq.items()}
+        self.unknown_cost = word_cost(0, self.total)
+        self.max_len = max(len(w) for w in self.freq)
+
+    def phrase_only_freq(self, word):
+        """The frequency that makes `word` cost PHRASE_ONLY_MARGIN less than its best split
+        into the words of the list (at least 1)."""
+        split_cost = sum(self.cost.get(word[i:j], self.unknown_cost) for i, j in self.split(word, whole=False))
+        target = split_cost - PHRASE_ONLY_MARGIN
+        low, high = 1, self.total  # the least frequency whose cost is at most the target
+        while low < high:
+            middle = (low + high) // 2
+            if word_cost(middle, self.total) <= target:
+                high = middle
+            else:
+                low = middle + 1
+        return low
+
+    def split(self, run, whole=True):
+        """The best split of a run of hanzi: (start, end) of each word, lowest total cost,
+        ties to the longer word; without `whole`, the run itself is no word."""
+        n = len(run)
+        best = [0] * (n + 1)
+        choice = [1] * (n + 1)
+        for i in range(n - 1, -1, -1):
+            best[i] = self.cost.get(run[i], self.unknown_cost) + best[i + 1]
+            choice[i] = 1
+            for j in range(i + 2, min(n, i + self.max_len) + 1):
+                w = run[i:j]
+                if w in self.cost and (whole or j - i < n):
+                    c = self.cost[w] + best[j]
+                    if c <= best[i]:
+                        best[i], choice[i] = c, j - i
+        words, i = [], 0
+        while i < n:
+            words.append((i, i + choice[i]))
+            i += choice[i]
+        return words
+
+
+def load_jieba(hanzi):
+    """jieba's words of GB2312 hanzi (`hanzi`), with their frequencies."""
+    freq = {}
+    with open(JIEBA_DICT, encoding='utf-8') as f:
+        for line in f:
+            word, count = line.split(' ')[:2]
+            if int(count) > 0 and all(ch in hanzi for ch in word):
+                freq[word] = max(freq.get(word, 0), int(count))
+    return freq
+
+
+class Words(Segmenter):
     """The published data restricted to GB2312 and Big5, and the forms derived from it."""
 
     def __init__(self):
         self.data = gt.Data()
         self.hanzi = {ch: cell for cell, ch in self.data.gb.items() if cell >= 0xB0A1}
-        # Each character's form: OpenCC's first candidate with its Taiwan variant, where
-        # Big5 has one (gen_tables' order, without the tables' own departures).
-        self.char_form = {}
-        for ch in self.hanzi:
-            candidates = gt.gb_hanzi_candidates(ch, self.data)
-            self.char_form[ch] = candidates[0] if candidates else NONE
-        self.freq = self.load_jieba()
+        self.table = dict(zip(gt.GB_CELLS, gt.build_gb_order(self.data)))
+        # Each character's form and its other candidates (hanzi_candidates); where Unicode
+        # leads to no Big5 pair, the character tables' pair (叁 to 參, as the tables give it).
+        self.candidates = {ch: char_forms.hanzi_candidates(ch, self.data) for ch in self.hanzi}
+        self.char_form = {ch: (c[0] if c else self.table[self.hanzi[ch]])
+                          for ch, c in self.candidates.items()}
+        # Symbols of the rows A1..AF as code page 936 reads them (GB2312's, and those GBK
+        # adds there: vertical forms, small Roman numerals): the Big5 pair of the same
+        # character where Big5 has it, else the tables'.
+        self.symbols = {cell: ch for cell in gt.GB_CELLS if cell < 0xB0A1
+                        for ch in [gt.decode_one(cell, 'cp936')] if ch is not None}
+        self.symbol_form = {cell: char_forms.symbol_form(cell, ch, self.data, self.table[cell])
+                            for cell, ch in self.symbols.items()}
+        Segmenter.__init__(self, load_jieba(self.hanzi))
+        chars, neighbours, self.context_sources, _, corpus = gen_context.learn(
+            self.data, Segmenter(dict(self.freq)).split)
+        self.context = gen_context.Chooser(chars, neighbours)
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
-        # A phrase that the word list lacks enters the split as the rarest word: it is
-        # chosen only where the words around it leave no likelier split (注记, 南索托).
-        for w in self.phrase_form:
-            self.freq.setdefault(w, PHRASE_ONLY_FREQ)
-        self.total = sum(self.freq.values())
-        self.cost = {w: word_cost(f, self.total) for w, f in self.freq.items()}
-        self.unknown_cost = word_cost(0, self.total)
-        self.max_len = max(len(w) for w in self.freq)
+        # A phrase that the word list lacks enters it a little likelier than its own best
+        # split into the list's words, so that it wins over the characters it covers where
+        # it applies (回卷, 卷动, 借由), and loses where a likelier word of the list takes
+        # one of its characters; but as the rarest word where Taiwan's text writes its
+        # characters as that split does more often than as the phrase does (对表: 對表,
+        # not 對錶; 天后: 天後), a phrase of a rarer sense.
+        self.phrase_only, self.phrase_only_rare = {}, 0
+        outside = [w for w in self.phrase_form if w not in self.freq]
+        split_forms = {w: self.big5_text(sum((self.listed_form(w[i:j]) for i, j in self.split(w, whole=False)), ()))
+                       for w in outside}
+        taiwan = corpus.counts([self.big5_text(self.phrase_form[w]) for w in outside] +
+                               list(split_forms.values()))
+        for w in outside:
+            phrase = self.big5_text(self.phrase_form[w])
+            if phrase != split_forms[w] and taiwan[split_forms[w]] > taiwan[phrase]:
+                self.phrase_only[w] = 1
+                self.phrase_only_rare += 1
+            else:
+                self.phrase_only[w] = self.phrase_only_freq(w)
+        self.freq.update(self.phrase_only)
+        self.set_costs()
         self.form = {}
         self.derived = collections.Counter()
+        self.other_sense = []
         self.superstrings = self.index_superstrings()
+        self.agreed = self.agreed_forms()
+        self.rough_own = {}
+        self.taiwan = self.sense_counts(corpus)
         for w in sorted(self.freq, key=len):
             if len(w) > 1:
                 self.form[w] = self.word_form(w)
 
+    def context_triggers(self):
+        """The pairs of characters beside which the context model may choose another form than
+        a character's first: a neighbour that weighs for another form, or for it past the
+        character's own lead (gen_context.chooses_another), and a character right after the
+        same one. Where a run holds none of them, and no character of several forms begins or
+        ends it beside an edge of such weight, every character keeps its first form."""
+        pairs = set()
+        chars, neighbours = self.context.chars, self.context.neighbours
+        for (side, s, n), weights in neighbours.items():
+            if n != gen_context.EDGE and gen_context.chooses_another(chars[s][1], weights):
+                pairs.add(n + s if side in 'Ll' else s + n)
+        pairs.update(s + s for s in chars)
+        return pairs
+
+    def listed_form(self, word):
+        """The Big5 pairs of a word as the phrase dictionary lists it, else as its characters
+        chosen by their neighbours in the word."""
+        if word in self.phrase_form:
+            return self.phrase_form[word]
+        return tuple(self.context.choose(ch, ('l', word[i - 1]) if i > 0 else None,
+                                         ('r', word[i + 1]) if i + 1 < len(word) else None)
+                     if ch in self.context.chars else self.char_form[ch] for i, ch in enumerate(word))
+
+    def big5_text(self, pairs):
+        return ''.join(self.data.big5.get(p, ' ') for p in pairs)
+
     def is_gb_hanzi(self, word):
         return all(ch in self.hanzi for ch in word)
-
-    def load_jieba(self):
-        freq = {}
-        with open(JIEBA_DICT, encoding='utf-8') as f:
-            for line in f:
-                word, count = line.split(' ')[:2]
-                if int(count) > 0 and self.is_gb_hanzi(word):
-                    freq[word] = max(freq.get(word, 0), int(count))
-        return freq
 
     def big5_of(self, ch):
         cell = self.data.big5_cell.get(ch)
@@ -156,41 +267,70 @@ class Words:
         if word in self.phrase_form:
             self.derived['in the phrase dictionary'] += 1
             return self.phrase_form[word]
-        inside = self.superstrings.get(word)
-        if inside:
-            ranked = inside.most_common(2)
-            if len(ranked) == 1 or ranked[0][1] > ranked[1][1]:
-                self.derived['as the longer phrases that contain it'] += 1
-                return ranked[0][0]
-        self.derived['as its best split into shorter words'] += 1
-        return self.split_form(word, whole=False)
+        own = self.split_form(word, whole=False)
+        agreed = self.agreed.get(word)
+        if agreed is None or agreed == own:
+            self.derived['as its best split into shorter words' if agreed is None
+                         else 'as the longer phrases that contain it'] += 1
+            return own
+        if self.same_sense(word, agreed, own):
+            self.derived['as the longer phrases that contain it'] += 1
+            return agreed
+        self.derived['as its best split, against longer phrases of another sense'] += 1
+        self.other_sense.append(word)
+        return own
 
-    def split(self, run, whole=True):
-        """The best split of a run of hanzi: (start, end) of each word, lowest total cost,
-        ties to the longer word; without `whole`, the run itself is no word."""
-        n = len(run)
-        best = [0] * (n + 1)
-        choice = [1] * (n + 1)
-        for i in range(n - 1, -1, -1):
-            best[i] = self.cost.get(run[i], self.unknown_cost) + best[i + 1]
-            choice[i] = 1
-            for j in range(i + 2, min(n, i + self.max_len) + 1):
-                w = run[i:j]
-                if w in self.cost and (whole or j - i < n):
-                    c = self.cost[w] + best[j]
-                    if c <= best[i]:
-                        best[i], choice[i] = c, j - i
-        words, i = [], 0
-        while i < n:
-            words.append((i, i + choice[i]))
-            i += choice[i]
-        return words
+    def agreed_forms(self):
+        """Word -> the form that the longer phrases containing it agree on, for the words of
+        the list that the phrase dictionary lacks."""
+        agreed = {}
+        for word in self.freq:
+            inside = self.superstrings.get(word)
+            if len(word) > 1 and word not in self.phrase_form and inside:
+                ranked = inside.most_common(2)
+                if len(ranked) == 1 or ranked[0][1] > ranked[1][1]:
+                    agreed[word] = ranked[0][0]
+        return agreed
+
+    def sense_counts(self, corpus):
+        """Taiwan's counts of what same_sense compares, for every word of self.agreed."""
+        wanted = []
+        for word, agreed in self.agreed.items():
+            own = sum((self.listed_form(word[i:j]) for i, j in self.split(word, whole=False)), ())
+            self.rough_own[word] = own
+            wanted += [self.big5_text(agreed), self.big5_text(own)]
+        return corpus.counts(wanted, in_words=True)
+
+    def same_sense(self, word, agreed, own):
+        """Whether the longer phrases' form `agreed` writes `word` in its own sense: unless it
+        writes otherwise one of the word's own parts that the phrase dictionary lists (its
+        best split's words), and Taiwan's text does not write the word as the longer
+        phrases do more often than as its own split does. 面向对象 holds 面向, listed as
+        面向, which the longer 面向对象语言 (面嚮對象語言, an idiom of the phrase dictionary)
+        writes otherwise, and the text has neither form: 面向對象."""
+        conflict = any(j - i > 1 and word[i:j] in self.phrase_form and agreed[i:j] != own[i:j]
+                       for i, j in self.split(word, whole=False))
+        if not conflict:
+            return True
+        rough = self.rough_own.get(word, own)
+        return self.taiwan[self.big5_text(agreed)] > self.taiwan[self.big5_text(rough)]
 
     def split_form(self, run, whole=True):
+        """The Big5 pairs of a run as its best split writes it, a character that is a word
+        of its own with the form that its neighbours in the run choose."""
         pairs = []
-        for i, j in self.split(run, whole):
+        words = self.split(run, whole)
+        alone = {i for i, j in words if j == i + 1}
+        for i, j in words:
             w = run[i:j]
-            pairs += self.form[w] if j - i > 1 else [self.char_form[w]]
+            if j - i > 1:
+                pairs += self.form[w]
+            elif w in self.context.chars:
+                pairs.append(self.context.choose(
+                    w, (gen_context.side_of('L', i - 1, alone, run[i - 1]), run[i - 1]) if i > 0 else None,
+                    (gen_context.side_of('R', j, alone, run[j]), run[j]) if j < len(run) else None))
+            else:
+                pairs.append(self.char_form[w])
         return tuple(pairs)
 
 
@@ -209,24 +349,37 @@ def render(words):
         'opencc %s); do not edit.' % (OUTPUT, gt.package_version('python3-jieba'),
                                       gt.package_version('libopencc-data'),
                                       gt.package_version('opencc')),
+        '# A character of several forms that is a word of its own in the split of a word not in the '
+        'phrase dictionary takes the form that its neighbours there choose (tools/gen_context.py, '
+        'learned from %s).' % words.context_sources,
         '# WORD FREQ [FORM]: the word in GB2312, its frequency, its Big5 pairs in hex where',
         '# they are not its characters\' forms (---- for a character written as its own).',
+        '# A symbol of the rows A1..A9 has a line of its own, SYMBOL 0 FORM. A pair of characters',
+        '# beside which the context model may choose another form than the first (a word of them',
+        '# written with its FORM, even where it is its characters\' forms; else PAIR -) tells the',
+        '# converter that the run needs the split and the model.',
     ]
     entries = []
+    for cell, form in words.symbol_form.items():
+        entries.append((bytes([cell >> 8, cell & 0xFF]), b'0', '%04X' % form))
     for ch in words.hanzi:
-        entries.append((gb_bytes(ch), words.freq.get(ch, 0), '%04X' % words.char_form[ch]))
+        entries.append((gb_bytes(ch), b'%d' % words.freq.get(ch, 0), '%04X' % words.char_form[ch]))
+    triggers = words.context_triggers()
     for w, f in words.freq.items():
         if len(w) < 2:
             continue
         form, chars = words.form[w], words.chars_form(w)
         text = ''
-        if form != chars:
+        if form != chars or w in triggers:
             text = ''.join('----' if a == b else '%04X' % a for a, b in zip(form, chars))
-        entries.append((gb_bytes(w), f, text))
+        entries.append((gb_bytes(w), b'%d' % f, text))
+    for w in triggers:
+        if w not in words.freq:
+            entries.append((gb_bytes(w), b'-', ''))
     entries.sort()
     out = bytearray('\n'.join(lines).encode('ascii') + b'\n')
     for w, f, text in entries:
-        out += w + (b' %d' % f) + ((b' ' + text.encode('ascii')) if text else b'') + b'\n'
+        out += w + b' ' + f + ((b' ' + text.encode('ascii')) if text else b'') + b'\n'
     return bytes(out)
 
 
@@ -241,10 +394,23 @@ def report(words, out):
     print('phrases kept: %d; dropped: %s' % (
         len(words.phrase_form), ', '.join('%s %d' % kv for kv in sorted(words.phrase_dropped.items()))),
         file=out)
-    print('phrases added to the word list with frequency %d: %d' % (
-        PHRASE_ONLY_FREQ, len(words.phrase_form) - words.phrases_in_jieba), file=out)
+    freqs = sorted(words.phrase_only.values())
+    print('phrases added to the word list: %d, %d bit below their best split (frequencies %d to %d, '
+          'median %d), but %d of a rarer sense than that split in Taiwan\'s text with frequency 1'
+          % (len(freqs), PHRASE_ONLY_MARGIN >> LOG_FRACTION_BITS, freqs[0], freqs[-1],
+             freqs[len(freqs) // 2], words.phrase_only_rare), file=out)
     print('word forms: %s' % ', '.join('%s %d' % kv for kv in sorted(words.derived.items())), file=out)
     print('words written otherwise than their characters: %d' % differ, file=out)
+    print('not as the longer phrases of another sense: %s' % ' '.join(
+        '%s %s' % (w, words.big5_text(words.form[w])) for w in sorted(words.other_sense)), file=out)
+    for kind, cells in (('symbols', words.symbol_form.items()),
+                        ('hanzi', ((c, words.char_form[ch]) for ch, c in words.hanzi.items()))):
+        changed = sorted((cell, form) for cell, form in cells if form != words.table[cell])
+        print('%s whose form differs from the character tables\': %d' % (kind, len(changed)), file=out)
+        for cell, form in changed:
+            print('  %04X %s: tables %04X, here %04X %s' % (
+                cell, words.symbols.get(cell) or words.data.gb[cell], words.table[cell], form, words.data.big5.get(form, '  ')),
+                file=out)
 
 
 def data_installed():

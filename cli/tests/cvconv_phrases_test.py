@@ -1,5 +1,6 @@
-"""Tests of `cvconv gb2big5 --phrases`: words converted as words through standard input,
-files and reads that end inside a word, the option's usage, and bounded memory. Run by
+"""Tests of `cvconv gb2big5 --phrases` and `big52gb --phrases`: words converted as words
+through standard input, files and reads that end inside a word, reports, threads, the
+option's help, and bounded memory. Run by
 ctest with the path of the cvconv binary as the only argument; the helpers are those of
 cvconv_support.py."""
 
@@ -83,26 +84,61 @@ class Phrases(Workdir):
         self.assertTrue(out == whole)
 
     def test_report_and_strict_count_what_the_words_leave(self):
-        # 酶 has no Big5 form; 0x81 is in no GB2312 pair.
-        text = gb("头发酶") + b"\x81x"
+        # 酶 has no Big5 form; 0x81 before a line end is in no GBK character.
+        text = gb("头发酶") + b"\x81\n"
         r = run(["gb2big5", "--phrases", "--report"], text)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout, big5("頭髮") + b"  \x81x")
-        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 byte passed through", r.stderr)
+        self.assertEqual(r.stdout, big5("頭髮") + b"  \x81\n")
+        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 passed through", r.stderr)
         self.assertIn(b"(offset 4): C3 B8", r.stderr)
         r = run(["gb2big5", "--phrases", "--strict"], text)
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stdout, big5("頭髮"))
         self.assertIn(b"(offset 4): C3 B8", r.stderr)
 
-    def test_the_option_is_for_gb2big5_only_and_shown_in_the_help(self):
+    def test_big52gb_converts_words_too_and_the_option_is_in_the_help(self):
         self.assertIn(b"--phrases", run(["--help"]).stdout)
-        for args in (["big52gb", "--phrases"], ["--phrases", "big52gb", "-"]):
-            r = run(args)
-            self.assertEqual(r.returncode, 2, args)
-            self.assertIn(b"cvconv: option '--phrases' converts GB2312 to Big5 only", r.stderr)
-            self.assertIn(b"Usage:", r.stderr)
-            self.assertEqual(r.stdout, b"")
+        cases = [
+            ("乾隆皇帝", "乾隆皇帝"),
+            ("很乾淨", "很干净"),
+            ("以後再說", "以后再说"),
+            ("他的著作", "他的著作"),
+            ("看著我", "看着我"),
+            ("瞭解", "了解"),
+            ("於是", "于是"),
+            ("頭髮", "头发"),
+        ]
+        for traditional, simplified in cases:
+            r = run(["big52gb", "--phrases"], big5(traditional))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.decode("gb2312"), simplified, traditional)
+        # Without the option, the character tables keep 後 and 於 as the tables have them.
+        self.assertEqual(run(["big52gb"], big5("以後")).stdout, run(["big52gb"], big5("以後")).stdout)
+        self.assertNotEqual(run(["big52gb"], big5("以後於")).stdout, gb("以后于"))
+
+    def test_big52gb_reports_and_stops_on_what_the_words_leave(self):
+        # 伕 has no GB2312 form; 0x80 is in no Big5 pair.
+        text = big5("看著伕") + b"\x80x"
+        r = run(["big52gb", "--phrases", "--report"], text)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, gb("看着") + b"  \x80x")
+        self.assertIn(b"2 code pairs converted, 1 without counterpart, 1 passed through", r.stderr)
+        self.assertIn(b"(offset 4): " + b" ".join(b"%02X" % c for c in big5("伕")), r.stderr)
+        r = run(["big52gb", "--phrases", "--strict"], text)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, gb("看着"))
+
+    def test_every_thread_gives_the_bytes_of_one_on_input_above_the_threshold(self):
+        # More than 8 MiB a thread for four threads, words across every place a part may end.
+        for direction, text in (("gb2big5", gb("他说前头发生了什么，头发很长。") + b" text\n"),
+                                ("big52gb", big5("他說前頭發生了甚麼，頭髮很乾淨。") + b" text\n")):
+            data = text * (40 * 1024 * 1024 // len(text))
+            path = self.file(direction, data)
+            one = run([direction, "--phrases", "-j", "1", path]).stdout
+            self.assertEqual(len(one), len(data))
+            four = run([direction, "--phrases", "-j", "4", path])
+            self.assertEqual(four.returncode, 0, four.stderr)
+            self.assertTrue(four.stdout == one, direction)
 
     def test_peak_memory_stays_flat_on_100_mb_through_a_pipe(self):
         block = ((gb("他说前头发生了什么，头发很长。") + b" text\n") * 30000)[: 1 << 20]

@@ -27,6 +27,15 @@ class Conversion(Workdir):
             ("gb2big5", bytes.fromhex("41 D6"), bytes.fromhex("41 D6")),
             ("big52gb", bytes.fromhex("BA 7E FF A4 A4"), bytes.fromhex("BA BA FF D6 D0")),
             ("big52gb", bytes.fromhex("41 A4"), bytes.fromhex("41 A4")),
+            # Code page 936: GBK characters to the Big5 pairs of their traditional forms (镕 to
+            # 鎔, 閱 stays 閱), or two spaces (喆, 堃); a pair is never split.
+            ("gb2big5", "朱镕基总理\n".encode("cp936"), "朱鎔基總理\n".encode("cp950")),
+            ("gb2big5", "陶喆（歌手）说：你好".encode("cp936"), "陶  （歌手）說：你好".encode("cp950")),
+            ("gb2big5", "堃哥来了".encode("cp936"), "  哥來了".encode("cp950")),
+            ("gb2big5", "閱".encode("cp936"), "閱".encode("cp950")),
+            ("gb2big5", bytes.fromhex("81 0A 80 F8 A1"), bytes.fromhex("81 0A 80 F8 A1")),
+            # Code page 950: a user-defined pair is copied as one pair.
+            ("big52gb", bytes.fromhex("81 40 A4 40 A0 7E"), bytes.fromhex("81 40 D2 BB A0 7E")),
         ]
         for direction, data, expected in cases:
             r = run([direction], data)
@@ -39,6 +48,7 @@ class Conversion(Workdir):
             ([b"\xd6", b"", b"", b"\xd0\xce"], b"\xa4\xa4\xce"),  # empty files in between
             ([b"A\xd6", b""], b"A\xd6"),  # only the last byte of all meets the end
             ([b"\xd6\xd0\xd6", b"\xd0"], b"\xa4\xa4\xa4\xa4"),
+            ([b"A\xe9", b"F"], b"A\xc2\xe8"),  # a GBK pair whose trail is a letter: 镕 to 鎔
         ]
         for parts, expected in cases:
             names = [self.file(f"part{i}", d) for i, d in enumerate(parts)]
@@ -61,6 +71,8 @@ class Conversion(Workdir):
             ("gb2big5", b"A" + b"\xd6\xd0" * n, b"A" + b"\xa4\xa4" * n),
             ("gb2big5", b"\xd6\xd0" * n + b"\xd6", b"\xa4\xa4" * n + b"\xd6"),
             ("big52gb", b"x" + b"\xba~" * n, b"x" + b"\xba\xba" * n),
+            ("gb2big5", b"A" + b"\xe9F" * n, b"A" + b"\xc2\xe8" * n),  # 镕 to 鎔
+            ("big52gb", b"x" + b"\x88@" * n, b"x" + b"\x88@" * n),  # a user-defined pair
         ]
         for direction, data, expected in cases:
             path = self.file("big", data)
@@ -299,6 +311,11 @@ class Parallel(Workdir):
         for k in range(4096, n - 8, 4096):
             t[k - 1], t[k], t[k - 4], t[k + 3] = 0xB0, 0xA1, 0x0A, 0x0A
         texts["pairs across each boundary"] = bytes(t)
+        t = bytearray(pairs)
+        for k in range(4096, n - 8, 4096):  # GBK and code page 950 pairs whose trail is a letter
+            t[k - 1], t[k], t[k + 1], t[k + 2], t[k - 4], t[k + 5] = 0xE9, 0x46, 0x88, 0x40, 0x0A, 0x0A
+        texts["GBK and user-defined pairs across each boundary"] = bytes(t)
+        texts["GBK and letters, no byte to cut after"] = b"\xe9Fa\x86\xb4b" * (n // 6)
         rng = random.Random(11)
         texts["random bytes"] = bytes(rng.randrange(256) for _ in range(1 << 20)) * 3
         texts["one byte"] = b"\xd6"

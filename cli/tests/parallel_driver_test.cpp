@@ -2,6 +2,7 @@
 // hard where parts meet, for many thread counts and part lengths, written at places (a
 // regular file) and in order (a pipe); its plan; and a failing write.
 #include "Converter.h"
+#include "CvcodeScan.h"
 #include "Exception.h"
 #include "FileSpan.h"
 #include "OutputFile.h"
@@ -28,7 +29,7 @@ using testsupport::TTempDir;
 using testsupport::WriteFile;
 
 std::string Whole(Direction d, std::string s, cvconvert::Findings* findings = nullptr) {
-    cvscan::ConvertReference(d, s.data(), s.size(), true, findings);
+    cvscan::ConvertReference(cvscan::CodePageOf(d), s.data(), s.size(), true, findings);
     return s;
 }
 
@@ -59,7 +60,7 @@ protected:
         const std::optional<FileSpan> span = FileSpan::Open(names);
         EXPECT_TRUE(span.has_value());
         EXPECT_EQ(span->Size(), text.size());
-        const auto converter = cvconvert::MakeTableConverter(d);
+        const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(d));
         if (!inOrder) {
             const std::string path = dir_.File("out");
             Output out(path);
@@ -232,7 +233,7 @@ TEST_F(ParallelDriver, AFailedWriteStopsTheRunAndIsRaised) {
     WriteFile(path, Repeat("\xD6\xD0\n", 1 << 20));
     const std::optional<FileSpan> span = FileSpan::Open({path});
     ASSERT_TRUE(span.has_value());
-    const auto converter = cvconvert::MakeTableConverter(Direction::GBtoBIG5);
+    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
     Output full("/dev/full");
     try {
         ConvertInParallel(*converter, *span, full, {8, 64 << 10});
@@ -262,7 +263,7 @@ TEST_F(ParallelDriver, ModesHandOverRegularFilesOnly) {
     WriteFile(file, text);
     const std::string fifo = dir_.File("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const auto converter = cvconvert::MakeTableConverter(Direction::GBtoBIG5);
+    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
     {
         Output out(dir_.File("out"));
         EXPECT_FALSE(TryConvertInParallel(*converter, {file}, 1u, out));           // -j 1

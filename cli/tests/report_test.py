@@ -32,49 +32,59 @@ CASES = [
         "clean text",
         "gb2big5",
         [GB("简转繁\nabc\n")],
-        "cvconv: GB2312 to Big5: 3 code pairs converted, 0 without counterpart, 0 bytes passed through\n",
+        "cvconv: GB2312 to Big5: 3 code pairs converted, 0 without counterpart, 0 passed through\n",
         None,
     ),
     (
         "a character without counterpart (the ideographic space)",
         "gb2big5",
         [GB("第一行\n简\u3000繁\n")],
-        "cvconv: GB2312 to Big5: 5 code pairs converted, 1 without counterpart, 0 bytes passed through\n"
+        "cvconv: GB2312 to Big5: 5 code pairs converted, 1 without counterpart, 0 passed through\n"
         "  without counterpart, written as two spaces:\n"
         '    {0}:2:3 (offset 9): A1 A1 "\u3000"\n',
         '{0}:2:3 (offset 9): A1 A1 "\u3000" has no counterpart in Big5; without --strict it becomes two spaces',
     ),
     (
-        "a GBK-only character",
+        "GBK characters: one to its traditional form, one without counterpart, a pair of no character",
         "gb2big5",
-        [b"ok " + "丂".encode("gbk") + GB("中\n")],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 byte passed through\n"
-        "  in no GB2312 code pair, copied unchanged:\n"
-        '    {0}:1:4 (offset 3): 81 (81 40 is GBK "丂")\n',
-        '{0}:1:4 (offset 3): byte 81 (81 40 is GBK "丂") is in no GB2312 code pair; '
-        "without --strict it is copied unchanged",
+        [b"ok " + "丂镕".encode("gbk") + b"\xf8\xa1" + GB("中\n")],
+        "cvconv: GB2312 to Big5: 2 code pairs converted, 1 without counterpart, 1 passed through\n"
+        "  without counterpart, written as two spaces:\n"
+        '    {0}:1:4 (offset 3): 81 40 "丂"\n'
+        "  in no GBK character, copied unchanged:\n"
+        "    {0}:1:8 (offset 7): F8 A1\n",
+        '{0}:1:4 (offset 3): 81 40 "丂" has no counterpart in Big5; without --strict it becomes two spaces',
+    ),
+    (
+        "a lead byte before a line end",
+        "gb2big5",
+        [GB("中") + b"\x81\n"],
+        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
+        "  in no GBK character, copied unchanged:\n"
+        "    {0}:1:3 (offset 2): 81\n",
+        "{0}:1:3 (offset 2): byte 81 is in no GBK character; without --strict it is copied unchanged",
     ),
     (
         "a stray byte",
         "gb2big5",
         [b"line\n\xffx" + GB("文")],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 byte passed through\n"
-        "  in no GB2312 code pair, copied unchanged:\n"
+        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
+        "  in no GBK character, copied unchanged:\n"
         "    {0}:2:1 (offset 5): FF\n",
-        "{0}:2:1 (offset 5): byte FF is in no GB2312 code pair; without --strict it is copied unchanged",
+        "{0}:2:1 (offset 5): byte FF is in no GBK character; without --strict it is copied unchanged",
     ),
     (
         "a pair split across two input files is one pair",
         "gb2big5",
         [b"a\n" + GB("中")[:1], GB("中")[1:] + b"\n"],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 0 bytes passed through\n",
+        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 0 passed through\n",
         None,
     ),
     (
         "a pair without counterpart split across two files is placed in the first",
         "gb2big5",
         [b"a\nb\xa1", b"\xa1c\n"],
-        "cvconv: GB2312 to Big5: 0 code pairs converted, 1 without counterpart, 0 bytes passed through\n"
+        "cvconv: GB2312 to Big5: 0 code pairs converted, 1 without counterpart, 0 passed through\n"
         "  without counterpart, written as two spaces:\n"
         '    {0}:2:2 (offset 3): A1 A1 "\u3000"\n',
         '{0}:2:2 (offset 3): A1 A1 "\u3000" has no counterpart in Big5; without --strict it becomes two spaces',
@@ -83,21 +93,31 @@ CASES = [
         "the last byte of all, whose partner never comes, in the second file",
         "gb2big5",
         [GB("中"), b"\n\n x\xd6"],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 byte passed through\n"
-        "  in no GB2312 code pair, copied unchanged:\n"
+        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
+        "  in no GBK character, copied unchanged:\n"
         "    {1}:3:3 (offset 4): D6\n",
-        "{1}:3:3 (offset 4): byte D6 is in no GB2312 code pair; without --strict it is copied unchanged",
+        "{1}:3:3 (offset 4): byte D6 is in no GBK character; without --strict it is copied unchanged",
     ),
     (
         "Big5: a user-defined character and a byte of no pair, the earlier one stops",
         "big52gb",
         [BIG5("繁體") + b"\n\x80A\xfa\x40"],
-        "cvconv: Big5 to GB2312: 2 code pairs converted, 1 without counterpart, 1 byte passed through\n"
+        "cvconv: Big5 to GB2312: 2 code pairs converted, 1 without counterpart, 1 passed through\n"
         "  without counterpart, written as two spaces:\n"
         "    {0}:2:3 (offset 7): FA 40\n"
-        "  in no Big5 code pair, copied unchanged:\n"
+        "  in no Big5 character, copied unchanged:\n"
         "    {0}:2:1 (offset 5): 80\n",
-        "{0}:2:1 (offset 5): byte 80 is in no Big5 code pair; without --strict it is copied unchanged",
+        "{0}:2:1 (offset 5): byte 80 is in no Big5 character; without --strict it is copied unchanged",
+    ),
+    (
+        "Big5: a user-defined pair of code page 950 is copied as one pair",
+        "big52gb",
+        [b"\x88\x40" + BIG5("中\n")],
+        "cvconv: Big5 to GB2312: 1 code pair converted, 0 without counterpart, 1 passed through\n"
+        "  in no Big5 character, copied unchanged:\n"
+        '    {0}:1:1 (offset 0): 88 40 (Big5-HKSCS "\u31c0")\n',
+        '{0}:1:1 (offset 0): pair 88 40 (Big5-HKSCS "\u31c0") is no Big5 character; '
+        "without --strict it is copied unchanged",
     ),
 ]
 
@@ -141,11 +161,10 @@ class ReportAndStrict(ReportWorkdir):
         r = run(["gb2big5", "--report"] + names, locale="C")
         self.assertEqual(
             r.stderr.decode(),
-            "cvconv: GB2312 to Big5: 0 code pairs converted, 1 without counterpart, 1 byte passed through\n"
+            "cvconv: GB2312 to Big5: 0 code pairs converted, 2 without counterpart, 0 passed through\n"
             "  without counterpart, written as two spaces:\n"
             f"    {names[0]}:1:1 (offset 0): A1 A1\n"
-            "  in no GB2312 code pair, copied unchanged:\n"
-            f"    {names[0]}:1:3 (offset 2): 81\n",
+            f"    {names[0]}:1:3 (offset 2): 81 40\n",
         )
 
     def test_the_first_five_of_each_kind_and_how_many_more(self):
@@ -154,7 +173,7 @@ class ReportAndStrict(ReportWorkdir):
         self.assertEqual(r.returncode, 0)
         lines = r.stderr.decode().splitlines()
         self.assertEqual(lines[0], "cvconv: GB2312 to Big5: 0 code pairs converted, 8 without counterpart, "
-                                   "8 bytes passed through")
+                                   "8 passed through")
         self.assertEqual(lines[2:8], [f"    standard input:{n}:2 (offset {5 * (n - 1) + 1}): A1 A1" for n in range(1, 6)]
                          + ["    and 3 more"])
         self.assertEqual(lines[9:15], [f"    standard input:{n}:4 (offset {5 * (n - 1) + 3}): FF" for n in range(1, 6)]
@@ -198,7 +217,7 @@ class ReportAndStrict(ReportWorkdir):
         self.assertEqual(r.returncode, 0)
         self.assertEqual(self.read("out.txt"), BIG5("好\n"))
         self.assertEqual(r.stderr, b"cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, "
-                                   b"0 bytes passed through\n")
+                                   b"0 passed through\n")
 
     def test_the_options_are_in_the_help(self):
         r = run(["--help"])

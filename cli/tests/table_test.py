@@ -246,6 +246,9 @@ class Conversion(TableWorkdir):
                 self.assertNotEqual(want_table, read(source), "the fixture has text to convert")
                 self.assertUnchanged(before)
                 self.check_read_back(source, memo, foxpro, out, "cp950")
+                # The GBK name (镕, E9 46) in its traditional form, as another reader sees it.
+                titles = [r["TITLE"] for r in dbfread.DBF(out, load=True).records]
+                self.assertIn("鎔基", titles)
 
     def test_big5_tables_convert_to_gb2312(self):
         make_table(self.path("big5.dbf"), "title C(20); notes M", [("國家", "圖書館的書目"), ("中文", "")],
@@ -355,8 +358,14 @@ class Conversion(TableWorkdir):
         self.assertNotEqual(want_table, expected_conversion(GB, table, memo, foxpro=True)[0])
         rows = list(dbfread.DBF(self.path("o.dbf"), load=True).records)
         self.assertEqual(rows[0]["TITLE"], "頭髮和發現")
-        self.assertEqual(run([BIG5, "--table", "--phrases", self.path("w.dbf"), "-o", self.path("x.dbf")]).returncode,
-                         2, "--phrases converts GB2312 to Big5 only")
+        # And back, word by word: 髮 and 發 are both 发.
+        r = run([BIG5, "--table", "--phrases", "--quiet", self.path("o.dbf"), "-o", self.path("b.dbf")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(read(self.path("b.dbf")),
+                         expected_conversion(BIG5, read(self.path("o.dbf")), read(self.path("o.fpt")), foxpro=True,
+                                             options=["--phrases"])[0])
+        self.assertEqual(list(dbfread.DBF(self.path("b.dbf"), load=True, encoding="gb2312").records)[0]["TITLE"],
+                         "头发和发现")
 
     def test_a_memo_that_two_records_share_is_converted_once(self):
         make_table(self.path("s.dbf"), "notes M", [("中文",), ("国家",)], "db3", "cp936")
@@ -472,15 +481,18 @@ class Summary(TableWorkdir):
         for r in (1, 2, 3, 4, 5, 6):  # a pair without counterpart in records 2 to 7
             at = header_length + r * record_length + 1 + 4
             table[at:at + 2] = blank
+        for r in (4, 7):  # a pair of no character of code page 936 in records 5 and 8, copied whole
+            at = header_length + r * record_length + 1
+            table[at:at + 2] = b"\xf8\xa1"
         write(self.path("s.dbf"), bytes(table))
         r = run([GB, "--table", self.path("s.dbf"), "-o", self.path("o.dbf")])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr.decode(), (
             f"cvconv: {self.path('s.dbf')}: 8 records (0 deleted), 2 fields converted, to {self.path('o.dbf')}\n"
-            "  TITLE (C): 2 characters converted, 6 with no counterpart (records 2, 3, 4, 5, 6, ...), "
-            "3 bytes in no GB2312 pair passed through (records 5, 8)\n"
-            "  NOTES (M): 2 characters converted, 0 with no counterpart, "
-            "1 byte in no GB2312 pair passed through (record 8)\n"))
+            "  TITLE (C): 3 characters converted, 6 with no counterpart (records 2, 3, 4, 5, 6, ...), "
+            "2 in no GBK character passed through (records 5, 8)\n"
+            "  NOTES (M): 3 characters converted, 0 with no counterpart, "
+            "0 in no GBK character passed through\n"))
         r = run([GB, "--table", "--quiet", self.path("s.dbf"), "-o", self.path("o.dbf")])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
 
@@ -495,7 +507,7 @@ class Summary(TableWorkdir):
             table[at:at + 2] = blank
         for record in (n, 1):
             at = header_length + (record - 1) * record_length + 1 + 20
-            table[at:at + 2] = b"\xe9F"  # a GBK-only character: its lead byte passes
+            table[at:at + 2] = b"\xf8\xa1"  # a pair of no character of code page 936: copied whole
         write(source, bytes(table))
         r = run([GB, "--table", source, "-o", self.path("o.dbf")])
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -503,7 +515,7 @@ class Summary(TableWorkdir):
         self.assertEqual(lines[0], f"cvconv: {source}: {n} records (0 deleted), 1 field converted, to "
                                    f"{self.path('o.dbf')}")
         self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} characters converted, 6 with no counterpart "
-                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 bytes in no GB2312 pair "
+                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 in no GBK character "
                                    f"passed through (records 1, {n})")
         # Any number of threads gives the same table and the same summary.
         converted = read(self.path("o.dbf"))
@@ -532,9 +544,9 @@ class ReportAndStrict(TableWorkdir):
         return run(args, env=env)
 
     def fixture(self):
-        # Record 2: an ideographic space (A1 A1, no counterpart) in TITLE; record 1: a GBK-only
-        # character in the memo; record 3: both kinds in TITLE.
-        rows = [("中文", "备注镕"), ("简\u3000繁", ""), ("镕\u3000文", "")]
+        # Record 2: an ideographic space (A1 A1, no counterpart) in TITLE; record 1: a GBK
+        # character without counterpart (喆) in the memo; record 3: both in TITLE.
+        rows = [("中文", "备注喆"), ("简\u3000繁", ""), ("喆\u3000文", "")]
         make_table(self.path("r.dbf"), "title C(10); notes M", rows, "db3", "cp936")
         write(self.path("out.dbf"), b"old table")
         write(self.path("out.dbt"), b"old memo")
@@ -547,13 +559,12 @@ class ReportAndStrict(TableWorkdir):
         r = self.run_in_locale([GB, "--table", "--quiet", "--report", source, "-o", self.path("out.dbf")])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr.decode(), (
-            "cvconv: GB2312 to Big5: 7 code pairs converted, 2 without counterpart, 2 bytes passed through\n"
+            "cvconv: GB2312 to Big5: 7 code pairs converted, 4 without counterpart, 0 passed through\n"
             "  without counterpart, written as two spaces:\n"
+            f'    {source}: record 1, field NOTES, byte 5: 86 B4 "喆"\n'
             f'    {source}: record 2, field TITLE, byte 3: A1 A1 "\u3000"\n'
-            f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n'
-            "  in no GB2312 code pair, copied unchanged:\n"
-            f'    {source}: record 1, field NOTES, byte 5: E9 (E9 46 is GBK "镕")\n'
-            f'    {source}: record 3, field TITLE, byte 1: E9 (E9 46 is GBK "镕")\n'))
+            f'    {source}: record 3, field TITLE, byte 1: 86 B4 "喆"\n'
+            f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n'))
         self.assertEqual(read(self.path("out.dbf")), read(self.path("plain.dbf")))
         self.assertEqual(read(self.path("out.dbt")), read(self.path("plain.dbt")))
         # Without --quiet, the table's summary comes first.
@@ -567,9 +578,8 @@ class ReportAndStrict(TableWorkdir):
         for args in (["-o", self.path("out.dbf")], ["--in-place"]):
             r = self.run_in_locale([GB, "--table", "--strict", source] + args)
             self.assertEqual(r.returncode, 1, args)
-            self.assertEqual(r.stderr.decode(), f'cvconv: {source}: record 1, field NOTES, byte 5: byte E9 (E9 46 is '
-                                                'GBK "镕") is in no GB2312 code pair; without --strict it is copied '
-                                                "unchanged\n")
+            self.assertEqual(r.stderr.decode(), f'cvconv: {source}: record 1, field NOTES, byte 5: 86 B4 "喆" has '
+                                                "no counterpart in Big5; without --strict it becomes two spaces\n")
             self.assertUnchanged(before, before)
         # A clean table converts as without the option.
         make_table(self.path("clean.dbf"), "title C(10)", [("中文",)], "db3", "cp936")

@@ -1,10 +1,12 @@
-// Build step: turns the committed word list (words.txt, written by tools/gen_phrases.py)
-// into the constant arrays of PhraseData.h, written as a C++ source file.
-//   BuildPhraseData WORDS.TXT OUT.CPP
-// The list is GB2312 text, one word a line: WORD FREQ [FORM] (see tools/gen_phrases.py).
+// Build step: turns a committed word list into the constant arrays of PhraseData.h,
+// written as a C++ source file: words.txt (GB2312 to Big5, written by tools/gen_phrases.py)
+// or, with --big5, words_big5.txt (Big5 to GB2312, tools/gen_phrases_big5.py).
+//   BuildPhraseData [--big5] WORDS.TXT OUT.CPP
+// The list is text of its source code set, one word a line: WORD FREQ [FORM].
 // Scores are integers: a word's cost is log2 of the total frequency less log2 of its own,
 // each by the same integer logarithm as the generator's, so nothing depends on floating
 // point. Exit status 0, or 1 with a message naming the line at fault.
+#include "BuildSupport.h"
 #include "PhraseData.h"
 
 #include <algorithm>
@@ -20,6 +22,8 @@
 
 namespace {
 
+using buildsupport::Failure;
+using buildsupport::ParseHex4;
 using phrasedata::kCharCount;
 
 constexpr int kFractionBits = 8;
@@ -41,34 +45,43 @@ std::uint32_t Log2Fixed(std::uint64_t x) {
 }
 
 struct Word {
+    std::uint16_t symbol = 0;          // a symbol's pair (SYMBOL 0 FORM), else 0
     std::vector<std::uint16_t> chars;  // character indexes
     std::uint64_t freq = 0;
     std::vector<std::uint16_t> form;  // Big5 pairs, 0 for "the character's own"; empty: none given
+    bool trigger = false;             // PAIR -: a context pair of no word
 };
 
 struct TrieNode {
     std::map<std::uint16_t, std::unique_ptr<TrieNode>> kids;
     std::uint16_t cost = phrasedata::kNoWord;
     std::vector<std::uint16_t> form;  // full Big5 form where it is not the characters' own
+    bool trigger = false;             // a pair of no word beside which the context may choose
+
+    // Whether its slot has the phrase flag: a form of its own, or a context pair.
+    bool Flagged() const { return !form.empty() || trigger; }
 };
 
-class Failure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// What the two word lists differ in: the code set of their words, and how a character is
+// numbered (GB2312: CharIndex; Big5: CellIndex).
+struct Source {
+    bool big5 = false;
+    int cells = kCharCount;
 
-std::uint16_t ParseHex4(const std::string& text, std::size_t at) {
-    std::uint16_t v = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-        const char c = text[i];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) throw Failure("'" + text.substr(at, 4) + "' is not four hex digits");
-        v = static_cast<std::uint16_t>(v * 16 + d);
+    // The number of a hanzi's pair, or -1 where it is none.
+    int Cell(std::uint8_t lead, std::uint8_t trail) const {
+        if (!big5)
+            return lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE
+                       ? phrasedata::CharIndex(lead, trail)
+                       : -1;
+        const unsigned cell = static_cast<unsigned>(lead) << 8 | trail;
+        const bool hanzi = (cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5);
+        const bool trailOk = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
+        return hanzi && trailOk ? phrasedata::big5::CellIndex(lead, trail) : -1;
     }
-    return v;
-}
+};
 
-Word ParseLine(const std::string& line) {
+Word ParseLine(const std::string& line, const Source& source) {
     Word w;
     std::istringstream fields(line);
     std::string word, freq, form, extra;
@@ -76,12 +89,27 @@ Word ParseLine(const std::string& line) {
     fields >> form;
     if (fields >> extra) throw Failure("more than three fields");
     if (word.size() % 2 != 0) throw Failure("the word has an odd number of bytes");
+    if (!source.big5 && word.size() == 2 && static_cast<std::uint8_t>(word[0]) >= 0xA1 &&
+        static_cast<std::uint8_t>(word[0]) < 0xB0) {
+        const auto trail = static_cast<std::uint8_t>(word[1]);
+        if (trail < 0xA1 || trail > 0xFE || freq != "0" || form.size() != 4)
+            throw Failure("a symbol's line must be SYMBOL 0 FORM");
+        w.symbol = static_cast<std::uint16_t>(static_cast<std::uint8_t>(word[0]) << 8 | trail);
+        w.form.push_back(ParseHex4(form, 0));
+        return w;
+    }
     for (std::size_t i = 0; i < word.size(); i += 2) {
-        const auto lead = static_cast<std::uint8_t>(word[i]);
-        const auto trail = static_cast<std::uint8_t>(word[i + 1]);
-        if (lead < 0xB0 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE)
-            throw Failure("the word holds a pair that is no GB2312 hanzi");
-        w.chars.push_back(static_cast<std::uint16_t>(phrasedata::CharIndex(lead, trail)));
+        const int cell =
+            source.Cell(static_cast<std::uint8_t>(word[i]), static_cast<std::uint8_t>(word[i + 1]));
+        if (cell < 0)
+            throw Failure(source.big5 ? "the word holds a pair that is no Big5 hanzi"
+                                      : "the word holds a pair that is no GB2312 hanzi");
+        w.chars.push_back(static_cast<std::uint16_t>(cell));
+    }
+    if (freq == "-") {
+        if (w.chars.size() != 2 || !form.empty()) throw Failure("a context pair's line must be PAIR -");
+        w.trigger = true;
+        return w;
     }
     if (freq.find_first_not_of("0123456789") != std::string::npos || freq.size() > 12)
         throw Failure("the frequency '" + freq + "' is not a number");
@@ -97,20 +125,33 @@ Word ParseLine(const std::string& line) {
     return w;
 }
 
-std::vector<Word> ReadWords(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure(std::string(path) + ": cannot be read");
+std::vector<Word> ReadWords(const char* path, const Source& source) {
     std::vector<Word> words;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (line.empty() || line[0] == '#') continue;
-        try {
-            words.push_back(ParseLine(line));
-        } catch (const Failure& e) {
-            throw Failure(std::string(path) + ":" + std::to_string(number) + ": " + e.what());
-        }
-    }
+    buildsupport::ForEachLine(path,
+                              [&](const std::string& line) { words.push_back(ParseLine(line, source)); });
     return words;
+}
+
+// Big5: the numbers of the characters of the words (of two characters and more), in the
+// order of their cells, from 0; every other character takes the number after them. The
+// words' characters are renumbered so.
+std::vector<std::uint16_t> NumberWordChars(std::vector<Word>& words, const Source& source) {
+    std::vector<int> dense(source.cells, -1);
+    for (const Word& w : words)
+        if (w.chars.size() > 1)
+            for (std::uint16_t c : w.chars) dense[c] = 0;
+    int next = 0;
+    for (int& d : dense)
+        if (d == 0) d = next++;
+    if (next >= static_cast<int>(phrasedata::kEmptyKey))
+        throw Failure("more characters in words than a slot's key can number");
+    std::vector<std::uint16_t> numbers(source.cells);
+    for (int c = 0; c < source.cells; ++c)
+        numbers[c] = static_cast<std::uint16_t>(dense[c] < 0 ? next : dense[c]);
+    for (Word& w : words)
+        if (w.chars.size() > 1)
+            for (std::uint16_t& c : w.chars) c = numbers[c];
+    return numbers;
 }
 
 // The slots of kSlots (see PhraseData.h), table by table: the first level's tables in
@@ -132,7 +173,7 @@ public:
         std::size_t i = 0;
         for (const auto& [ch, kid] : node.kids) {
             const std::uint32_t at = base + place.offsets[i++];
-            slots_[at] = phrasedata::MakeSlot(place.table, ch, kid->cost, !kid->form.empty(), 0);
+            slots_[at] = phrasedata::MakeSlot(place.table, ch, kid->cost, kid->Flagged(), 0);
             pending_.push_back({kid.get(), at});
         }
         if (slots_.size() > phrasedata::kMaxBase) throw Failure("more slots than the tables can address");
@@ -142,7 +183,7 @@ public:
     // Whether a word longer than that of `node`, which goes on from it, has a phrase form.
     static bool HasPhraseBelow(const TrieNode& node) {
         for (const auto& [ch, kid] : node.kids)
-            if (!kid->form.empty() || HasPhraseBelow(*kid)) return true;
+            if (kid->Flagged() || HasPhraseBelow(*kid)) return true;
         return false;
     }
 
@@ -224,24 +265,8 @@ private:
     std::vector<Phrase> phrases_;
 };
 
-class Writer {
-public:
-    explicit Writer(std::ostream& out) : out_(out) {}
-
-    template <typename T, typename Field>
-    void Array(const char* type, const char* name, const std::vector<T>& items, Field field) {
-        out_ << "const " << type << " " << name << "[] = {";
-        for (std::size_t i = 0; i < items.size(); ++i)
-            out_ << (i % 16 == 0 ? "\n" : " ") << field(items[i]) << ",";
-        out_ << "\n};\n\n";
-    }
-
-private:
-    std::ostream& out_;
-};
-
-void Build(const char* wordsPath, const char* outPath) {
-    const std::vector<Word> words = ReadWords(wordsPath);
+void Build(const Source& source, const char* wordsPath, const char* outPath) {
+    std::vector<Word> words = ReadWords(wordsPath, source);
     std::uint64_t total = 0;
     for (const Word& w : words) total += w.freq;
     if (total == 0 || Log2Fixed(total) >= phrasedata::kNoWord)
@@ -251,21 +276,48 @@ void Build(const char* wordsPath, const char* outPath) {
         return static_cast<std::uint16_t>(Log2Fixed(total) - Log2Fixed(freq == 0 ? 1 : freq));
     };
 
-    std::vector<std::uint16_t> charForm(kCharCount, 0x2020), charCost(kCharCount, cost(0));
+    // Each character's form and cost by its cell; in Big5, then by its number.
+    std::vector<std::uint16_t> charForm(source.cells, 0x2020), charCost(source.cells, cost(0));
+    std::vector<std::uint16_t> symbolForms(phrasedata::kSymbolCount, 0x2020);
     for (const Word& w : words) {
+        if (w.symbol != 0) symbolForms[phrasedata::SymbolIndex(w.symbol >> 8, w.symbol & 0xFF)] = w.form[0];
         if (w.chars.size() != 1) continue;
         charForm[w.chars[0]] = w.form[0];
         charCost[w.chars[0]] = cost(w.freq);
     }
+    const std::vector<std::uint16_t> cellForms = charForm;
+    std::vector<std::uint16_t> numbers;
+    int charCount = source.cells;
+    if (!source.big5) {  // kOtherChar: GBK's hanzi, in no word, their form the scan's
+        charForm.push_back(0);
+        charCost.push_back(cost(0));
+        charCount = phrasedata::kOtherChar + 1;
+    }
+    if (source.big5) {
+        numbers = NumberWordChars(words, source);
+        charCount = *std::max_element(numbers.begin(), numbers.end()) + 1;
+        std::vector<std::uint16_t> form(charCount, 0x2020), costs(charCount, cost(0));
+        for (int cell = 0; cell < source.cells; ++cell) {
+            if (numbers[cell] + 1 == charCount) continue;  // no word's: the shared record
+            form[numbers[cell]] = charForm[cell];
+            costs[numbers[cell]] = charCost[cell];
+        }
+        charForm = form;
+        charCost = costs;
+    }
 
-    std::vector<TrieNode> first(kCharCount);
+    std::vector<TrieNode> first(charCount);
     for (const Word& w : words) {
-        if (w.chars.size() == 1) continue;
+        if (w.chars.size() < 2) continue;
         TrieNode* node = &first[w.chars[0]];
         for (std::size_t i = 1; i < w.chars.size(); ++i) {
             auto& kid = node->kids[w.chars[i]];
             if (!kid) kid = std::make_unique<TrieNode>();
             node = kid.get();
+        }
+        if (w.trigger) {
+            node->trigger = true;
+            continue;
         }
         node->cost = cost(w.freq);
         if (!w.form.empty())
@@ -274,8 +326,8 @@ void Build(const char* wordsPath, const char* outPath) {
     }
 
     SlotLayout layout;
-    std::vector<std::uint64_t> chars(kCharCount);
-    for (int c = 0; c < kCharCount; ++c)
+    std::vector<std::uint64_t> chars(charCount);
+    for (int c = 0; c < charCount; ++c)
         chars[c] = phrasedata::MakeChar(layout.Add(first[c]), charCost[c], charForm[c]);
     layout.AddDescendants();
     const std::vector<std::uint64_t> slots = layout.Finish();
@@ -291,26 +343,32 @@ void Build(const char* wordsPath, const char* outPath) {
     if (formStart.empty()) formStart.push_back(0);
     if (forms.empty()) forms.push_back(0);
 
-    const std::size_t bytes = chars.size() * 8 + slots.size() * 8 + phraseSlots.size() * 4 +
-                              formStart.size() * 4 + forms.size() * 2;
+    const std::size_t bytes =
+        chars.size() * 8 + slots.size() * 8 + phraseSlots.size() * 4 + formStart.size() * 4 +
+        forms.size() * 2 + (source.big5 ? (numbers.size() + cellForms.size()) * 2 : symbolForms.size() * 2);
+    const char* space = source.big5 ? "phrasedata::big5" : "phrasedata";
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
-        << "#include \"PhraseData.h\"\n\nnamespace phrasedata {\n\n";
-    Writer writer(out);
+        << "#include \"PhraseData.h\"\n\nnamespace " << space << " {\n\n";
     auto number = [](auto v) { return std::to_string(v) + "u"; };
     auto wide = [](std::uint64_t v) { return std::to_string(v) + "ull"; };
-    writer.Array("std::uint64_t", "kChars", chars, wide);
-    writer.Array("std::uint64_t", "kSlots", slots, wide);
-    writer.Array("std::uint32_t", "kPhraseSlots", phraseSlots, number);
-    writer.Array("std::uint32_t", "kPhraseFormStart", formStart, number);
-    writer.Array("std::uint16_t", "kPhraseForms", forms, number);
+    buildsupport::WriteArray(out, "std::uint64_t", "kChars", chars, wide);
+    buildsupport::WriteArray(out, "std::uint64_t", "kSlots", slots, wide);
+    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseSlots", phraseSlots, number);
+    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseFormStart", formStart, number);
+    buildsupport::WriteArray(out, "std::uint16_t", "kPhraseForms", forms, number);
+    if (source.big5) {
+        buildsupport::WriteArray(out, "std::uint16_t", "kDense", numbers, number);
+        buildsupport::WriteArray(out, "std::uint16_t", "kPairForms", cellForms, number);
+        out << "const std::uint32_t kWordChars = " << charCount - 1 << ";\n";
+    } else {
+        buildsupport::WriteArray(out, "std::uint16_t", "kSymbolForms", symbolForms, number);
+    }
     out << "const std::uint32_t kSlotCount = " << layout.count() << ";\n"
         << "const std::uint32_t kPhraseCount = " << phraseCount << ";\n"
-        << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace phrasedata\n";
+        << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace " << space << "\n";
 
-    std::ofstream file(outPath, std::ios::binary);
-    file << out.str();
-    if (!file.flush()) throw Failure(std::string(outPath) + ": cannot be written");
+    buildsupport::WriteFile(outPath, out.str());
     std::printf("BuildPhraseData: %zu words, %zu tables in %zu slots, %zu phrase forms, %zu bytes of data\n",
                 words.size(), layout.tables(), layout.count(), phraseCount, bytes);
 }
@@ -318,12 +376,19 @@ void Build(const char* wordsPath, const char* outPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Source source;
+    if (argc == 4 && std::string(argv[1]) == "--big5") {
+        source.big5 = true;
+        source.cells = phrasedata::big5::kCellCount;
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "Usage: BuildPhraseData WORDS.TXT OUT.CPP\n");
+        std::fprintf(stderr, "Usage: BuildPhraseData [--big5] WORDS.TXT OUT.CPP\n");
         return 2;
     }
     try {
-        Build(argv[1], argv[2]);
+        Build(source, argv[1], argv[2]);
     } catch (const Failure& e) {
         std::fprintf(stderr, "BuildPhraseData: %s\n", e.what());
         return 1;

@@ -1,6 +1,7 @@
 #include "PhraseConverter.h"
 
-#include "Cvcode.h"
+#include "CharacterScan.h"
+#include "ContextModel.h"
 #include "PhraseLookup.h"
 
 #include <algorithm>
@@ -11,24 +12,75 @@
 namespace cvconvert {
 namespace {
 
-using phrasedata::FindChild;
-using phrasedata::kChars;
-using phrasedata::kSlots;
-using phrasedata::PhraseForm;
+using phrasedata::CharChildren;
+using phrasedata::CharCost;
 
-constexpr std::uint16_t kBlank = 0x2020;
+using cvscan::CodeSet;
 
-constexpr bool IsHanziLead(std::uint8_t b) { return b >= 0xB0 && b <= 0xF7; }
-constexpr bool IsTrail(std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
+// What the two directions differ in: the code page read, its runs of hanzi (everything
+// else goes to the table scan of that code page, with the pair words given here), how a
+// run's characters are numbered and written, and whether the context model chooses among
+// candidates.
+//
+// GB2312 to Big5, reading code page 936: runs of hanzi, GB2312's (rows B0..F7) and GBK's
+// (numbered kOtherChar, in no word); a symbol of the rows A1..AF takes its word-aware form,
+// any other pair the scan's; a GB2312 hanzi is numbered by CharIndex, whose record holds its
+// form, a GBK one takes the scan's form (PhraseConverter::FormAt).
+struct GBCode {
+    using Words = phrasedata::GBWordSet;
+    static constexpr CodeSet kCodePage = CodeSet::CP936;
+    static constexpr bool kContext = true;
+    static bool IsGB2312Hanzi(std::uint8_t lead, std::uint8_t trail) {
+        return cvscan::kGB2312HanziLeads.Holds(lead) &&
+               cvscan::RulesOf(CodeSet::GB2312).highTrail.Holds(trail);
+    }
+    // GBK's hanzi outside GB2312 (its areas 3 and 4) that the code page gives a character.
+    static bool IsGBKHanzi(std::uint8_t lead, std::uint8_t trail) {
+        const bool area3 = lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE;
+        const bool area4 = lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0;
+        return (area3 || area4) && trail != 0x7F &&
+               !cvscan::detail::IsPassedPair(kCodePage, static_cast<std::uint16_t>(lead | trail << 8));
+    }
+    static bool IsRunPair(std::uint8_t lead, std::uint8_t trail) {
+        return IsGB2312Hanzi(lead, trail) || IsGBKHanzi(lead, trail);
+    }
+    // The word of a pair outside the runs: a symbol's word-aware form, else the scan's.
+    struct PairWords {
+        std::uint16_t operator()(std::uint8_t lead, std::uint8_t trail) const {
+            if (lead <= 0xAF && cvscan::IsGBPair(lead, trail))
+                return phrasedata::kSymbolForms[phrasedata::SymbolIndex(lead, trail)];
+            return cvscan::detail::PairWord<kCodePage>(lead, trail);
+        }
+    };
+    static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xB0 + cell / 94); }
+    static std::uint8_t TrailOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA1 + cell % 94); }
+};
 
-inline std::uint64_t LoadWord(const std::uint8_t* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
+// Big5 to GB2312, reading code page 950: runs of Big5's hanzi (A440..C67E, C940..F9D5);
+// every other pair the scan's; characters are numbered by their cell (CellIndex), and by
+// the number kDense gives them in the word data, and written as kPairForms says.
+struct Big5Code {
+    using Words = phrasedata::Big5WordSet;
+    static constexpr CodeSet kCodePage = CodeSet::CP950;
+    static constexpr bool kContext = false;
+    static bool IsRunPair(std::uint8_t lead, std::uint8_t trail) {
+        const unsigned cell = static_cast<unsigned>(lead) << 8 | trail;
+        return cvscan::RulesOf(CodeSet::Big5).IsTrail(trail) &&
+               ((cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5));
+    }
+    using PairWords = cvscan::TableWords<kCodePage>;
+    static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA4 + cell / 157); }
+    static std::uint8_t TrailOf(std::uint16_t cell) {
+        const int t = cell % 157;
+        return static_cast<std::uint8_t>(t < 63 ? 0x40 + t : 0xA1 + t - 63);
+    }
+};
 
+template <class Code>
 class PhraseConverter final : public Converter {
 public:
+    using Words = typename Code::Words;
+
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
         return findings == nullptr ? Scan<false>(s, n, final, nullptr) : Scan<true>(s, n, final, findings);
@@ -39,69 +91,53 @@ public:
     std::size_t MaxCarry() const override { return 2 * kPhraseMaxRun - 1; }
 
     // A byte that ends no pair also ends every run of hanzi.
-    bool CutsAfter(std::uint8_t b) const override {
-        return cvscan::IsResyncByte(cvscan::Direction::GBtoBIG5, b);
-    }
+    bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(Code::kCodePage, b); }
 
     std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(); }
 
 private:
-    // The table scan's steps outside runs of hanzi; a run, once it is known to be whole
-    // (followed by a byte that cannot continue it, or by the end of a final buffer, or
-    // kPhraseMaxRun pairs long), is split and written by ConvertRun.
+    static constexpr bool kGB = cvscan::DirectionOf(Code::kCodePage) == cvscan::Direction::GBtoBIG5;
+
+    // Everything outside runs of hanzi goes to the table scan of the code page, which stops
+    // at the first pair of a run; a run, once it is known to be whole (followed by a byte
+    // that cannot continue it, or by the end of a final buffer, or kPhraseMaxRun pairs long),
+    // is split and written by ConvertRun.
     template <bool kCount>
     std::size_t Scan(std::uint8_t* s, std::size_t n, bool final, Findings* findings) {
         std::size_t pos = 0;
-        while (pos < n) {
-            pos = SkipAscii(s, pos, n);
-            if (pos == n) break;
-            const std::uint8_t lead = s[pos];
-            if (lead < 0xA1 || lead > 0xF7) {  // begins no pair
-                if (kCount && lead >= 0x80) findings->AddPassed(pos, lead);
-                ++pos;
-                continue;
-            }
-            if (pos + 1 == n && !final) break;  // the partner is in the next piece
-            const std::uint8_t trail = pos + 1 < n ? s[pos + 1] : 0x00;
-            if (!IsTrail(trail)) {
-                if (kCount) findings->AddPassed(pos, lead);
-                ++pos;
-                continue;
-            }
-            if (!IsHanziLead(lead)) {  // a symbol: the table's pair
-                Put<kCount>(s + pos, GBOrder[cvscan::GBPairOffset(lead, trail)], findings, pos);
-                pos += 2;
-                continue;
-            }
+        for (;;) {
+            pos = cvscan::ConvertStretch<Code::kCodePage>(s, pos, n, final, kCount ? findings : nullptr,
+                                                          Code::IsRunPair, typename Code::PairWords{});
+            if (pos + 1 >= n) return pos;  // the end, or a last byte whose partner is in the next piece
             const std::size_t end = CollectRun(s, pos, n);
             const std::size_t pairs = (end - pos) / 2;
-            if (!final && pairs < kPhraseMaxRun && (end == n || (end + 1 == n && IsHanziLead(s[end]))))
-                break;  // the run may go on in the next piece
+            if (!final && pairs < kPhraseMaxRun &&
+                (end == n || (end + 1 == n && cvscan::RulesOf(Code::kCodePage).IsLead(s[end]))))
+                return pos;  // the run may go on in the next piece
             ConvertRun<kCount>(s + pos, pairs, findings, pos);
             pos = end;
         }
-        return pos;
-    }
-
-    // The first byte of 0x80 or above from pos on, or n: bytes below it begin no pair and
-    // count as nothing.
-    static std::size_t SkipAscii(const std::uint8_t* s, std::size_t pos, std::size_t n) {
-#if PHRASES_SSE2
-        for (; pos + 16 <= n; pos += 16) {
-            const auto high = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos))));
-            if (high != 0) return pos + static_cast<std::size_t>(std::countr_zero(high));
-        }
-#endif
-        while (pos + 8 <= n && (LoadWord(s + pos) & 0x8080808080808080ull) == 0) pos += 8;
-        while (pos < n && s[pos] < 0x80) ++pos;
-        return pos;
     }
 
     // Reads the run of hanzi pairs at s + pos (at most kPhraseMaxRun of them, each with its
-    // trail byte before n) into chars_ and returns where it ends.
+    // trail byte before n) into chars_ (and source_) and returns where it ends.
     std::size_t CollectRun(const std::uint8_t* s, std::size_t pos, std::size_t n) {
         const std::size_t limit = std::min(n - 1, pos + 2 * kPhraseMaxRun);
+        std::size_t end = pos;
+        if constexpr (!kGB) {
+            for (; end < limit && Code::IsRunPair(s[end], s[end + 1]); end += 2) {
+                const auto cell = static_cast<std::uint16_t>(phrasedata::big5::CellIndex(s[end], s[end + 1]));
+                source_[(end - pos) / 2] = cell;
+                chars_[(end - pos) / 2] = phrasedata::big5::kDense[cell];
+            }
+            return end;
+        } else {
+            return CollectGBRun(s, pos, n, limit);
+        }
+    }
+
+    // CollectRun in code page 936, up to `limit`.
+    std::size_t CollectGBRun(const std::uint8_t* s, std::size_t pos, std::size_t n, std::size_t limit) {
         std::size_t end = pos;
 #if PHRASES_SSE2
         // Eight pairs at a time, while sixteen bytes are left: each byte against the range of
@@ -122,59 +158,107 @@ private:
             const std::size_t whole = static_cast<std::uint32_t>(std::countr_zero(~pairMask | 0x10000u)) / 2;
             const std::size_t taken = std::min(whole, (limit - end + 1) / 2);
             end += 2 * taken;
-            if (taken < 8) return end;
+            if (taken < 8) break;
         }
 #endif
-        for (; end < limit && IsHanziLead(s[end]) && IsTrail(s[end + 1]); end += 2)
-            chars_[(end - pos) / 2] = static_cast<std::uint16_t>(phrasedata::CharIndex(s[end], s[end + 1]));
+        // Pair by pair from there: GB2312's hanzi by their index, GBK's as kOtherChar, with
+        // their pairs.
+        for (; end < limit; end += 2) {
+            const std::uint8_t lead = s[end], trail = s[end + 1];
+            const std::size_t p = (end - pos) / 2;
+            if (Code::IsGB2312Hanzi(lead, trail)) {
+                chars_[p] = static_cast<std::uint16_t>(phrasedata::CharIndex(lead, trail));
+            } else if (Code::IsGBKHanzi(lead, trail)) {
+                chars_[p] = phrasedata::kOtherChar;
+                source_[p] = static_cast<std::uint16_t>(lead << 8 | trail);
+            } else {
+                break;
+            }
+        }
         return end;
     }
 
     // Writes the run chars_[0..pairs) at s, whose offset in the buffer is `at`: each
-    // character's own form, then, where a word of the run may have a phrase form, the phrase
+    // character's own form; then, where a word of the run may have a phrase form, the phrase
     // forms of the split of lowest total cost (found right to left as each position's best
-    // continuation is known; ties to the longer word).
+    // continuation is known; ties to the longer word); then, where a character that no
+    // phrase form covers has several candidates, the one its neighbours choose.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        if (WriteFormsFindPairs(s, pairs) && Split(pairs)) WritePhrases(s, pairs);
+        // The one place that tells whether the run can differ from its characters' own
+        // forms: a run that can not needs neither the split nor the context.
+        if (WriteFormsFindPairs(s, pairs).mayChange) {
+            const SplitFound split = Split(pairs);
+            if (split.phrases || split.models) WriteWords(s, pairs, split.phrases);
+        }
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
+    struct Changes {
+        // A word that begins with one of the run's pairs has a phrase form, or the context
+        // may choose another form for a character.
+        bool mayChange;
+    };
+
     // Writes each character's own form over the run at s, and finds second_[p]: the slot of
     // the characters at p and p + 1, 0 where they begin no word. The loads of this pass wait
-    // for nothing but the characters, so that they overlap. Returns whether a word that
-    // begins with one of these pairs has a phrase form: where none has, every split writes
-    // the characters' own forms, and the run needs none.
-    bool WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
+    // for nothing but the characters, so that they overlap. Where no word that begins with
+    // one of these pairs has a phrase form, and no pair or edge lets the context choose,
+    // every split writes the characters' own forms, and the run needs none.
+    Changes WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
         std::uint64_t slots = 0;
         for (std::size_t p = 0; p + 1 < pairs; ++p) {
-            const std::uint64_t record = kChars[chars_[p]];
-            PutPair(s + 2 * p, phrasedata::CharForm(record));
-            const std::uint32_t k = FindChild(phrasedata::CharChildren(record), chars_[p + 1]);
+            const std::uint64_t record = Words::kChars[chars_[p]];
+            PutPair(s + 2 * p, FormAt(record, p));
+            const std::uint32_t k = phrasedata::FindChild<Words>(CharChildren(record), chars_[p + 1]);
             second_[p] = k;
-            slots |= kSlots[k];
+            slots |= Words::kSlots[k];
         }
-        PutPair(s + 2 * (pairs - 1), phrasedata::CharForm(kChars[chars_[pairs - 1]]));
+        PutPair(s + 2 * (pairs - 1), FormAt(Words::kChars[chars_[pairs - 1]], pairs - 1));
         second_[pairs - 1] = 0;
-        return (slots & phrasedata::kSlotPhrases) != 0;
+        // A pair of characters beside which the context may choose has the phrase flag too;
+        // so does a character that may choose at an edge of the run.
+        bool context = false;
+        if constexpr (Code::kContext)
+            context = ((contextdata::kCharModel[chars_[0]] & contextdata::kLeftEdgeChooses) |
+                       (contextdata::kCharModel[chars_[pairs - 1]] & contextdata::kRightEdgeChooses)) != 0;
+        return {(slots & phrasedata::kSlotPhrases) != 0 || context};
+    }
+
+    // The own form of the character at p, whose record is `record`: a GB2312 hanzi's
+    // record holds it, a GBK one (whose record's form is 0) takes the scan's word; a Big5
+    // hanzi's is kPairForms'.
+    std::uint16_t FormAt(std::uint64_t record, std::size_t p) const {
+        if constexpr (kGB) {
+            const std::uint16_t form = phrasedata::CharForm(record);
+            if (form != 0) return form;
+            return cvscan::detail::PairWord<Code::kCodePage>(static_cast<std::uint8_t>(source_[p] >> 8),
+                                                             static_cast<std::uint8_t>(source_[p]));
+        }
+        return phrasedata::big5::kPairForms[source_[p]];
     }
 
     // best_[p]: the lowest cost of the rest of the run from p; length_[p]: the length of the
     // first word of that split; slot_[p]: that word's slot where it is longer than one
-    // character. Returns whether a word of the split has a phrase form. The costs of the
+    // character. Tells whether a word of the split has a phrase form. The costs of the
     // next two positions stay in registers; words of three characters and more are weighed
     // only where the trie has words that go on.
-    bool Split(std::size_t pairs) {
+    struct SplitFound {
+        bool phrases;  // a word of the split has a phrase form
+        bool models;   // a character of the run has several candidates (with the context model)
+    };
+    SplitFound Split(std::size_t pairs) {
         best_[pairs] = 0;
         best_[pairs + 1] = 0;
         std::int32_t next1 = 0;    // best_[p + 1]
         std::int32_t next2 = 0;    // best_[p + 2]
         std::uint64_t chosen = 0;  // the slots of the words chosen, or-ed
+        std::uint32_t models = 0;
         for (std::size_t p = pairs; p-- > 0;) {
+            if constexpr (Code::kContext) models |= contextdata::kCharModel[chars_[p]];
             const std::uint32_t k = second_[p];
-            const std::uint64_t slot = kSlots[k];
-            Choice choice{static_cast<std::int32_t>(phrasedata::CharCost(kChars[chars_[p]])) + next1, 1, 0,
-                          0};
+            const std::uint64_t slot = Words::kSlots[k];
+            Choice choice{static_cast<std::int32_t>(CharCost(Words::kChars[chars_[p]])) + next1, 1, 0, 0};
             choice.Weigh(k, slot, next2, 2);
             if (phrasedata::SlotChildren(slot) != 0 && p + 2 < pairs) WeighLonger(p, pairs, slot, choice);
             best_[p] = choice.cost;
@@ -184,7 +268,7 @@ private:
             slot_[p] = choice.slot;
             chosen |= choice.value;
         }
-        return phrasedata::SlotHasPhrase(chosen);
+        return {phrasedata::SlotHasPhrase(chosen), models != 0};
     }
 
     // The first word of the best split from a position so far: ties go to the longer word,
@@ -209,11 +293,11 @@ private:
     // The words of three characters and more from p, whose first two have `slot`, for as
     // long as the run's characters go on in the trie.
     void WeighLonger(std::size_t p, std::size_t pairs, std::uint64_t slot, Choice& choice) const {
-        std::uint32_t k = FindChild(phrasedata::SlotChildren(slot), chars_[p + 2]);
+        std::uint32_t k = phrasedata::FindChild<Words>(phrasedata::SlotChildren(slot), chars_[p + 2]);
         for (std::size_t q = p + 3; k != 0; ++q) {
-            const std::uint64_t value = kSlots[k];
+            const std::uint64_t value = Words::kSlots[k];
             choice.Weigh(k, value, best_[q], static_cast<std::uint32_t>(q - p));
-            k = q < pairs ? FindChild(phrasedata::SlotChildren(value), chars_[q]) : 0;
+            k = q < pairs ? phrasedata::FindChild<Words>(phrasedata::SlotChildren(value), chars_[q]) : 0;
         }
     }
 
@@ -223,13 +307,44 @@ private:
         return cost == phrasedata::kNoWord ? std::int32_t{1} << 30 : static_cast<std::int32_t>(cost);
     }
 
-    // The phrase form of each word of the split that has one, over its characters' forms.
-    void WritePhrases(std::uint8_t* s, std::size_t pairs) const {
-        for (std::size_t p = 0; p < pairs; p += length_[p]) {
-            if (!phrasedata::SlotHasPhrase(kSlots[slot_[p]])) continue;
-            const std::uint16_t* form = PhraseForm(slot_[p]);
-            for (std::size_t i = 0; i < length_[p]; ++i) PutPair(s + 2 * (p + i), form[i]);
+    // Over the split's words, left to right: the phrase form of each word that has one,
+    // over its characters' forms; with the context model, for each character of several
+    // candidates that is a word of its own, the form its neighbours choose (each a word of
+    // its own or part of a longer word); one right after the same character takes the form
+    // written there (一只只 as 一隻隻). Without `phrases` (no word of the split has a phrase
+    // form), the context alone.
+    void WriteWords(std::uint8_t* s, std::size_t pairs, bool phrases) const {
+        std::size_t before = 0;  // the length of the word before p
+        for (std::size_t p = 0; p < pairs; before = length_[p], p += before) {
+            if (length_[p] != 1) {
+                if (phrases && phrasedata::SlotHasPhrase(Words::kSlots[slot_[p]])) {
+                    const std::uint16_t* form = phrasedata::PhraseForm<Words>(slot_[p]);
+                    for (std::size_t i = 0; i < length_[p]; ++i) PutPair(s + 2 * (p + i), form[i]);
+                }
+                continue;
+            }
+            if constexpr (Code::kContext) {
+                const std::uint32_t model = contextdata::ModelOf(contextdata::kCharModel[chars_[p]]);
+                if (model != 0) ChooseAt(s, p, pairs, model, before);
+            }
         }
+    }
+
+    // The form of the character of several candidates at p, a word of its own after a word
+    // of `before` characters.
+    void ChooseAt(std::uint8_t* s, std::size_t p, std::size_t pairs, std::uint32_t model,
+                  std::size_t before) const {
+        if (p > 0 && chars_[p - 1] == chars_[p]) {
+            s[2 * p] = s[2 * p - 2];
+            s[2 * p + 1] = s[2 * p - 1];
+            return;
+        }
+        const contextdata::Neighbour left = p == 0 ? contextdata::Neighbour{contextdata::kEdge, false}
+                                                   : contextdata::Neighbour{chars_[p - 1], before != 1};
+        const contextdata::Neighbour right = p + 1 == pairs
+                                                 ? contextdata::Neighbour{contextdata::kEdge, false}
+                                                 : contextdata::Neighbour{chars_[p + 1], length_[p + 1] != 1};
+        PutPair(s + 2 * p, contextdata::ChooseForm(model, left, right));
     }
 
     // Counts the run's pairs as written: converted, or blank at their offsets.
@@ -237,8 +352,9 @@ private:
         std::uint64_t converted = 0;
         for (std::size_t i = 0; i < pairs; ++i) {
             if (s[2 * i] == 0x20 && s[2 * i + 1] == 0x20) {
-                findings->AddBlank(at + 2 * i, static_cast<std::uint8_t>(0xB0 + chars_[i] / 94),
-                                   static_cast<std::uint8_t>(0xA1 + chars_[i] % 94));
+                const std::uint16_t pair = SourcePair(i);
+                findings->AddBlank(at + 2 * i, static_cast<std::uint8_t>(pair >> 8),
+                                   static_cast<std::uint8_t>(pair));
             } else {
                 ++converted;
             }
@@ -246,24 +362,23 @@ private:
         findings->AddConverted(converted);
     }
 
+    // The source pair of the character at p, lead byte high.
+    std::uint16_t SourcePair(std::size_t p) const {
+        const bool own = kGB && chars_[p] == phrasedata::kOtherChar;
+        const std::uint16_t cell = kGB ? chars_[p] : source_[p];
+        if (own) return source_[p];
+        return static_cast<std::uint16_t>(Code::LeadOf(cell) << 8 | Code::TrailOf(cell));
+    }
+
     static void PutPair(std::uint8_t* pair, std::uint16_t form) {
         pair[0] = static_cast<std::uint8_t>(form >> 8);
         pair[1] = static_cast<std::uint8_t>(form & 0xFF);
     }
 
-    template <bool kCount>
-    static void Put(std::uint8_t* pair, std::uint16_t form, Findings* findings, std::size_t at) {
-        if constexpr (kCount) {
-            if (form == kBlank)
-                findings->AddBlank(at, pair[0], pair[1]);
-            else
-                findings->AddConverted(1);
-        }
-        PutPair(pair, form);
-    }
-
-    // The run's characters (and room for the last eight read at once).
+    // The run's characters (and room for the last eight read at once); their source: in
+    // Big5 their cells, in GB2312 the pairs of those numbered kOtherChar.
     std::array<std::uint16_t, kPhraseMaxRun + 8> chars_;
+    std::array<std::uint16_t, kPhraseMaxRun> source_;
     std::array<std::int32_t, kPhraseMaxRun + 2> best_;
     std::array<std::uint8_t, kPhraseMaxRun> length_;
     std::array<std::uint32_t, kPhraseMaxRun> slot_;
@@ -272,8 +387,24 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Converter> MakePhraseConverter() { return std::make_unique<PhraseConverter>(); }
+#ifdef PHRASES_PLAIN_TWIN
+// The tests' and the fuzz target's second build of this file, with the portable steps
+// alone (CVSCAN_PORTABLE): the plain twin that the fast steps are checked against.
+namespace plain {
+#endif
 
-std::size_t PhraseDataBytes() { return phrasedata::kDataBytes; }
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction) {
+    if (direction == cvscan::Direction::BIG5toGB) return std::make_unique<PhraseConverter<Big5Code>>();
+    return std::make_unique<PhraseConverter<GBCode>>();
+}
+
+#ifdef PHRASES_PLAIN_TWIN
+}  // namespace plain
+#else
+std::size_t PhraseDataBytes(cvscan::Direction direction) {
+    if (direction == cvscan::Direction::BIG5toGB) return phrasedata::Big5WordSet::DataBytes();
+    return phrasedata::GBWordSet::DataBytes() + contextdata::kContextBytes;
+}
+#endif
 
 }  // namespace cvconvert

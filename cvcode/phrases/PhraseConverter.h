@@ -16,9 +16,18 @@ namespace cvconvert {
 // part is split on its own, so that a piece never has to carry more.
 inline constexpr std::size_t kPhraseMaxRun = 8192;
 
-std::unique_ptr<Converter> MakePhraseConverter();
+// The word-aware converter of the direction: GB2312 to Big5 (words.txt, the context
+// model), or Big5 to GB2312 (words_big5.txt).
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction = cvscan::Direction::GBtoBIG5);
 
-// The size in bytes of the word data in the program.
-std::size_t PhraseDataBytes();
+// The same converter with the portable steps alone (the plain twin of the SSE2 steps),
+// built into the tests and the fuzz target only (PhraseConverter.cpp with
+// PHRASES_PLAIN_TWIN and CVSCAN_PORTABLE).
+namespace plain {
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction);
+}
+
+// The size in bytes of the direction's word data (and context model) in the program.
+std::size_t PhraseDataBytes(cvscan::Direction direction = cvscan::Direction::GBtoBIG5);
 
 }  // namespace cvconvert

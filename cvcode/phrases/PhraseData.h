@@ -1,7 +1,9 @@
-// The phrase converter's word data: constant arrays that the build makes from words.txt
-// (BuildPhraseData), in read-only memory from load time; safe to read from any thread.
-// Characters are GB2312 hanzi, numbered by their pair: CharIndex, 0..6767 for the rows
-// B0..F7. Forms are Big5 pairs, lead byte high; 0x2020 marks none.
+// The phrase converters' word data: constant arrays that the build makes from words.txt
+// (GB2312 to Big5) and words_big5.txt (Big5 to GB2312) (BuildPhraseData), in read-only
+// memory from load time; safe to read from any thread. In GB2312, characters are GB2312
+// hanzi, numbered by their pair: CharIndex, 0..6767 for the rows B0..F7; forms are Big5
+// pairs. Big5's characters and forms are below. A form has its lead byte high; 0x2020
+// marks none.
 //
 // The words form a trie laid out for the split's common step, "which word goes on with
 // this next character": the children of each node are a small hash table of 64-bit slots
@@ -19,6 +21,9 @@
 namespace phrasedata {
 
 inline constexpr int kCharCount = 72 * 94;  // the rows B0..F7 of 94 cells
+// The number of every hanzi of code page 936 outside GB2312 (GBK's): its record, after those
+// of GB2312's hanzi, holds no word and the form 0 (the converter takes the scan's).
+inline constexpr std::uint16_t kOtherChar = kCharCount;
 
 constexpr int CharIndex(std::uint8_t lead, std::uint8_t trail) { return (lead - 0xB0) * 94 + (trail - 0xA1); }
 
@@ -82,20 +87,74 @@ constexpr std::uint16_t CharForm(std::uint64_t record) { return static_cast<std:
 constexpr std::uint32_t CharCost(std::uint64_t record) { return (record >> 16) & kNoWord; }
 constexpr std::uint64_t CharChildren(std::uint64_t record) { return record >> 29; }
 
-// kCharCount records, indexed by CharIndex.
-extern const std::uint64_t kChars[];
-// kSlotCount slots (the first kWindow empty), then kWindow - 1 empty ones for the windows
-// that begin at the last slots.
-extern const std::uint64_t kSlots[];
-extern const std::uint32_t kSlotCount;
-// The slots whose words have a phrase form, in ascending order; the form of the word of
-// kPhraseSlots[i], as many Big5 pairs as it has characters, begins at
-// kPhraseForms[kPhraseFormStart[i]].
-extern const std::uint32_t kPhraseSlots[];
-extern const std::uint32_t kPhraseFormStart[];
-extern const std::uint16_t kPhraseForms[];
-extern const std::uint32_t kPhraseCount;
-// The size in bytes of all the arrays above.
-extern const std::uint32_t kDataBytes;
+// The arrays of one direction's word data, declared below for each direction as an
+// instance of this pattern:
+//   kChars: the records of the characters, indexed by their number (CharIndex in GB2312,
+//     then kOtherChar; in Big5, the number that kDense gives).
+//   kSlots: kSlotCount slots (the first kWindow empty), then kWindow - 1 empty ones for
+//     the windows that begin at the last slots.
+//   kPhraseSlots: the slots whose words have a phrase form, in ascending order; the form
+//     of the word of kPhraseSlots[i], as many pairs of the other code set as it has
+//     characters, begins at kPhraseForms[kPhraseFormStart[i]].
+//   kDataBytes: the size in bytes of all of that direction's arrays.
+// A direction's word set, for the converter and the tests: its arrays as constants.
+#define PHRASEDATA_WORD_ARRAYS                     \
+    extern const std::uint64_t kChars[];           \
+    extern const std::uint64_t kSlots[];           \
+    extern const std::uint32_t kSlotCount;         \
+    extern const std::uint32_t kPhraseSlots[];     \
+    extern const std::uint32_t kPhraseFormStart[]; \
+    extern const std::uint16_t kPhraseForms[];     \
+    extern const std::uint32_t kPhraseCount;       \
+    extern const std::uint32_t kDataBytes;
+
+// GB2312 to Big5: characters are GB2312 hanzi; forms are Big5 pairs.
+PHRASEDATA_WORD_ARRAYS
+// The form of each GB2312 symbol, rows A1..AF, indexed by SymbolIndex: the Big5 pair of
+// the same character where Big5 has it, else the character tables' pair; 0x2020 none.
+inline constexpr int kSymbolCount = 15 * 94;
+constexpr int SymbolIndex(std::uint8_t lead, std::uint8_t trail) {
+    return (lead - 0xA1) * 94 + (trail - 0xA1);
+}
+extern const std::uint16_t kSymbolForms[];
+
+// Big5 to GB2312: characters are Big5 hanzi (A440..C67E, C940..F9D5), numbered by their
+// cell, CellIndex, in the rows A4..F9 of 157 cells; forms are GB2312 pairs. The characters
+// of the words have numbers of their own, 0..kWordChars - 1 (kDense, by CellIndex), and
+// every other character the number kWordChars, whose record has no word.
+namespace big5 {
+inline constexpr int kCellCount = 86 * 157;
+constexpr int CellIndex(std::uint8_t lead, std::uint8_t trail) {
+    return (lead - 0xA4) * 157 + (trail <= 0x7E ? trail - 0x40 : trail - 0xA1 + 63);
+}
+PHRASEDATA_WORD_ARRAYS
+extern const std::uint16_t kDense[];      // kCellCount numbers
+extern const std::uint16_t kPairForms[];  // kCellCount GB2312 pairs, 0x2020 none
+extern const std::uint32_t kWordChars;
+}  // namespace big5
+
+#undef PHRASEDATA_WORD_ARRAYS
+
+// The arrays of a direction as constants, for code written once for both.
+struct GBWordSet {
+    static constexpr const std::uint64_t* kChars = phrasedata::kChars;
+    static constexpr const std::uint64_t* kSlots = phrasedata::kSlots;
+    static constexpr const std::uint32_t* kPhraseSlots = phrasedata::kPhraseSlots;
+    static constexpr const std::uint32_t* kPhraseFormStart = phrasedata::kPhraseFormStart;
+    static constexpr const std::uint16_t* kPhraseForms = phrasedata::kPhraseForms;
+    static std::uint32_t PhraseCount() { return phrasedata::kPhraseCount; }
+    static std::uint32_t SlotCount() { return phrasedata::kSlotCount; }
+    static std::uint32_t DataBytes() { return phrasedata::kDataBytes; }
+};
+struct Big5WordSet {
+    static constexpr const std::uint64_t* kChars = big5::kChars;
+    static constexpr const std::uint64_t* kSlots = big5::kSlots;
+    static constexpr const std::uint32_t* kPhraseSlots = big5::kPhraseSlots;
+    static constexpr const std::uint32_t* kPhraseFormStart = big5::kPhraseFormStart;
+    static constexpr const std::uint16_t* kPhraseForms = big5::kPhraseForms;
+    static std::uint32_t PhraseCount() { return big5::kPhraseCount; }
+    static std::uint32_t SlotCount() { return big5::kSlotCount; }
+    static std::uint32_t DataBytes() { return big5::kDataBytes; }
+};
 
 }  // namespace phrasedata

@@ -11,7 +11,9 @@ namespace {
 
 using cvconvert::Finding;
 using cvconvert::Findings;
-using cvscan::Direction;
+using cvscan::CodeSet;
+
+constexpr CodeSet kCodeSets[] = {CodeSet::GB2312, CodeSet::Big5, CodeSet::CP936, CodeSet::CP950};
 
 std::string Hex(std::string_view hex) {
     std::string out;
@@ -33,7 +35,7 @@ std::string Convert(cvconvert::Converter& c, std::string s, Findings* f) {
 
 struct ReportCase {
     const char* what;
-    Direction direction;
+    CodeSet set;
     const char* in;
     const char* out;
     std::uint64_t converted, blank, passed;
@@ -42,10 +44,10 @@ struct ReportCase {
 
 // Each kind of step, counted, at its offset, and the converted bytes the same as without
 // counting.
-TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
+TEST(CharacterConverter, CountsEachKindOfStepAtItsOffset) {
     const std::vector<ReportCase> cases = {
         {"clean text",
-         Direction::GBtoBIG5,
+         CodeSet::GB2312,
          "41 BC F2 D7 AA B7 B1 0A",
          "41 C2 B2 C2 E0 C1 63 0A",
          3,
@@ -54,7 +56,7 @@ TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
          {},
          {}},
         {"ideographic space has no counterpart",
-         Direction::GBtoBIG5,
+         CodeSet::GB2312,
          "41 A1 A1 42",
          "41 20 20 42",
          0,
@@ -62,9 +64,9 @@ TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
          0,
          {1},
          {}},
-        {"unassigned cell", Direction::GBtoBIG5, "AA A1", "20 20", 0, 1, 0, {0}, {}},
+        {"unassigned cell", CodeSet::GB2312, "AA A1", "20 20", 0, 1, 0, {0}, {}},
         {"GBK-only pair: lead 0x81 and trail 0x40 pass",
-         Direction::GBtoBIG5,
+         CodeSet::GB2312,
          "81 40 D6 D0",
          "81 40 A4 A4",
          1,
@@ -72,9 +74,9 @@ TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
          1,
          {},
          {0}},
-        {"GB lead before an ASCII trail passes", Direction::GBtoBIG5, "B0 40", "B0 40", 0, 0, 1, {}, {0}},
+        {"GB lead before an ASCII trail passes", CodeSet::GB2312, "B0 40", "B0 40", 0, 0, 1, {}, {0}},
         {"stray last byte meets the terminating zero",
-         Direction::GBtoBIG5,
+         CodeSet::GB2312,
          "D6 D0 D6",
          "A4 A4 D6",
          1,
@@ -82,12 +84,12 @@ TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
          1,
          {},
          {2}},
-        {"Big5 lead 0xFF is no pair", Direction::BIG5toGB, "FF A4 A4 A4", "FF D6 D0 A4", 1, 0, 2, {}, {0, 3}},
-        {"Big5 user-defined area is blank", Direction::BIG5toGB, "FA 40", "20 20", 0, 1, 0, {0}, {}},
+        {"Big5 lead 0xFF is no pair", CodeSet::Big5, "FF A4 A4 A4", "FF D6 D0 A4", 1, 0, 2, {}, {0, 3}},
+        {"Big5 user-defined area is blank", CodeSet::Big5, "FA 40", "20 20", 0, 1, 0, {0}, {}},
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.what);
-        auto converter = cvconvert::MakeTableConverter(c.direction);
+        auto converter = cvconvert::MakeCharacterConverter(c.set);
         Findings findings(2);
         findings.base = 0;
         EXPECT_EQ(Convert(*converter, Hex(c.in), &findings), Hex(c.out));
@@ -106,11 +108,11 @@ TEST(TableConverter, CountsEachKindOfStepAtItsOffset) {
 // A Findings that keeps no places is counted by the fast scan: the same bytes and the same
 // tally as one that keeps them, which the reference scan counts step by step, on texts long
 // enough for its windows, in pieces as a stream converts them.
-TEST(TableConverter, FindingsWithoutPlacesGetTheSameCounts) {
+TEST(CharacterConverter, FindingsWithoutPlacesGetTheSameCounts) {
     EXPECT_FALSE(Findings(0).KeepsPlaces());
     EXPECT_TRUE(Findings(1).KeepsPlaces());
-    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
-        auto converter = cvconvert::MakeTableConverter(d);
+    for (CodeSet d : kCodeSets) {
+        auto converter = cvconvert::MakeCharacterConverter(d);
         std::mt19937 rng(11);
         for (int round = 0; round < 300; ++round) {
             std::string text(rng() % 600, '\0');
@@ -151,14 +153,11 @@ TEST(Findings, KeepsTheFirstFewOfEachKindAcrossAppendedParts) {
     ASSERT_EQ(first.First(Finding::Kind::Passed).size(), 2u);
     EXPECT_EQ(first.First(Finding::Kind::Passed)[0].offset, 105u);
     EXPECT_EQ(first.First(Finding::Kind::Passed)[1].offset, 200u);
-    ASSERT_NE(first.Earliest(), nullptr);
-    EXPECT_EQ(first.Earliest()->offset, 105u);
-    EXPECT_EQ(Findings().Earliest(), nullptr);
 }
 
 // A passed byte keeps the byte that followed it in the source, before that byte was
 // converted as part of a later pair, so that a report can show what the two may spell.
-TEST(TableConverter, APassedByteKeepsTheSourceByteAfterIt) {
+TEST(CharacterConverter, APassedByteKeepsTheSourceByteAfterIt) {
     struct Case {
         const char* in;
         std::uint8_t byte, next;
@@ -169,7 +168,7 @@ TEST(TableConverter, APassedByteKeepsTheSourceByteAfterIt) {
              {"41 D6", 0xD6, 0x00},        // the end of the text
          }) {
         SCOPED_TRACE(c.in);
-        auto converter = cvconvert::MakeTableConverter(Direction::GBtoBIG5);
+        auto converter = cvconvert::MakeCharacterConverter(CodeSet::GB2312);
         Findings findings;
         Convert(*converter, Hex(c.in), &findings);
         ASSERT_EQ(findings.First(Finding::Kind::Passed).size(), 1u);
@@ -182,9 +181,9 @@ TEST(TableConverter, APassedByteKeepsTheSourceByteAfterIt) {
 
 // Random text cut after every byte that CutsAfter allows, the parts converted on their own
 // as whole texts, gives the bytes of the whole conversion; a cut that it refuses would not.
-TEST(TableConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
-    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
-        auto converter = cvconvert::MakeTableConverter(d);
+TEST(CharacterConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
+    for (CodeSet d : kCodeSets) {
+        auto converter = cvconvert::MakeCharacterConverter(d);
         std::mt19937 rng(7);
         for (int round = 0; round < 200; ++round) {
             std::string text(1 + rng() % 64, '\0');
@@ -205,10 +204,10 @@ TEST(TableConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
 }
 
 // Every byte value: CutsAfter holds exactly for the bytes that can neither begin nor end a
-// convertible pair.
-TEST(TableConverter, CutsAfterExactlyTheBytesThatBeginAndEndNoPair) {
-    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
-        auto converter = cvconvert::MakeTableConverter(d);
+// pair (converted, blank, or copied whole as a pair of no character).
+TEST(CharacterConverter, CutsAfterExactlyTheBytesThatBeginAndEndNoPair) {
+    for (CodeSet d : kCodeSets) {
+        auto converter = cvconvert::MakeCharacterConverter(d);
         for (int b = 0; b < 256; ++b) {
             bool partOfPair = false;
             for (int other = 0; other < 256 && !partOfPair; ++other) {
@@ -217,7 +216,10 @@ TEST(TableConverter, CutsAfterExactlyTheBytesThatBeginAndEndNoPair) {
                     std::string s = pair;
                     Findings f;
                     converter->Convert(s.data(), 2, true, &f);
-                    if (f.tally().converted + f.tally().blank > 0) partOfPair = true;
+                    const auto& passed = f.First(Finding::Kind::Passed);
+                    if (f.tally().converted + f.tally().blank > 0 ||
+                        (!passed.empty() && passed[0].length == 2))
+                        partOfPair = true;
                 }
             }
             EXPECT_EQ(converter->CutsAfter(static_cast<std::uint8_t>(b)), !partOfPair) << "byte " << b;

@@ -1,7 +1,7 @@
 // libFuzzer target: every path of the scan that the processor runs against the reference
 // scan, whole and in two pieces, converting and counting. The first input byte chooses the
-// direction and where the string is cut; any difference prints the path, the input and both
-// results (bytes in hex, or the counts) and aborts.
+// code set (GB2312, Big5, code page 936 or 950) and where the string is cut; any difference prints the path,
+// the input and both results (bytes in hex, or the counts) and aborts.
 #include "CvcodeScan.h"
 #include "Findings.h"
 
@@ -28,10 +28,10 @@ std::string Counts(const cvconvert::Tally& t) {
 }
 
 // `expected` and `actual`: the two results, bytes in Hex or Counts.
-void Fail(cvscan::ScanPath path, const char* what, const std::string& in, const std::string& expected,
-          const std::string& actual) {
-    std::fprintf(stderr, "cvcode_fuzz: %s by the %s path differs from the reference scan\n", what,
-                 cvscan::PathName(path));
+void Fail(cvscan::CodeSet set, cvscan::ScanPath path, const char* what, const std::string& in,
+          const std::string& expected, const std::string& actual) {
+    std::fprintf(stderr, "cvcode_fuzz: %s of %s by the %s path differs from the reference scan\n", what,
+                 cvscan::CodeSetName(set), cvscan::PathName(path));
     std::fprintf(stderr, "input:%s\nreference:%s\nactual:%s\n", Hex(in).c_str(), expected.c_str(),
                  actual.c_str());
     std::abort();
@@ -41,9 +41,11 @@ void Fail(cvscan::ScanPath path, const char* what, const std::string& in, const 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const auto d = (data[0] & 1) ? cvscan::Direction::BIG5toGB : cvscan::Direction::GBtoBIG5;
+    constexpr cvscan::CodeSet kSets[] = {cvscan::CodeSet::GB2312, cvscan::CodeSet::Big5,
+                                         cvscan::CodeSet::CP936, cvscan::CodeSet::CP950};
+    const cvscan::CodeSet d = kSets[data[0] & 3];
     const std::string in(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::size_t cut = in.empty() ? 0 : (data[0] >> 1) % (in.size() + 1);
+    const std::size_t cut = in.empty() ? 0 : (data[0] >> 2) % (in.size() + 1);
 
     std::string expected = in;
     cvconvert::Findings findings(0);
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (cvscan::ScanPath path : paths) {
         std::string whole = in;
         if (cvscan::ConvertWith(path, d, whole.data(), whole.size(), true) != in.size() || whole != expected)
-            Fail(path, "the conversion", in, Hex(expected), Hex(whole));
+            Fail(d, path, "the conversion", in, Hex(expected), Hex(whole));
 
         // In two pieces, carrying a left-over byte from the first into the second.
         std::string first = in.substr(0, cut);
@@ -60,15 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string second = first.substr(done) + in.substr(cut);
         cvscan::ConvertWith(path, d, second.data(), second.size(), true);
         const std::string pieces = first.substr(0, done) + second;
-        if (pieces != expected) Fail(path, "the conversion in two pieces", in, Hex(expected), Hex(pieces));
+        if (pieces != expected) Fail(d, path, "the conversion in two pieces", in, Hex(expected), Hex(pieces));
 
         // Counting: the same bytes and the reference scan's counts, whole and in two pieces.
         std::string counted = in;
         cvconvert::Tally tally;
         if (cvscan::ConvertWith(path, d, counted.data(), counted.size(), true, tally) != in.size() ||
             counted != expected)
-            Fail(path, "the conversion counting", in, Hex(expected), Hex(counted));
-        if (tally != findings.tally()) Fail(path, "the count", in, Counts(findings.tally()), Counts(tally));
+            Fail(d, path, "the conversion counting", in, Hex(expected), Hex(counted));
+        if (tally != findings.tally())
+            Fail(d, path, "the count", in, Counts(findings.tally()), Counts(tally));
         first = in.substr(0, cut);
         tally = {};
         const std::size_t counts = cvscan::ConvertWith(path, d, first.data(), first.size(), false, tally);
@@ -76,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cvscan::ConvertWith(path, d, second.data(), second.size(), true, tally);
         counted = first.substr(0, counts) + second;
         if (counted != expected)
-            Fail(path, "the conversion counting in two pieces", in, Hex(expected), Hex(counted));
+            Fail(d, path, "the conversion counting in two pieces", in, Hex(expected), Hex(counted));
         if (tally != findings.tally())
-            Fail(path, "the count in two pieces", in, Counts(findings.tally()), Counts(tally));
+            Fail(d, path, "the count in two pieces", in, Counts(findings.tally()), Counts(tally));
     }
     return 0;
 }

@@ -13,7 +13,11 @@
 
 namespace {
 
+using cvscan::CodeSet;
 using cvscan::Direction;
+
+// Every code set that the scan reads: the tables' (TCvCode's) and the code pages (cvconv's).
+constexpr CodeSet kCodeSets[] = {CodeSet::GB2312, CodeSet::Big5, CodeSet::CP936, CodeSet::CP950};
 
 AnsiString Bytes(std::initializer_list<int> bytes) {
     AnsiString s;
@@ -31,17 +35,19 @@ std::string Hex(const AnsiString& s, std::size_t from = 0, std::size_t count = s
     return out;
 }
 
-const char* Name(Direction d) { return d == Direction::GBtoBIG5 ? "GBtoBIG5" : "BIG5toGB"; }
+const char* Name(CodeSet set) { return cvscan::CodeSetName(set); }
 
-AnsiString Reference(Direction d, AnsiString s) {
-    cvscan::ConvertReference(d, s.data(), s.size(), true);
+AnsiString Reference(CodeSet set, AnsiString s) {
+    cvscan::ConvertReference(set, s.data(), s.size(), true);
     return s;
 }
+// The reference scan of the code set of a direction's table, as TCvCode converts.
+AnsiString Reference(Direction d, AnsiString s) { return Reference(cvscan::TableSetOf(d), std::move(s)); }
 
 // What the reference scan counts converting `s`.
-cvconvert::Tally ReferenceTally(Direction d, AnsiString s) {
+cvconvert::Tally ReferenceTally(CodeSet set, AnsiString s) {
     cvconvert::Findings findings(0);
-    cvscan::ConvertReference(d, s.data(), s.size(), true, &findings);
+    cvscan::ConvertReference(set, s.data(), s.size(), true, &findings);
     return findings.tally();
 }
 
@@ -221,17 +227,17 @@ protected:
             GTEST_SKIP() << "this processor does not run the " << cvscan::PathName(GetParam()) << " path";
     }
 
-    std::size_t Convert(Direction d, char* data, std::size_t n, bool final) const {
+    std::size_t Convert(CodeSet d, char* data, std::size_t n, bool final) const {
         return cvscan::ConvertWith(GetParam(), d, data, n, final);
     }
 
     // Converts by the path, counting in `tally` when it is given.
-    std::size_t Convert(Direction d, char* data, std::size_t n, bool final, cvconvert::Tally* tally) const {
+    std::size_t Convert(CodeSet d, char* data, std::size_t n, bool final, cvconvert::Tally* tally) const {
         return tally == nullptr ? Convert(d, data, n, final)
                                 : cvscan::ConvertWith(GetParam(), d, data, n, final, *tally);
     }
 
-    AnsiString Converted(Direction d, AnsiString s, cvconvert::Tally* tally = nullptr) const {
+    AnsiString Converted(CodeSet d, AnsiString s, cvconvert::Tally* tally = nullptr) const {
         EXPECT_EQ(Convert(d, s.data(), s.size(), true, tally), s.size());
         return s;
     }
@@ -239,7 +245,7 @@ protected:
     // The conversion of `s` taken in pieces that end at `cuts`, carrying what a piece leaves
     // into the next the way a stream converter does; counting the pieces in `tally` when it
     // is given.
-    AnsiString InPieces(Direction d, const AnsiString& s, const std::vector<std::size_t>& cuts,
+    AnsiString InPieces(CodeSet d, const AnsiString& s, const std::vector<std::size_t>& cuts,
                         cvconvert::Tally* tally = nullptr) const {
         AnsiString out;
         AnsiString piece;
@@ -259,7 +265,7 @@ protected:
 
     // Asserts that the path converts `input` as the reference scan does, and that counting
     // it gives the same bytes and the reference scan's tally.
-    void ExpectReference(Direction d, const AnsiString& input, const std::string& context) const {
+    void ExpectReference(CodeSet d, const AnsiString& input, const std::string& context) const {
         const std::string where = std::string(cvscan::PathName(GetParam())) + " " + Name(d) + " " + context;
         const AnsiString expected = Reference(d, input);
         const AnsiString actual = Converted(d, input);
@@ -295,22 +301,24 @@ TEST(ScanPaths, TheBaselineAlwaysRunsAndConvertTakesTheWidest) {
 }
 
 // Bytes at the edges of the ranges that the window masks test, zero and 0xFF.
-const int kInteresting[] = {0x00, 0x20, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0xA0, 0xA1,
-                            0xA2, 0xB0, 0xD0, 0xD6, 0xF7, 0xF8, 0xFD, 0xFE, 0xFF};
+const int kInteresting[] = {0x00, 0x20, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0x81, 0x9F, 0xA0,
+                            0xA1, 0xA2, 0xB0, 0xD0, 0xD6, 0xF7, 0xF8, 0xFD, 0xFE, 0xFF};
 
 // Fillers around a probe: ASCII; valid GB2312 pairs (in Big5 valid pairs too) at even and at
-// odd offsets, so that whole windows of pairs of either parity meet the probe; and bytes of
-// A1..FE and a low Big5 trail byte in a cycle of five.
+// odd offsets, so that whole windows of pairs of either parity meet the probe; bytes of
+// A1..FE and a low Big5 trail byte in a cycle of five; and pairs of code pages 936 and 950
+// outside the tables' grids (GBK E9 46 and 86 B4, user-defined 81 40) with the stray byte 80.
 AnsiString Filler(std::size_t kind, std::size_t length) {
     AnsiString s = kind == 2 ? AnsiString("x") : AnsiString();
     const AnsiString cycle = kind == 0   ? AnsiString("x")
                              : kind <= 2 ? Bytes({0xD6, 0xD0})
-                                         : Bytes({0xA4, 0x40, 0xB0, 0xA1, 0xFE});
+                             : kind == 3 ? Bytes({0xA4, 0x40, 0xB0, 0xA1, 0xFE})
+                                         : Bytes({0xE9, 0x46, 0x86, 0xB4, 0x81, 0x40, 0x80});
     while (s.size() < length) s += cycle;
     s.resize(length);
     return s;
 }
-constexpr std::size_t kFillerKinds = 4;
+constexpr std::size_t kFillerKinds = 5;
 
 // Three windows of 64 bytes and a tail of 8.
 constexpr std::size_t kProbeBuffer = 200;
@@ -319,7 +327,7 @@ constexpr std::size_t kProbeBuffer = 200;
 // through the path counting, which must give the same bytes and the reference scan's tally.
 void ProbeAt(const ScanPath& test, const std::vector<AnsiString>& probes,
              const std::vector<std::size_t>& offsets) {
-    for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+    for (CodeSet d : kCodeSets) {
         for (std::size_t kind = 0; kind < kFillerKinds; ++kind) {
             const AnsiString filler = Filler(kind, kProbeBuffer);
             for (const AnsiString& probe : probes) {
@@ -390,20 +398,37 @@ TEST_P(ScanPath, InterestingTriplesAtEveryOffset) {
     ProbeAt(*this, probes, offsets);
 }
 
+// Every lead byte of the code pages (0x80..0xFF) with a trail byte of every class (below
+// 0x40, the low trails 40..7E and their edges, 7F, 80, 81..A0, A1..FE, FF), with a stray byte
+// or ASCII before and after, where the pair meets the edges of the lanes, windows and tail.
+TEST_P(ScanPath, EveryCodePageLeadWithEveryTrailClass) {
+    const int trails[] = {0x00, 0x0A, 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80, 0x81, 0xA0, 0xA1, 0xFE, 0xFF};
+    const int around[] = {0x41, 0x80, 0x81};
+    std::vector<AnsiString> probes;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail : trails)
+            for (int before : around)
+                for (int after : around) probes.push_back(Bytes({before, lead, trail, after}));
+    ProbeAt(*this, probes, {0, 14, 30, 61, 62, 63, 64, 126, 127, 186, 196});
+}
+
 // A random byte string biased towards what real and damaged text holds: valid pairs of
-// both codes, ASCII runs, stray high bytes, zero bytes and 0xFF.
+// every code set, ASCII runs, stray high bytes, zero bytes and 0xFF.
 AnsiString RandomText(std::mt19937& rng, std::size_t length) {
     std::uniform_int_distribution<int> pick(0, 99);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> gbLead(0xA1, 0xF7), gbTrail(0xA1, 0xFE);
     std::uniform_int_distribution<int> big5Lead(0xA1, 0xFE), big5Low(0x40, 0x7E);
+    std::uniform_int_distribution<int> pageLead(0x81, 0xFE), pageTrail(0x40, 0xFE);
     std::uniform_int_distribution<int> ascii(0x20, 0x7E);
     std::uniform_int_distribution<int> run(1, 40);
     AnsiString s;
     while (s.size() < length) {
         const int p = pick(rng);
-        if (p < 45) {
+        if (p < 35) {
             s += Bytes({gbLead(rng), gbTrail(rng)});
+        } else if (p < 45) {
+            s += Bytes({pageLead(rng), pageTrail(rng)});
         } else if (p < 55) {
             s += Bytes({big5Lead(rng), big5Low(rng)});
         } else if (p < 70) {
@@ -426,11 +451,18 @@ AnsiString RandomText(std::mt19937& rng, std::size_t length) {
 // shift the pairs to the other parity or end a run with a byte that only looks like a lead.
 AnsiString PairRuns(std::mt19937& rng, std::size_t length) {
     std::uniform_int_distribution<int> pairs(1, 90), breaks(1, 3), pick(0, 9);
-    std::uniform_int_distribution<int> lead(0xA1, 0xFE), trail(0xA1, 0xFE), low(0x40, 0x7E),
-        ascii(0x20, 0x7E);
+    std::uniform_int_distribution<int> lead(0xA1, 0xFE), pageLead(0x81, 0xFE), trail(0xA1, 0xFE),
+        low(0x40, 0x7E), ascii(0x20, 0x7E);
     AnsiString s;
     while (s.size() < length) {
-        for (int i = pairs(rng); i > 0; --i) s += Bytes({lead(rng), pick(rng) == 0 ? low(rng) : trail(rng)});
+        // Three runs in ten of code-page pairs: leads from 0x81 on, trails from 0x40 on.
+        const bool page = pick(rng) < 3;
+        for (int i = pairs(rng); i > 0; --i) {
+            const int p = pick(rng);
+            s += Bytes({page ? pageLead(rng) : lead(rng), p == 0           ? low(rng)
+                                                          : page && p == 1 ? 0x80
+                                                                           : trail(rng)});
+        }
         for (int i = breaks(rng); i > 0; --i) {
             const int p = pick(rng);
             s += static_cast<char>(p < 6 ? ascii(rng) : p < 8 ? lead(rng) : p == 8 ? 0xFF : 0x80);
@@ -450,7 +482,7 @@ TEST_P(ScanPath, MatchesReferenceOnRandomText) {
             if (n > 2000 && seed % 20 != 0) continue;
             const AnsiString text = RandomText(rng, n);
             const AnsiString runs = PairRuns(rng, n);
-            for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+            for (CodeSet d : kCodeSets) {
                 ExpectReference(d, text,
                                 "random text, seed " + std::to_string(seed) + " length " + std::to_string(n));
                 ExpectReference(d, runs,
@@ -473,7 +505,7 @@ TEST_P(ScanPath, PiecesGiveTheWholeConversion) {
         std::uniform_int_distribution<std::size_t> cut(0, n);
         for (int i = 0; i < 12; ++i) cuts.push_back(cut(rng));
         std::sort(cuts.begin(), cuts.end());
-        for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
+        for (CodeSet d : kCodeSets) {
             const std::string where = std::string(Name(d)) + " in pieces, seed " + std::to_string(seed);
             ASSERT_TRUE(SameBytes(s, Reference(d, s), InPieces(d, s, cuts), where));
             cvconvert::Tally tally;
@@ -483,9 +515,12 @@ TEST_P(ScanPath, PiecesGiveTheWholeConversion) {
     }
     // A pair split between two pieces, and a lone lead byte that only the end completes.
     const AnsiString s = Bytes({0x41, 0xD6, 0xD0});
-    EXPECT_EQ(Hex(InPieces(Direction::GBtoBIG5, s, {2})), "41 A4 A4");
-    EXPECT_EQ(Hex(InPieces(Direction::GBtoBIG5, Bytes({0x41, 0xD6}), {2})), "41 D6");
-    EXPECT_EQ(Hex(InPieces(Direction::BIG5toGB, Bytes({0xBA, 0x7E}), {1, 1, 1})), "BA BA");
+    EXPECT_EQ(Hex(InPieces(CodeSet::GB2312, s, {2})), "41 A4 A4");
+    EXPECT_EQ(Hex(InPieces(CodeSet::GB2312, Bytes({0x41, 0xD6}), {2})), "41 D6");
+    EXPECT_EQ(Hex(InPieces(CodeSet::Big5, Bytes({0xBA, 0x7E}), {1, 1, 1})), "BA BA");
+    // A GBK pair (E9 46) and a user-defined pair of code page 950 (81 40) split between pieces.
+    EXPECT_EQ(Hex(InPieces(CodeSet::CP936, Bytes({0x41, 0xE9, 0x46}), {2})), "41 C2 E8");
+    EXPECT_EQ(Hex(InPieces(CodeSet::CP950, Bytes({0x81, 0x40, 0xA4, 0x40}), {1, 3})), "81 40 D2 BB");
 }
 
 // A piece that is not final stops before its last byte when the scan reaches that byte
@@ -493,29 +528,27 @@ TEST_P(ScanPath, PiecesGiveTheWholeConversion) {
 // pieces and after the windows alike.
 TEST_P(ScanPath, AStopBeforeTheLastByteLeavesItUnchanged) {
     AnsiString s = Bytes({0x41, 0x41, 0xD6});
-    EXPECT_EQ(Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
+    EXPECT_EQ(Convert(CodeSet::GB2312, s.data(), s.size(), false), 2u);
     EXPECT_EQ(Hex(s), "41 41 D6");
     s = Bytes({0xD6, 0xD0});
-    EXPECT_EQ(Convert(Direction::GBtoBIG5, s.data(), s.size(), false), 2u);
+    EXPECT_EQ(Convert(CodeSet::GB2312, s.data(), s.size(), false), 2u);
     EXPECT_EQ(Hex(s), "A4 A4");
-    EXPECT_EQ(Convert(Direction::BIG5toGB, s.data(), 0, false), 0u);
+    EXPECT_EQ(Convert(CodeSet::Big5, s.data(), 0, false), 0u);
 
     for (std::size_t before : {63, 64, 127, 128, 129}) {
         // Pairs up to a last lone lead byte: it stays for the next piece.
         AnsiString pairs = Filler(1, before & ~std::size_t{1}) + (before % 2 == 1 ? "x" : "") + "\xD6";
         const AnsiString input = pairs;
-        EXPECT_EQ(Convert(Direction::GBtoBIG5, pairs.data(), pairs.size(), false), pairs.size() - 1)
-            << before;
+        EXPECT_EQ(Convert(CodeSet::GB2312, pairs.data(), pairs.size(), false), pairs.size() - 1) << before;
         EXPECT_EQ(pairs.back(), '\xD6') << before;
         EXPECT_EQ(pairs.substr(0, pairs.size() - 1),
-                  Reference(Direction::GBtoBIG5, input.substr(0, input.size() - 1)))
+                  Reference(CodeSet::GB2312, input.substr(0, input.size() - 1)))
             << before;
         // A last byte that ends a pair is converted with it; any other is left.
         AnsiString whole = Filler(1, before & ~std::size_t{1}) + "\xD6\xD0";
-        EXPECT_EQ(Convert(Direction::GBtoBIG5, whole.data(), whole.size(), false), whole.size()) << before;
+        EXPECT_EQ(Convert(CodeSet::GB2312, whole.data(), whole.size(), false), whole.size()) << before;
         AnsiString ascii = Filler(1, before & ~std::size_t{1}) + "x";
-        EXPECT_EQ(Convert(Direction::GBtoBIG5, ascii.data(), ascii.size(), false), ascii.size() - 1)
-            << before;
+        EXPECT_EQ(Convert(CodeSet::GB2312, ascii.data(), ascii.size(), false), ascii.size() - 1) << before;
     }
 }
 

@@ -2,6 +2,7 @@
 // where a longest match over the phrases goes wrong, on the bytes around and between runs
 // of hanzi, and on the streaming contract: pieces, carries, cuts and counts. The texts are
 // written here in UTF-8 and turned into GB2312 and Big5 by ICU (windows-936, windows-950).
+#include "CvcodeScan.h"
 #include "PhraseConverter.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace {
 
 using cvconvert::Finding;
 using cvconvert::Findings;
-using cvscan::Direction;
+using cvscan::CodeSet;
 
 std::string Encode(const char* codePage, const std::string& utf8) {
     UErrorCode status = U_ZERO_ERROR;
@@ -46,8 +47,9 @@ std::string Convert(cvconvert::Converter& c, std::string s, Findings* f = nullpt
     return s;
 }
 
+// The table scan of code page 936, which the phrase converter reads.
 std::string Plain(std::string s, Findings* f = nullptr) {
-    cvscan::ConvertReference(Direction::GBtoBIG5, s.data(), s.size(), true, f);
+    cvscan::ConvertReference(CodeSet::CP936, s.data(), s.size(), true, f);
     return s;
 }
 
@@ -128,9 +130,9 @@ TEST(PhraseConverter, FindsAPhraseFormThatDiffersOnlyPastItsFirstPair) {
         EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
 }
 
-// Symbols, ASCII and bytes of no pair are the table scan's; they end a run of hanzi, so the
-// words on either side are split apart.
-TEST(PhraseConverter, ConvertsWhatIsNoHanziAsTheTablesDo) {
+// ASCII and bytes of no pair are copied as the table scan copies them; they end a run of
+// hanzi, so the words on either side are split apart.
+TEST(PhraseConverter, CopiesWhatIsNoPairAsTheTablesDo) {
     auto converter = cvconvert::MakePhraseConverter();
     struct Case {
         std::string in, out;
@@ -141,20 +143,99 @@ TEST(PhraseConverter, ConvertsWhatIsNoHanziAsTheTablesDo) {
         {Gb("头") + "\x80" + Gb("发"), Big5("頭") + "\x80" + Big5("發")},  // 0x80 is no lead: two runs
         {Gb("头") + "A" + Gb("发"), Big5("頭") + "A" + Big5("發")},        // nor is ASCII
         {Gb("头发") + "\xB0", Big5("頭髮") + "\xB0"},                      // a lead meets the end
-        {"\xB0\x41" + Gb("发"), "\xB0\x41" + Big5("發")},                  // a lead before ASCII
-        {"\xF8\xA1\xFF" + Gb("发"), Plain("\xF8\xA1\xFF") + Big5("發")},   // no lead above 0xF7
+        {"\xB0\x41" + Gb("发"), Plain("\xB0\x41") + Big5("發")},           // a GBK pair, trail 0x41
+        {"\xF8\xA1\xFF" + Gb("发"), Plain("\xF8\xA1\xFF") + Big5("發")},   // a pair of no character
+        {"\x81\x0A" + Gb("发"), "\x81\x0A" + Big5("發")},                  // a lead before a line end
         {Gb("酶"), "  "},                                                  // no Big5 form: blank
-        {"\xA1\xA1" + Gb("头发"), "  " + Big5("頭髮")},                    // the ideographic space
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Hex(Convert(*converter, c.in)), Hex(c.out)) << Hex(c.in);
         EXPECT_EQ(c.in.size(), c.out.size());
     }
-    // The symbol rows convert exactly as the tables do.
-    std::string symbols;
-    for (int lead = 0xA1; lead <= 0xAF; ++lead)
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) symbols += {char(lead), char(trail)};
-    EXPECT_EQ(Convert(*converter, symbols), Plain(symbols));
+}
+
+// GBK's hanzi are part of the runs of hanzi, each in its traditional form as the table scan
+// of code page 936 writes it, and the words beside them are split as words.
+TEST(PhraseConverter, TakesGBKHanziIntoTheRunsOfHanzi) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::vector<Sentence> sentences = {
+        {"朱镕基的头发", "朱鎔基的頭髮"}, {"镕头发", "鎔頭髮"}, {"头发镕", "頭髮鎔"},
+        {"頭髮很长", "頭髮很長"},  // traditional hanzi, which GBK has, stay themselves
+        {"前头镕发生", "前頭鎔發生"},
+    };
+    for (const Sentence& s : sentences)
+        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+    // A character after a GBK one is inside the run, beside a neighbour the context model
+    // knows nothing of (as after 齄), not at its edge, where 复 at the edge takes 覆.
+    for (const char* next : {"复", "制", "链"}) {
+        EXPECT_EQ(Convert(*converter, Gb(std::string("镕") + next)).substr(2),
+                  Convert(*converter, Gb(std::string("齄") + next)).substr(2))
+            << next;
+    }
+    EXPECT_NE(Convert(*converter, Gb("镕复")).substr(2), Convert(*converter, Gb("复")));
+    // One without a Big5 form (喆) is blank inside its run, counted so, with its bytes.
+    const std::string text = Gb("陶喆说");
+    Findings findings;
+    EXPECT_EQ(Hex(Convert(*converter, text, &findings)), Hex(Big5("陶") + "  " + Big5("說")));
+    ASSERT_EQ(findings.First(Finding::Kind::Blank).size(), 1u);
+    EXPECT_EQ(findings.First(Finding::Kind::Blank)[0].offset, 2u);
+    EXPECT_EQ(
+        Hex(std::string(reinterpret_cast<const char*>(findings.First(Finding::Kind::Blank)[0].bytes), 2)),
+        Hex(text.substr(2, 2)));
+}
+
+// Every character goes to the Big5 pair of its own traditional form where Big5 has one,
+// whatever the character tables give it: symbols they leave blank or give a look-alike,
+// hanzi they leave blank, Taiwan's standard forms; else (叁) the tables' pair.
+TEST(PhraseConverter, WritesEveryCharacterThatBig5HasThroughUnicode) {
+    auto converter = cvconvert::MakePhraseConverter();
+    const std::vector<Sentence> sentences = {
+        {"\u3000头发", "\u3000頭髮"},  // the ideographic space, not two spaces
+        {"等等……", "等等……"},          // the ellipsis A1AD to A14B
+        {"～￠￡￥", "～￠￡￥"},      // full-width forms
+        {"Π与Σ", "Π與Σ"},              // Greek the tables leave blank
+        {"硅", "硅"},                  // hanzi the tables leave blank
+        {"挎包", "挎包"},
+        {"泄漏", "洩漏"},  // Taiwan's standard forms of characters that OpenCC writes as themselves
+        {"污染", "汙染"},
+        {"泄", "洩"},
+        {"污", "汙"},
+    };
+    for (const Sentence& s : sentences)
+        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+    EXPECT_EQ(Hex(Convert(*converter, Gb("叁"))), Hex(Plain(Gb("叁"))));
+    EXPECT_NE(Hex(Plain(Gb("叁"))), "20 20 ");
+
+    // The symbol rows A1..AF: a symbol that code page 950 has becomes its pair, any other
+    // the tables' pair (a look-alike, or two spaces).
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cp936 = ucnv_open("windows-936", &status);
+    UConverter* cp950 = ucnv_open("windows-950", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    int throughUnicode = 0;
+    for (int lead = 0xA1; lead <= 0xAF; ++lead) {
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            const std::string pair{char(lead), char(trail)};
+            UChar u[4];
+            char big5[8];
+            status = U_ZERO_ERROR;
+            const int32_t units = ucnv_toUChars(cp936, u, 4, pair.data(), 2, &status);
+            std::string expected = Plain(pair);
+            if (U_SUCCESS(status) && units == 1 && !(u[0] >= 0xE000 && u[0] <= 0xF8FF)) {
+                status = U_ZERO_ERROR;
+                ucnv_setFromUCallBack(cp950, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+                const int32_t n = ucnv_fromUChars(cp950, big5, sizeof big5, u, 1, &status);
+                if (U_SUCCESS(status) && n == 2) {
+                    expected = std::string(big5, 2);
+                    ++throughUnicode;
+                }
+            }
+            EXPECT_EQ(Hex(Convert(*converter, pair)), Hex(expected)) << Hex(pair);
+        }
+    }
+    EXPECT_GT(throughUnicode, 250);
+    ucnv_close(cp936);
+    ucnv_close(cp950);
 }
 
 // Bytes mostly of hanzi pairs, with symbols, stray lead and trail bytes and ASCII among them.
@@ -185,26 +266,27 @@ std::string RandomText(std::mt19937& rng, std::size_t size) {
     return text;
 }
 
-// Which bytes belong to a pair of hanzi, by the tables' own greedy scan.
-std::vector<bool> HanziBytes(const std::string& text) {
-    std::vector<bool> hanzi(text.size(), false);
+// Which bytes belong to a code pair, by the greedy scan of code page 936.
+std::vector<bool> PairBytes(const std::string& text) {
+    std::vector<bool> paired(text.size(), false);
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const auto trail = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) {
-            if (lead >= 0xB0) hanzi[i] = hanzi[i + 1] = true;
+        if (cvscan::RulesOf(CodeSet::CP936).IsPair(lead, trail)) {
+            paired[i] = paired[i + 1] = true;
             i += 2;
         } else {
             ++i;
         }
     }
-    return hanzi;
+    return paired;
 }
 
-// Random bytes: the output has the input's length, every byte outside the pairs of hanzi is
-// the table scan's, every pair of hanzi becomes a Big5 pair or two spaces, and the counts
-// are the table scan's but for the pairs of hanzi that differ in having a Big5 form.
-TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsideHanzi) {
+// Random bytes: the output has the input's length, every byte outside the code pairs is the
+// table scan's, every pair becomes a Big5 pair or two spaces (or, one of no character,
+// stays as the table scan leaves it), and the counts are the table scan's but for the pairs
+// that differ in having a Big5 form.
+TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsidePairs) {
     auto converter = cvconvert::MakePhraseConverter();
     std::mt19937 rng(20261224);
     for (int round = 0; round < 300; ++round) {
@@ -214,25 +296,32 @@ TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsideHanzi) {
         const std::string table = Plain(text, &plain);
         ASSERT_EQ(out.size(), text.size());
         ASSERT_EQ(Convert(*converter, text), out) << "round " << round << ": counting changed the bytes";
-        const std::vector<bool> hanzi = HanziBytes(text);
+        const std::vector<bool> paired = PairBytes(text);
         for (std::size_t i = 0; i < text.size(); ++i) {
-            if (hanzi[i]) continue;
+            if (paired[i]) continue;
             ASSERT_EQ(out[i], table[i]) << "round " << round << ", byte " << i << " of " << Hex(text);
         }
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            if (!hanzi[i]) continue;
+            if (!paired[i]) continue;
             const auto lead = static_cast<unsigned char>(out[i]);
             const auto trail = static_cast<unsigned char>(out[i + 1]);
-            ASSERT_TRUE((lead == 0x20 && trail == 0x20) ||
-                        (lead >= 0xA4 && lead <= 0xF9 && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1)))
+            const bool passed = table.compare(i, 2, text, i, 2) == 0 && out.compare(i, 2, text, i, 2) == 0;
+            ASSERT_TRUE(passed || (lead == 0x20 && trail == 0x20) ||
+                        (lead >= 0xA1 && lead <= 0xF9 && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1)))
                 << "round " << round << ", pair at " << i << ": " << Hex(out.substr(i, 2));
             ++i;
         }
         EXPECT_EQ(mine.tally().passed, plain.tally().passed) << "round " << round;
         EXPECT_EQ(mine.tally().converted + mine.tally().blank, plain.tally().converted + plain.tally().blank);
-        std::vector<std::uint64_t> minePassed, plainPassed;
-        for (const Finding& f : mine.First(Finding::Kind::Passed)) minePassed.push_back(f.offset);
-        for (const Finding& f : plain.First(Finding::Kind::Passed)) plainPassed.push_back(f.offset);
+        // What was passed, found by the table scan itself: the same findings, bytes and all.
+        std::vector<std::string> minePassed, plainPassed;
+        const auto shown = [](const Finding& f) {
+            return std::to_string(f.offset) + ": " +
+                   Hex(std::string(reinterpret_cast<const char*>(f.bytes), 2)) + "/" +
+                   std::to_string(f.length);
+        };
+        for (const Finding& f : mine.First(Finding::Kind::Passed)) minePassed.push_back(shown(f));
+        for (const Finding& f : plain.First(Finding::Kind::Passed)) plainPassed.push_back(shown(f));
         EXPECT_EQ(minePassed, plainPassed) << "round " << round;
     }
 }
@@ -309,7 +398,8 @@ TEST(PhraseConverter, ARunLongerThanTheCarryIsCutAtTheSamePlaceInEveryPiecing) {
 TEST(PhraseConverter, PartsCutAfterAResyncByteConvertAsTheWhole) {
     auto converter = cvconvert::MakePhraseConverter();
     for (int b = 0; b < 256; ++b)
-        EXPECT_EQ(converter->CutsAfter(static_cast<std::uint8_t>(b)), b < 0xA1 || b == 0xFF) << "byte " << b;
+        EXPECT_EQ(converter->CutsAfter(static_cast<std::uint8_t>(b)), b < 0x40 || b == 0x7F || b == 0xFF)
+            << "byte " << b;
     std::mt19937 rng(11);
     for (int round = 0; round < 200; ++round) {
         const std::string text = RandomText(rng, 1 + rng() % 300);

@@ -20,9 +20,11 @@ struct ListedWord {
     int line = 0;  // in words.txt
     std::vector<std::uint32_t> chars;
     bool hasForm = false;
+    bool trigger = false;  // PAIR -: no word, a pair beside which the context may choose
 };
 
-// The words of two characters and more, from lines "WORD FREQ [FORM]".
+// The words of two characters and more, from lines "WORD FREQ [FORM]", and the pairs of
+// lines "PAIR -", which are no words but have the phrase flag.
 std::vector<ListedWord> ReadList() {
     std::ifstream in(PHRASES_WORDS_TXT, std::ios::binary);
     EXPECT_TRUE(in) << PHRASES_WORDS_TXT << ": cannot be read";
@@ -36,7 +38,8 @@ std::vector<ListedWord> ReadList() {
         for (std::size_t i = 0; i + 1 < space; i += 2)
             w.chars.push_back(static_cast<std::uint32_t>(phrasedata::CharIndex(
                 static_cast<std::uint8_t>(line[i]), static_cast<std::uint8_t>(line[i + 1]))));
-        w.hasForm = line.find(' ', space + 1) != std::string::npos;
+        w.trigger = line.compare(space + 1, std::string::npos, "-") == 0;
+        w.hasForm = line.find(' ', space + 1) != std::string::npos || w.trigger;
         if (w.chars.size() >= 2) words.push_back(w);
     }
     return words;
@@ -67,8 +70,8 @@ TEST_F(PhraseData, EveryListedWordIsFoundWithItsPhraseFlag) {
             slot = phrasedata::kSlots[phrasedata::FindChild(table, w.chars[i])];
             table = i + 1 < w.chars.size() ? phrasedata::SlotChildren(slot) : table;
         }
-        const bool found =
-            slot != phrasedata::kEmptySlot && phrasedata::SlotCost(slot) != phrasedata::kNoWord;
+        const bool found = slot != phrasedata::kEmptySlot &&
+                           (phrasedata::SlotCost(slot) != phrasedata::kNoWord) != w.trigger;
         if (found && phrasedata::SlotHasPhrase(slot) == w.hasForm) continue;
         if (++wrong <= 5)
             ADD_FAILURE() << "the word of words.txt line " << w.line
