@@ -5,6 +5,7 @@
 #include "CvcodeScan.h"
 #include "PhraseConverter.h"
 #include "Hex.h"
+#include "CodePageBytes.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -19,18 +20,8 @@ using cvconvert::Finding;
 using cvconvert::Findings;
 using cvscan::CodeSet;
 
-std::string Encode(const char* codePage, const std::string& utf8) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string out(utf8.size() * 2 + 16, '\0');
-    const int32_t n = ucnv_convert(codePage, "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-                                   utf8.data(), static_cast<int32_t>(utf8.size()), &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << codePage << ": " << utf8;
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-std::string Gb(const std::string& utf8) { return Encode("windows-936", utf8); }
-std::string Big5(const std::string& utf8) { return Encode("windows-950", utf8); }
+std::string Gb(const std::string& utf8) { return testsupport::InCodePage("windows-936", utf8); }
+std::string Big5(const std::string& utf8) { return testsupport::InCodePage("windows-950", utf8); }
 
 using testsupport::Hex;
 
