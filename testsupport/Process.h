@@ -108,7 +108,6 @@ public:
 
     void CloseReadEnd();
     void CloseWriteEnd();
-    int WriteEnd() const { return fds_[1]; }
 
 private:
     bool SendBytes(const char* data, std::size_t n);
