@@ -148,7 +148,8 @@ TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother) {
     });
     const bool waited = WaitUntil([&] { return refused > 0 || appended; }, "the append to try the header");
     EXPECT_TRUE(waited);
-    EXPECT_FALSE(appended) << "went through while another held the header: " << failure;
+    EXPECT_FALSE(appended) << "ended while another held the header: "
+                           << (failure.empty() ? "appended" : failure);
     header.reset();
     appender.join();
     EXPECT_EQ(failure, "");
