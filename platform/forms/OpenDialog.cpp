@@ -4,7 +4,9 @@
 #include "Exception.h"
 #include "SysCodePage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,11 +35,13 @@ QStringList nameFilters(const AnsiString& owner, const AnsiString& filter) {
 // Keys that reach the file name box make its dialog the active window and the box the focus
 // widget, as they are in fact. The X server can send keys to the dialog before Qt counts it
 // active (no window manager, or one that hands the focus over late, which is common after
-// an earlier dialog); the dialog then takes the box for unfocused and follows its list
-// instead: it selects each typed name beside the file it proposed (the earlier choice),
-// rewrites the box with the selected names while the path is being typed ("/" typed after
-// the proposal gave "other.dbftmp/..."), leaves Open disabled for that name, and opens the
-// earlier file. With the focus where the keys go, the box holds what was typed.
+// an earlier dialog), and a loaded machine can take the activation from the dialog while the
+// box's completion list shows and passes the keys on to the box; the dialog then takes the
+// box for unfocused and follows its list instead: it selects each typed name beside the file
+// it proposed (the earlier choice), rewrites the box with the selected names while the path
+// is being typed ("/" typed after the proposal gave "other.dbftmp/..."; a whole path gave its
+// file's name alone), leaves Open disabled for that name, and opens the earlier file, or
+// nothing at the first Return. With the focus where the keys go, the box holds what was typed.
 //
 // The proposal is selected when the dialog shows, so that typing replaces it. When the list
 // of the folder comes in before the dialog is active, the dialog writes the proposal into the
@@ -50,6 +54,10 @@ public:
         : dialog_(dialog), edit_(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         if (edit_ == nullptr) return;
         edit_->installEventFilter(this);
+        if (edit_->completer() != nullptr) {
+            completionList_ = edit_->completer()->popup();
+            completionList_->installEventFilter(this);
+        }
         proposal_ = edit_->text();
         connect(edit_, &QLineEdit::selectionChanged, this, [this] {
             if (!touched_ && !proposal_.isEmpty() && !edit_->hasSelectedText() && edit_->text() == proposal_)
@@ -59,7 +67,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != edit_) return QObject::eventFilter(watched, event);
+        if (watched != edit_ && watched != completionList_) return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) touched_ = true;
         if (event->type() == QEvent::KeyPress && !edit_->hasFocus()) {
             QApplication::setActiveWindow(&dialog_);
@@ -71,8 +79,9 @@ protected:
 private:
     QFileDialog& dialog_;
     QLineEdit* edit_;
-    QString proposal_;      // the name in the box when the dialog opened
-    bool touched_ = false;  // a key or a click has reached the box
+    QWidget* completionList_ = nullptr;  // the box's completer's list, which takes the keys while it shows
+    QString proposal_;                   // the name in the box when the dialog opened
+    bool touched_ = false;               // a key or a click has reached the box
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ModalAnswers.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 
@@ -16,7 +18,10 @@ void ModalAnswerer::poll() {
         if (seen == modal) return;  // answered already, still closing
     }
     seen_.emplace_back(modal);
+    const QPointer<QWidget> answered(modal);
     answer_(modal);
+    // An answer that failed half-way must not leave the test waiting for the window forever.
+    if (::testing::Test::HasFatalFailure() && answered != nullptr && answered->isVisible()) answered->close();
 }
 
 ModalBoxes::ModalBoxes(QMessageBox::StandardButton button)

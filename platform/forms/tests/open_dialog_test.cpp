@@ -161,6 +161,35 @@ TEST_F(OpenDialog, TheProposalStaysSelectedForTypingOverUntilThePersonActs) {
     EXPECT_EQ(dialog.FileName(), QFile::encodeName(wanted).toStdString());
 }
 
+// Keys reach the file name box through its completion list while that shows. When the dialog
+// loses the activation meanwhile (on a loaded machine, as the list's grab of the keyboard
+// comes and goes), the dialog takes the box for unfocused, follows its list and writes the
+// name it selects there over what is being typed, and Return no longer opens it. The keys
+// give the box the focus back, and what was typed is what is opened.
+TEST_F(OpenDialog, KeysThroughTheCompletionListKeepTheBoxFocusedAndTheirText) {
+    const QString wanted = InFolder(QStringLiteral("paper.dbf"));
+    QString typed;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(fileDialog, nullptr);
+        QLineEdit* edit = FocusFileNameBox(fileDialog);
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, folder + QStringLiteral("/pa"));
+        edit->completer()->complete();
+        QWidget* list = edit->completer()->popup();
+        ASSERT_TRUE(WaitInLoopUntil([&] { return list->isVisible(); }));
+        edit->clearFocus();  // as the dialog's losing the activation takes it
+        ASSERT_FALSE(edit->hasFocus());
+        QTest::keyClicks(list, QStringLiteral("per.dbf"));
+        typed = edit->text();
+        QTest::keyClick(list->isVisible() ? list : static_cast<QWidget*>(edit), Qt::Key_Return);
+        if (!WaitInLoopUntil([&] { return !fileDialog->isVisible(); })) fileDialog->reject();
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(typed.toStdString(), wanted.toStdString());
+    EXPECT_EQ(dialog.FileName(), QFile::encodeName(wanted).toStdString());
+}
+
 // A full path typed into the file name box after an earlier choice, which the dialog proposes
 // and selects in its list, is what one Return opens, even when the keys reach the box before
 // the dialog has the focus (as they are sent here) and with the completion popup open. A
