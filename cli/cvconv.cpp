@@ -1,15 +1,25 @@
-// cvconv: converts Chinese text between GB2312 and Big5 with the conversion unit. Exit
-// status: 0 done, 1 a file could not be read or written, 2 bad usage. No exception leaves
-// main: every failure is a message on standard error and an exit status.
-#include "Options.h"
-#include "SignalCleanup.h"
-#include "TableMode.h"
-#include "TextMode.h"
+// cvconv: converts Chinese text, and dBASE tables, between GB2312 and Big5 with the
+// conversion unit. A run, and the folder that holds each step of it:
+//   options/  the command line, parsed once: what every mode shares, and one job a mode
+//   text/     text mode: the inputs as one stream, or, when they are regular files, in parts
+//             that threads convert side by side
+//   table/    table mode: a table's records in ranges on threads, its memo file beside them
+//   run/      what both modes run on: the stream loop, the scheduler of ranges, the writing
+//             of ranges in order, the converter that keeps an account
+//   report/   the account of what the conversion met, joined range by range, and its words
+//   io/       inputs, outputs replaced whole, the refusal to write an input, signals
+// Exit status: 0 done, 1 a file could not be read or written (or --strict stopped), 2 bad
+// usage; a reader that goes away ends the run by SIGPIPE. No exception leaves main: every
+// failure is a message on standard error and an exit status.
+#include "io/SignalCleanup.h"
+#include "io/Errors.h"
+#include "options/Options.h"
+#include "table/TableMode.h"
+#include "text/TextMode.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #ifndef CVCONV_VERSION
@@ -18,42 +28,47 @@
 
 namespace {
 
-// Prints --help or --version to standard output; a failed write is reported, exit 1.
+// Prints --help or --version to standard output; raises Exception when it cannot.
 int PrintToStandardOutput(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "cvconv: standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) FailWithErrno("standard output", errno);
     return 0;
 }
 
-int Run(int argc, char** argv) {
-    const Options options = ParseOptions(argc, argv);
-    switch (options.action) {
-        case Options::Action::Help:
-            return PrintToStandardOutput(UsageText());
-        case Options::Action::Version:
-            return PrintToStandardOutput("cvconv " CVCONV_VERSION "\n");
-        case Options::Action::Convert:
-            break;
-    }
-    if (options.table)
-        RunTableMode(options);
+// Ends the run as `cat` ends when its reader goes away: by SIGPIPE, quietly, which shells
+// report as status 141; where the signal cannot end the process (blocked), with that status.
+int EndForClosedPipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    return 128 + SIGPIPE;
+}
+
+// Parses the command line and runs what it asks for.
+int RunCommandLine(int argc, char** argv) {
+    const auto command = ParseCommandLine(argc, argv);
+    if (const InfoRequest* info = std::get_if<InfoRequest>(&command))
+        return PrintToStandardOutput(*info == InfoRequest::Help ? HelpText() : "cvconv " CVCONV_VERSION "\n");
+    const Options& options = std::get<Options>(command);
+    if (const TableJob* table = std::get_if<TableJob>(&options.job))
+        RunTableMode(options, *table);
     else
-        RunTextMode(options);
+        RunTextMode(options, std::get<TextJob>(options.job));
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A closed pipe is reported as a write error (EPIPE), not a silent death.
+    // A closed pipe is a write error (EPIPE) first, so that the run unwinds and removes its
+    // temporaries before it ends for it.
     std::signal(SIGPIPE, SIG_IGN);
     InstallSignalCleanup();
     try {
-        return Run(argc, argv);
+        return RunCommandLine(argc, argv);
+    } catch (const BrokenPipe&) {
+        return EndForClosedPipe();
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "cvconv: %s\n%s", e.what(), e.ShowUsage() ? UsageText() : "");
+        std::fprintf(stderr, "cvconv: %s\n%s", e.what(),
+                     e.SuggestHelp() ? "Try 'cvconv --help' for more information.\n" : "");
         return 2;
     } catch (const Exception& e) {
         std::fprintf(stderr, "cvconv: %s\n", e.what());

@@ -21,12 +21,4 @@ const std::vector<Finding>& Findings::First(Finding::Kind kind) const {
     return kind == Finding::Kind::Blank ? blank_ : passed_;
 }
 
-void Findings::Append(const Findings& later) {
-    tally_ += later.tally_;
-    for (const Finding& f : later.blank_)
-        if (blank_.size() < keep_) blank_.push_back(f);
-    for (const Finding& f : later.passed_)
-        if (passed_.size() < keep_) passed_.push_back(f);
-}
-
 }  // namespace cvconvert

@@ -1,9 +1,9 @@
 // What a conversion met besides the pairs it converted: code pairs without counterpart
 // (written as two spaces), and what it copied unchanged: bytes of 0x80 or above that were
 // part of no code pair of the source code set, and code pairs that stand for no character
-// (the user-defined areas of a code page). Counts every kind and keeps the first few of each with
-// their offsets, for cvconv's --report, --strict and table summaries. Not thread-safe: one
-// Findings per thread, merged afterwards.
+// (the user-defined areas of a code page). Counts every kind and keeps the first few of each
+// with their offsets, for cvconv's --report, --strict and table summaries, whose account keeps
+// them across pieces and threads. Not thread-safe: one Findings a conversion.
 #pragma once
 
 #include <cstddef>
@@ -65,8 +65,6 @@ public:
     const Tally& tally() const { return tally_; }
     // The kept findings of one kind, in the order of their offsets.
     const std::vector<Finding>& First(Finding::Kind kind) const;
-    // Adds what `later` found, in a part of the text that comes after everything found here.
-    void Append(const Findings& later);
 
 private:
     std::size_t keep_;

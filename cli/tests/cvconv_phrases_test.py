@@ -83,6 +83,39 @@ class Phrases(Workdir):
         code, out, _ = run_piecewise(["gb2big5", "--phrases"], text, 65537)
         self.assertTrue(out == whole)
 
+    def test_threads_give_the_bytes_and_the_report_of_one_thread(self):
+        # 24 MiB of words, over the 8 MiB a thread from which threads pay by default: parts
+        # begin only after a space or a line end, never inside a run of hanzi. Here and there,
+        # a character without counterpart (酶, 伕), a byte in no character before a line end,
+        # and a pair of no character (F8 A1 of code page 936, the user-defined 88 40 of 950).
+        cases = [
+            ("gb2big5", [gb(w) for w in ("头发", "发现", "前头", "发生", "声明了", "只读", "干什么", "晒干", "国家图书馆")],
+             [gb("酶"), b"\x81\n", b"\xf8\xa1"]),
+            ("big52gb", [big5(w) for w in ("頭髮", "發現", "前頭", "發生", "乾淨", "乾隆", "看著", "以後", "國家圖書館")],
+             [big5("伕"), b"\x80\n", b"\x88\x40"]),
+        ]
+        for direction, words, rare in cases:
+            rng = random.Random(5)
+            pieces, size = [], 0
+            while size < 1 << 20:
+                k = rng.random()
+                piece = rng.choice(words) if k < 0.9 else b" " if k < 0.97 else b"\n" if k < 0.99998 else \
+                    rng.choice(rare)
+                pieces.append(piece)
+                size += len(piece)
+            src = self.file(f"{direction}.txt", b"".join(pieces) * 24)
+            for flag in ([], ["--report"]):
+                one = run([direction, "--phrases", "-j", "1", *flag, src], locale="C")
+                self.assertEqual(one.returncode, 0, one.stderr)
+                self.assertEqual(bool(flag), b"without counterpart" in one.stderr)
+                self.assertEqual(bool(flag), b"copied unchanged" in one.stderr)
+                many = [["-j", "4"]] + ([[]] if len(os.sched_getaffinity(0)) > 1 else [])
+                for args in many:
+                    status, out, err, threads = self.drained_while_threaded([direction, "--phrases", *args, *flag, src])
+                    self.assertGreater(threads, 2, f"{direction} {args}: the run used its threads")
+                    self.assertEqual((status, err), (0, one.stderr), f"{direction} {args}")
+                    self.assertTrue(out == one.stdout, f"{direction} {args} {flag}: the bytes of one thread")
+
     def test_report_and_strict_count_what_the_words_leave(self):
         # 酶 has no Big5 form; 0x81 before a line end is in no GBK character.
         text = gb("头发酶") + b"\x81\n"
@@ -113,7 +146,6 @@ class Phrases(Workdir):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(r.stdout.decode("gb2312"), simplified, traditional)
         # Without the option, the character tables keep 後 and 於 as the tables have them.
-        self.assertEqual(run(["big52gb"], big5("以後")).stdout, run(["big52gb"], big5("以後")).stdout)
         self.assertNotEqual(run(["big52gb"], big5("以後於")).stdout, gb("以后于"))
 
     def test_big52gb_reports_and_stops_on_what_the_words_leave(self):
@@ -128,21 +160,30 @@ class Phrases(Workdir):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stdout, gb("看着"))
 
-    def test_every_thread_gives_the_bytes_of_one_on_input_above_the_threshold(self):
-        # More than 8 MiB a thread for four threads, words across every place a part may end.
-        for direction, text in (("gb2big5", gb("他说前头发生了什么，头发很长。") + b" text\n"),
-                                ("big52gb", big5("他說前頭發生了甚麼，頭髮很乾淨。") + b" text\n")):
-            data = text * (40 * 1024 * 1024 // len(text))
-            path = self.file(direction, data)
-            one = run([direction, "--phrases", "-j", "1", path]).stdout
-            self.assertEqual(len(one), len(data))
-            four = run([direction, "--phrases", "-j", "4", path])
-            self.assertEqual(four.returncode, 0, four.stderr)
-            self.assertTrue(four.stdout == one, direction)
+    def test_the_account_of_what_the_words_leave_is_that_of_plain_mode(self):
+        # Bytes in no character, pairs of no character and pairs without counterpart, beside
+        # runs of hanzi and between them, in both directions: --report and --strict say
+        # the same, line for line, with the option and without it; only the words differ.
+        cases = [
+            ("gb2big5", gb("中文") + b"\x81\n" + gb("头发") + b"\xf8\xa1" + gb("中") + b"\x80\xff" +
+             "丂".encode("gbk") + gb("头发") + b"\x81"),
+            ("big52gb", big5("中文") + b"\x81\n" + big5("乾淨") + b"\x88\x40" + big5("中") + b"\x80\xff" +
+             b"\xfa\x40" + big5("乾淨") + b"\xa4"),
+        ]
+        for direction, text in cases:
+            for option in ("--report", "--strict"):
+                plain = run([direction, option], text, locale="C.UTF-8")
+                words = run([direction, option, "--phrases"], text, locale="C.UTF-8")
+                self.assertEqual(words.returncode, plain.returncode, f"{direction} {option}")
+                self.assertEqual(words.stderr.decode(), plain.stderr.decode(), f"{direction} {option}")
+                self.assertIn(b"passed through" if option == "--report" else b"byte 81 is in no",
+                              plain.stderr)
+            self.assertNotEqual(run([direction, "--phrases"], text).stdout, run([direction], text).stdout,
+                                "the words are converted as words")
 
     def test_peak_memory_stays_flat_on_100_mb_through_a_pipe(self):
         block = ((gb("他说前头发生了什么，头发很长。") + b" text\n") * 30000)[: 1 << 20]
-        status, peak_kib = cvconv_support.peak_memory_through_a_pipe(["gb2big5", "--phrases"], block, 100, self.dir)
+        status, peak_kib = cvconv_support.peak_memory(["gb2big5", "--phrases"], self.dir, block, 100)
         self.assertEqual(status, 0)
         # The word data (a few MB, read-only in the program) plus the buffers.
         self.assertLess(peak_kib, 24 * 1024, f"peak resident set {peak_kib} KiB")

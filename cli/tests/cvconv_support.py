@@ -1,11 +1,16 @@
 """What the tests of cvconv share: the binary under test (the first argument of the test
-script), running it, feeding its standard input in pieces, and a temporary folder a test."""
+script), running it (in a locale of the test's choice), feeding its standard input in
+pieces, its peak memory, a temporary folder a test, dBASE fixtures written by python3-dbf,
+and ways to wait for a run in progress that wait on an event, never on a fixed time: a pipe
+that the run must drain, a process stopped where it stands, a condition polled."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 CVCONV = None
@@ -18,9 +23,25 @@ def take_binary_argument():
     return CVCONV
 
 
-def run(args, stdin=b"", **kwargs):
+def environment(locale=None):
+    """This process's environment, with the locale set to `locale` alone when given."""
+    if locale is None:
+        return None
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+    env["LC_ALL"] = locale
+    return env
+
+
+def run(args, stdin=b"", locale=None, **kwargs):
+    """Runs cvconv with `args` and `stdin`; the CompletedProcess, with both outputs."""
     kwargs.setdefault("timeout", 120)
-    return subprocess.run([CVCONV] + args, input=stdin, capture_output=True, **kwargs)
+    return subprocess.run([CVCONV] + args, input=stdin, capture_output=True, env=environment(locale), **kwargs)
+
+
+def start(args, locale=None, **kwargs):
+    """Starts cvconv with `args`; standard error is captured (close it after the wait)."""
+    kwargs.setdefault("stderr", subprocess.PIPE)
+    return subprocess.Popen([CVCONV] + args, env=environment(locale), **kwargs)
 
 
 def feed(pipe, data, piece):
@@ -52,18 +73,83 @@ def run_piecewise(args, data, piece):
     return p.wait(), out, err
 
 
-def peak_memory_through_a_pipe(args, block, times, folder):
-    """Runs cvconv with `block` written to its standard input `times` times and returns its
-    exit status and peak resident set in KiB, as /usr/bin/time measures it."""
+def peak_memory(args, folder, block=None, times=0):
+    """Runs cvconv with `args` (with `block` written to its standard input `times` times,
+    when given) and returns its exit status and peak resident set in KiB, as /usr/bin/time
+    measures it."""
     report = os.path.join(folder, "rss")
-    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV] + args, stdin=subprocess.PIPE,
-                         stdout=subprocess.DEVNULL)
-    for _ in range(times):
-        p.stdin.write(block)
-    p.stdin.close()
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV] + args,
+                         stdin=subprocess.PIPE if block is not None else subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if block is not None:
+        for _ in range(times):
+            p.stdin.write(block)
+        p.stdin.close()
+    p.stderr.read()
+    p.stderr.close()
     status = p.wait()
     with open(report) as f:
         return status, int(f.read().split()[-1])
+
+
+def fill_pipe(pipe, byte=b"\xd6\xd0"):
+    """Writes more to `pipe` than it can hold and returns once the reader has taken some:
+    the process at the other end has started to read it, and waits for more while the pipe
+    stays open."""
+    import fcntl
+    size = fcntl.fcntl(pipe.fileno(), fcntl.F_GETPIPE_SZ)
+    pipe.write(byte * (size // len(byte) + 1))
+    pipe.flush()
+    return size // len(byte) + 1
+
+
+def wait_until(condition, what, timeout=60):
+    """Polls `condition` until it holds; fails the test with `what` after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited {timeout} s for {what}")
+        time.sleep(0.0005)
+
+
+def stop(p):
+    """Stops the process `p` where it stands (SIGSTOP) and waits until it has stopped.
+    True then; False when it ended first, its exit status then in p.returncode."""
+    if p.poll() is not None:
+        return False
+    os.kill(p.pid, signal.SIGSTOP)  # an ended process not yet waited for takes it too
+    _, status = os.waitpid(p.pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        return True
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return False
+
+
+def signal_stopped(p, sig):
+    """Sends `sig` to the stopped process `p`, lets it go on, and returns its exit status."""
+    os.kill(p.pid, sig)
+    os.kill(p.pid, signal.SIGCONT)
+    return p.wait()
+
+
+def threads_of(p):
+    """How many threads the running process `p` has; 0 once it has ended."""
+    try:
+        return len(os.listdir(f"/proc/{p.pid}/task"))
+    except FileNotFoundError:
+        return 0
+
+
+def make_table(path, field_list, rows, dbf_type, codepage, deleted=()):
+    """A table written by python3-dbf: `rows` appended in order, then `deleted` marked."""
+    import dbf
+    t = dbf.Table(path, field_list, dbf_type=dbf_type, codepage=codepage)
+    t.open(dbf.READ_WRITE)
+    for row in rows:
+        t.append(row)
+    for i in deleted:
+        dbf.delete(t[i])
+    t.close()
 
 
 class Workdir(unittest.TestCase):
@@ -91,3 +177,37 @@ class Workdir(unittest.TestCase):
 
     def listing(self):
         return sorted(os.listdir(self.dir))
+
+    def temporaries(self):
+        """The temporaries of cvconv in the folder."""
+        return [n for n in self.listing() if ".cvconv-" in n]
+
+    def stop_at_work(self, args, ready, tries=5):
+        """Starts cvconv with `args` and stops it (SIGSTOP) once `ready()` holds while it
+        runs, trying again when a run ends first; returns the stopped process, of which
+        ready() still holds."""
+        for _ in range(tries):
+            p = start(args)
+            wait_until(lambda: ready() or p.poll() is not None, "the run to get to work")
+            if stop(p) and ready():
+                return p
+            if p.returncode is None:
+                os.kill(p.pid, signal.SIGKILL)
+                p.wait()
+            p.stderr.close()
+            for name in self.temporaries():
+                os.remove(self.path(name))
+        self.fail(f"every one of {tries} runs ended before it could be stopped at work")
+
+    def drained_while_threaded(self, args, locale="C"):
+        """Runs cvconv with `args`, its standard output a pipe that is not read until the run
+        has shown more than one thread (it cannot end before: what it writes must be read);
+        returns the run's status, output and error, and the most threads seen."""
+        p = start(args, locale, stdout=subprocess.PIPE)
+        wait_until(lambda: p.poll() is not None or threads_of(p) > 2, "the run's threads", timeout=20)
+        threads = threads_of(p) if p.poll() is None else 0
+        out = p.stdout.read()
+        err = p.stderr.read()
+        p.stdout.close()
+        p.stderr.close()
+        return p.wait(), out, err, threads

@@ -8,12 +8,11 @@ import resource
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import Workdir, run, run_piecewise  # noqa: E402
+from cvconv_support import Workdir, fill_pipe, run, run_piecewise, signal_stopped  # noqa: E402
 
 
 class Conversion(Workdir):
@@ -113,19 +112,19 @@ class Usage(Workdir):
                 r = subprocess.run([CVCONV, arg], stdout=full, stderr=subprocess.PIPE)
             self.assertEqual((r.returncode, r.stderr), (1, b"cvconv: standard output: No space left on device\n"), arg)
 
-    def test_bad_usage_prints_the_usage_and_exits_2(self):
+    def test_bad_usage_prints_its_line_and_where_to_read_more_and_exits_2(self):
         for args, message in [
-            ([], b"no direction"),
-            (["gb2big"], b"unknown direction 'gb2big'"),
-            (["gb2big5", "--frobnicate"], b"unknown option '--frobnicate'"),
-            (["-x", "gb2big5"], b"unknown option '-x'"),
-            (["gb2big5", "-o"], b"needs a file name"),
+            ([], "no direction given"),
+            (["gb2big"], "unknown direction 'gb2big' (use gb2big5 or big52gb)"),
+            (["gb2big5", "--frobnicate"], "unknown option '--frobnicate'"),
+            (["-x", "gb2big5"], "unknown option '-x'"),
+            (["gb2big5", "-o"], "option '-o' needs a file name"),
+            (["gb2big5", "--quiet"], "--quiet goes with --table"),
         ]:
             r = run(args)
-            self.assertEqual(r.returncode, 2, args)
-            self.assertIn(message, r.stderr, args)
-            self.assertIn(b"Usage:", r.stderr, args)
-            self.assertEqual(r.stdout, b"", args)
+            self.assertEqual((r.returncode, r.stdout), (2, b""), args)
+            self.assertEqual(r.stderr.decode(), f"cvconv: {message}\nTry 'cvconv --help' for more information.\n",
+                             args)
 
     def test_an_unreadable_input_is_named_and_exits_1(self):
         missing = os.path.join(self.dir, "missing.txt")
@@ -175,22 +174,33 @@ class Output(Workdir):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(sorted(os.listdir(self.dir)), ["good.txt", "out.txt"])
 
-    def test_an_interrupted_run_leaves_the_old_output_and_no_temporary_file(self):
+    def start_reading(self, args, preexec=None):
+        """Starts cvconv with `args` on standard input that this test holds open, and returns
+        once it has read some: it makes its temporary before it reads, and is still running."""
+        p = cvconv_support.start(args, stdin=subprocess.PIPE, preexec_fn=preexec)
+        written = fill_pipe(p.stdin)
+        self.assertEqual(len(self.temporaries()), 1, "the temporary exists while the run reads")
+        return p, written
+
+    def test_a_signal_leaves_the_old_output_and_no_temporary_unless_the_parent_ignores_it(self):
         out = self.file("out.txt", b"old contents")
-        p = subprocess.Popen([CVCONV, "gb2big5", "-o", out], stdin=subprocess.PIPE, stderr=subprocess.PIPE)
-        p.stdin.write(b"\xd6\xd0" * 100_000)
-        p.stdin.flush()
-        deadline = time.time() + 10
-        while len(os.listdir(self.dir)) < 2 and time.time() < deadline:
-            time.sleep(0.01)
-        self.assertEqual(len(os.listdir(self.dir)), 2, "the temporary file should exist while running")
-        p.send_signal(signal.SIGTERM)
-        p.wait()
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+            p, _ = self.start_reading(["gb2big5", "-o", out])
+            p.send_signal(sig)
+            self.assertEqual(p.wait(), -sig, sig)
+            p.stdin.close()
+            p.stderr.close()
+            self.assertEqual(self.read("out.txt"), b"old contents")
+            self.assertEqual(self.listing(), ["out.txt"], sig)
+        # Under nohup SIGHUP stays ignored (and so is dropped as it is sent): the run goes on
+        # and completes.
+        p, written = self.start_reading(["gb2big5", "-o", out], lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        p.send_signal(signal.SIGHUP)
+        p.stdin.write(b"\xd6\xd0")
         p.stdin.close()
+        self.assertEqual(p.wait(), 0)
         p.stderr.close()
-        self.assertEqual(p.returncode, -signal.SIGTERM)
-        self.assertEqual(self.read("out.txt"), b"old contents")
-        self.assertEqual(os.listdir(self.dir), ["out.txt"])
+        self.assertEqual(self.read("out.txt"), b"\xa4\xa4" * (written + 1))
 
     def test_an_output_that_is_an_input_is_refused_and_the_input_kept(self):
         data = b"\xd6\xd0\xa1\xa1"
@@ -219,54 +229,19 @@ class Output(Workdir):
             self.assertEqual(self.read("in.txt"), data, args)
         self.assertEqual(sorted(os.listdir(self.dir)), ["hard.txt", "in.txt", "link.txt", "sub"])
 
-    def test_signals_remove_the_temporary_unless_the_parent_ignores_them(self):
-        out = self.file("out.txt", b"old contents")
-
-        def start(preexec=None):
-            p = subprocess.Popen([CVCONV, "gb2big5", "-o", out], stdin=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 preexec_fn=preexec)
-            p.stdin.write(b"\xd6\xd0" * 1000)
-            p.stdin.flush()
-            deadline = time.time() + 10
-            while len(os.listdir(self.dir)) < 2 and time.time() < deadline:
-                time.sleep(0.01)
-            return p
-
-        for sig in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
-            p = start()
-            p.send_signal(sig)
-            p.wait()
-            p.stdin.close()
-            p.stderr.close()
-            self.assertEqual(p.returncode, -sig, sig)
-            self.assertEqual(os.listdir(self.dir), ["out.txt"], sig)
-        # Under nohup SIGHUP stays ignored: the run goes on and completes.
-        p = start(lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
-        p.send_signal(signal.SIGHUP)
-        time.sleep(0.1)
-        p.stdin.write(b"\xd6\xd0")
-        p.stdin.close()
-        self.assertEqual(p.wait(), 0)
-        p.stderr.close()
-        self.assertEqual(self.read("out.txt"), b"\xa4\xa4" * 1001)
-
     def test_a_temporary_left_by_a_killed_run_is_removed_by_the_next_and_said(self):
-        p = subprocess.Popen([CVCONV, "gb2big5", "-o", "x"], stdin=subprocess.PIPE, cwd=self.dir)
-        p.stdin.write(b"\xd6\xd0")
-        p.stdin.flush()
-        deadline = time.time() + 10
-        while not os.listdir(self.dir) and time.time() < deadline:
-            time.sleep(0.01)
+        p, _ = self.start_reading(["gb2big5", "-o", self.path("x")])
         p.kill()
         p.wait()
         p.stdin.close()
-        left = os.listdir(self.dir)
+        p.stderr.close()
+        left = self.listing()
         self.assertEqual(len(left), 1)
         self.assertRegex(left[0], r"^\.x\.cvconv-......$")
         r = run(["gb2big5", "-o", "x"], b"\xd6\xd0", cwd=self.dir)
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stderr.decode(), f"cvconv: ./{left[0]}, left by an interrupted run, was removed\n")
-        self.assertEqual(os.listdir(self.dir), ["x"])
+        self.assertEqual(self.listing(), ["x"])
 
     def test_a_full_disk_is_reported(self):
         src = self.file("in.txt", b"\xd6\xd0" * 1000)
@@ -275,14 +250,21 @@ class Output(Workdir):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, b"cvconv: standard output: No space left on device\n")
 
-    def test_a_closed_pipe_is_reported(self):
-        src = self.file("in.txt", b"\xd6\xd0" * 2_000_000)
+    def test_a_reader_that_goes_away_ends_the_run_quietly_with_status_141(self):
+        # As `cat big | head` does: nothing on standard error, and a status that pipefail sees.
+        src = self.file("in.txt", b"\xd6\xd0\n" * 4_000_000)
+        for what, command in [
+            ("a stream", f'"$1" gb2big5 < "$2"'),
+            ("threads writing in order", f'"$1" gb2big5 -j 4 "$2"'),
+        ]:
+            r = subprocess.run(["bash", "-c", f'set -o pipefail; {command} | head -c 10 > /dev/null', "sh", CVCONV, src],
+                               capture_output=True)
+            self.assertEqual((r.returncode, r.stderr), (141, b""), what)
         read_end, write_end = os.pipe()
         os.close(read_end)
         r = subprocess.run([CVCONV, "gb2big5", src], stdout=write_end, stderr=subprocess.PIPE)
         os.close(write_end)
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr, b"cvconv: standard output: Broken pipe\n")
+        self.assertEqual((r.returncode, r.stderr), (-signal.SIGPIPE, b""), "a reader gone before the start")
 
 
 def ignore_file_size_signal_and_limit(limit):
@@ -367,6 +349,20 @@ class Parallel(Workdir):
         self.assertEqual(r.returncode, 0)
         self.assertTrue(r.stdout == run(["gb2big5", "-j", "1"], data[7:]).stdout)
 
+    def test_strict_to_standard_output_that_is_a_file_writes_only_what_comes_before_the_place(self):
+        # { echo head; cvconv --strict ...; echo tail; } > out: the bytes before the place, at
+        # the place where standard output stands, and nothing after them.
+        data = b"\xd6\xd0 text\n" * 1_000_000 + b"\xff" + b"\xd6\xd0\n" * 100_000
+        src = self.file("in.txt", data)
+        before = run(["gb2big5", "-j", "1", src]).stdout[:8_000_000]
+        with open(self.path("out.txt"), "wb") as f:
+            f.write(b"head\n")
+            f.flush()
+            r = subprocess.run([CVCONV, "gb2big5", "--strict", "-j", "4", src], stdout=f, stderr=subprocess.PIPE)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            f.write(b"tail\n")
+        self.assertTrue(self.read("out.txt") == b"head\n" + before + b"tail\n")
+
     def test_a_failure_in_any_part_stops_the_run_and_leaves_no_temporary(self):
         src = self.file("in.txt", b"\xd6\xd0\n" * 1_000_000)
         r = run(["gb2big5", "-j", "4", "-o", "/dev/full", src])
@@ -382,30 +378,36 @@ class Parallel(Workdir):
         self.assertEqual(self.read("out.txt"), b"old contents")
         self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
 
-    def test_a_signal_removes_the_temporary(self):
+    def test_a_signal_mid_run_removes_the_temporary(self):
         src = self.file("in.txt", b"\xd6\xd0\n" * (24 << 20))
         out = self.file("out.txt", b"old contents")
-        p = subprocess.Popen([CVCONV, "gb2big5", "-j", "2", "-o", out, src], stderr=subprocess.PIPE)
-        deadline = time.time() + 10
-        while len(os.listdir(self.dir)) < 3 and time.time() < deadline and p.poll() is None:
-            time.sleep(0.0005)
-        p.send_signal(signal.SIGTERM)
-        p.wait()
+        p = self.stop_at_work(["gb2big5", "-j", "2", "-o", out, src], lambda: len(self.temporaries()) == 1)
+        self.assertEqual(signal_stopped(p, signal.SIGTERM), -signal.SIGTERM)
         p.stderr.close()
-        self.assertEqual(p.returncode, -signal.SIGTERM, "the run ended before the signal")
         self.assertEqual(self.read("out.txt"), b"old contents")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["in.txt", "out.txt"])
+        self.assertEqual(self.listing(), ["in.txt", "out.txt"])
 
-    def test_a_report_or_a_strict_run_gives_what_one_thread_gives(self):
-        # Pairs without counterpart (A1A1) and passed bytes far into a file of several parts.
-        data = b"\xd6\xd0 text\n" * 500_000 + b"\xa1\xa1\x80\n" + b"\xd6\xd0\n" * 100_000 + b"\xff"
-        src = self.file("in.txt", data)
+    def test_report_and_strict_keep_the_threads_and_give_what_one_thread_gives(self):
+        # Two files of 20 MB, the second beginning inside a part; lines that run across parts;
+        # pairs without counterpart (A1A1) and passed bytes (0xFF) in many parts, more than
+        # are listed, the first ones deep in the text, each in place of ASCII letters.
+        line = b"\xd6\xd0 text " * 3000 + b"\n"
+        data = bytearray(line * (40_000_000 // len(line)))
+        for k in range(12):
+            at = (700 + 60 * k) * len(line) + 8 * (37 * k)  # a unit of the line: D6 D0 " text "
+            data[at + 4:at + 6] = b"\xa1\xa1"
+            data[at + 3 * len(line) + 3] = 0xFF
+        data = bytes(data)
+        names = [self.file("one.txt", data[:20_000_077]), self.file("two.txt", data[20_000_077:])]
         for flag in ("--report", "--strict"):
-            one = run(["gb2big5", flag, "-j", "1", src])
-            many = run(["gb2big5", flag, "-j", "4", src])
-            self.assertEqual((many.returncode, many.stderr), (one.returncode, one.stderr), flag)
-            self.assertTrue(many.stdout == one.stdout, flag)
-            self.assertIn(b"in.txt:500001:1", one.stderr, flag)
+            one = run(["gb2big5", flag, "-j", "1"] + names, locale="C")
+            status, out, err, threads = self.drained_while_threaded(["gb2big5", flag, "-j", "4"] + names)
+            self.assertGreater(threads, 2, f"{flag}: the run used its threads")
+            self.assertEqual((status, err.decode()), (one.returncode, one.stderr.decode()), flag)
+            self.assertTrue(out == one.stdout, flag)
+            if flag == "--report":
+                self.assertEqual(err.count(b"and 7 more"), 2)
+                self.assertIn(b"two.txt:", err)
 
     def test_bad_thread_counts_are_usage_errors(self):
         for args, message in [
@@ -422,21 +424,18 @@ class Parallel(Workdir):
 
     def test_memory_is_bounded_by_the_threads_whatever_the_length(self):
         src = self.file("in.txt", (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20] * 256)
-        report = os.path.join(self.dir, "rss")
         # In order: 4 threads hold at most 8 parts of at most 512 KiB; at places, one read each.
-        for args, limit_mib in ((["-j", "4", src], 32), (["-j", "4", "-o", os.path.join(self.dir, "out"), src], 16)):
-            r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, CVCONV, "gb2big5"] + args,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            self.assertEqual(r.returncode, 0, r.stderr)
-            with open(report) as f:
-                peak_kib = int(f.read().split()[-1])
+        for args, limit_mib in ((["-j", "4", src], 32), (["-j", "4", "-o", self.path("out"), src], 16),
+                                (["-j", "4", "--report", src], 32)):
+            status, peak_kib = cvconv_support.peak_memory(["gb2big5"] + args, self.dir)
+            self.assertEqual(status, 0)
             self.assertLess(peak_kib, limit_mib * 1024, f"{args}: peak resident set {peak_kib} KiB")
 
 
 class Memory(Workdir):
     def test_peak_memory_stays_under_16_mib_on_300_mb_through_a_pipe(self):
         block = (b"\xd6\xd0\xce\xc4 text, " * 40000)[: 1 << 20]
-        status, peak_kib = cvconv_support.peak_memory_through_a_pipe(["gb2big5"], block, 300, self.dir)
+        status, peak_kib = cvconv_support.peak_memory(["gb2big5"], self.dir, block, 300)
         self.assertEqual(status, 0)
         self.assertLess(peak_kib, 16 * 1024, f"peak resident set {peak_kib} KiB")
 

@@ -16,9 +16,7 @@ CVCONV = None
 
 
 def run(args, stdin=b"", locale="C.UTF-8", **kwargs):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-    env["LC_ALL"] = locale
-    return cvconv_support.run(args, stdin, env=env, **kwargs)
+    return cvconv_support.run(args, stdin, locale, **kwargs)
 
 
 GB = lambda s: s.encode("gb2312")  # noqa: E731
@@ -32,14 +30,14 @@ CASES = [
         "clean text",
         "gb2big5",
         [GB("简转繁\nabc\n")],
-        "cvconv: GB2312 to Big5: 3 code pairs converted, 0 without counterpart, 0 passed through\n",
+        "cvconv: GBK to Big5: 3 code pairs converted, 0 without counterpart, 0 passed through\n",
         None,
     ),
     (
         "a character without counterpart (the ideographic space)",
         "gb2big5",
         [GB("第一行\n简\u3000繁\n")],
-        "cvconv: GB2312 to Big5: 5 code pairs converted, 1 without counterpart, 0 passed through\n"
+        "cvconv: GBK to Big5: 5 code pairs converted, 1 without counterpart, 0 passed through\n"
         "  without counterpart, written as two spaces:\n"
         '    {0}:2:3 (offset 9): A1 A1 "\u3000"\n',
         '{0}:2:3 (offset 9): A1 A1 "\u3000" has no counterpart in Big5; without --strict it becomes two spaces',
@@ -48,7 +46,7 @@ CASES = [
         "GBK characters: one to its traditional form, one without counterpart, a pair of no character",
         "gb2big5",
         [b"ok " + "丂镕".encode("gbk") + b"\xf8\xa1" + GB("中\n")],
-        "cvconv: GB2312 to Big5: 2 code pairs converted, 1 without counterpart, 1 passed through\n"
+        "cvconv: GBK to Big5: 2 code pairs converted, 1 without counterpart, 1 passed through\n"
         "  without counterpart, written as two spaces:\n"
         '    {0}:1:4 (offset 3): 81 40 "丂"\n'
         "  in no GBK character, copied unchanged:\n"
@@ -59,7 +57,7 @@ CASES = [
         "a lead byte before a line end",
         "gb2big5",
         [GB("中") + b"\x81\n"],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
+        "cvconv: GBK to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
         "  in no GBK character, copied unchanged:\n"
         "    {0}:1:3 (offset 2): 81\n",
         "{0}:1:3 (offset 2): byte 81 is in no GBK character; without --strict it is copied unchanged",
@@ -68,7 +66,7 @@ CASES = [
         "a stray byte",
         "gb2big5",
         [b"line\n\xffx" + GB("文")],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
+        "cvconv: GBK to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
         "  in no GBK character, copied unchanged:\n"
         "    {0}:2:1 (offset 5): FF\n",
         "{0}:2:1 (offset 5): byte FF is in no GBK character; without --strict it is copied unchanged",
@@ -77,14 +75,14 @@ CASES = [
         "a pair split across two input files is one pair",
         "gb2big5",
         [b"a\n" + GB("中")[:1], GB("中")[1:] + b"\n"],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 0 passed through\n",
+        "cvconv: GBK to Big5: 1 code pair converted, 0 without counterpart, 0 passed through\n",
         None,
     ),
     (
         "a pair without counterpart split across two files is placed in the first",
         "gb2big5",
         [b"a\nb\xa1", b"\xa1c\n"],
-        "cvconv: GB2312 to Big5: 0 code pairs converted, 1 without counterpart, 0 passed through\n"
+        "cvconv: GBK to Big5: 0 code pairs converted, 1 without counterpart, 0 passed through\n"
         "  without counterpart, written as two spaces:\n"
         '    {0}:2:2 (offset 3): A1 A1 "\u3000"\n',
         '{0}:2:2 (offset 3): A1 A1 "\u3000" has no counterpart in Big5; without --strict it becomes two spaces',
@@ -93,7 +91,7 @@ CASES = [
         "the last byte of all, whose partner never comes, in the second file",
         "gb2big5",
         [GB("中"), b"\n\n x\xd6"],
-        "cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
+        "cvconv: GBK to Big5: 1 code pair converted, 0 without counterpart, 1 passed through\n"
         "  in no GBK character, copied unchanged:\n"
         "    {1}:3:3 (offset 4): D6\n",
         "{1}:3:3 (offset 4): byte D6 is in no GBK character; without --strict it is copied unchanged",
@@ -161,23 +159,32 @@ class ReportAndStrict(ReportWorkdir):
         r = run(["gb2big5", "--report"] + names, locale="C")
         self.assertEqual(
             r.stderr.decode(),
-            "cvconv: GB2312 to Big5: 0 code pairs converted, 2 without counterpart, 0 passed through\n"
+            "cvconv: GBK to Big5: 0 code pairs converted, 2 without counterpart, 0 passed through\n"
             "  without counterpart, written as two spaces:\n"
             f"    {names[0]}:1:1 (offset 0): A1 A1\n"
             f"    {names[0]}:1:3 (offset 2): 81 40\n",
         )
 
     def test_the_first_five_of_each_kind_and_how_many_more(self):
-        data = b"".join(b"%d\xa1\xa1\xff\n" % i for i in range(1, 9))
+        data = b"".join(b"%d\xa1\xa1\xff\n" % i for i in range(1, 9))  # "1", A1 A1, FF, line feed
         r = run(["gb2big5", "--report"], data, locale="C")
         self.assertEqual(r.returncode, 0)
-        lines = r.stderr.decode().splitlines()
-        self.assertEqual(lines[0], "cvconv: GB2312 to Big5: 0 code pairs converted, 8 without counterpart, "
-                                   "8 passed through")
-        self.assertEqual(lines[2:8], [f"    standard input:{n}:2 (offset {5 * (n - 1) + 1}): A1 A1" for n in range(1, 6)]
-                         + ["    and 3 more"])
-        self.assertEqual(lines[9:15], [f"    standard input:{n}:4 (offset {5 * (n - 1) + 3}): FF" for n in range(1, 6)]
-                         + ["    and 3 more"])
+        self.assertEqual(r.stderr.decode(), (
+            "cvconv: GBK to Big5: 0 code pairs converted, 8 without counterpart, 8 passed through\n"
+            "  without counterpart, written as two spaces:\n"
+            "    standard input:1:2 (offset 1): A1 A1\n"
+            "    standard input:2:2 (offset 6): A1 A1\n"
+            "    standard input:3:2 (offset 11): A1 A1\n"
+            "    standard input:4:2 (offset 16): A1 A1\n"
+            "    standard input:5:2 (offset 21): A1 A1\n"
+            "    and 3 more\n"
+            "  in no GBK character, copied unchanged:\n"
+            "    standard input:1:4 (offset 3): FF\n"
+            "    standard input:2:4 (offset 8): FF\n"
+            "    standard input:3:4 (offset 13): FF\n"
+            "    standard input:4:4 (offset 18): FF\n"
+            "    standard input:5:4 (offset 23): FF\n"
+            "    and 3 more\n"))
 
     def test_places_far_into_a_stream_read_in_many_pieces(self):
         # Several read buffers of text, with pairs without counterpart deep inside, one of
@@ -216,7 +223,7 @@ class ReportAndStrict(ReportWorkdir):
         r = run(["gb2big5", "--strict", "--report", "-o", out] + clean)
         self.assertEqual(r.returncode, 0)
         self.assertEqual(self.read("out.txt"), BIG5("好\n"))
-        self.assertEqual(r.stderr, b"cvconv: GB2312 to Big5: 1 code pair converted, 0 without counterpart, "
+        self.assertEqual(r.stderr, b"cvconv: GBK to Big5: 1 code pair converted, 0 without counterpart, "
                                    b"0 passed through\n")
 
     def test_the_options_are_in_the_help(self):

@@ -15,7 +15,6 @@ import signal
 import struct
 import subprocess
 import sys
-import time
 import unittest
 
 import dbf
@@ -23,7 +22,7 @@ import dbfread
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import Workdir  # noqa: E402
+from cvconv_support import Workdir, make_table, signal_stopped  # noqa: E402
 
 CVCONV = None
 GB, BIG5 = "gb2big5", "big52gb"
@@ -40,17 +39,6 @@ def text_convert(direction, texts, options=()):
     r = run([direction, *options], input=b"\n".join(texts))
     assert r.returncode == 0, r.stderr
     return r.stdout.split(b"\n")
-
-
-def make_table(path, field_list, rows, dbf_type, codepage, deleted=()):
-    """A table written by python3-dbf: `rows` appended in order, then `deleted` marked."""
-    t = dbf.Table(path, field_list, dbf_type=dbf_type, codepage=codepage)
-    t.open(dbf.READ_WRITE)
-    for row in rows:
-        t.append(row)
-    for i in deleted:
-        dbf.delete(t[i])
-    t.close()
 
 
 def read(path):
@@ -174,17 +162,13 @@ class TableWorkdir(Workdir):
             f.write(record * (n % 4096) + b"\x1a")
         return self.path("big.dbf"), n
 
-    def start_and_wait_for_work(self, args):
-        """Starts cvconv and returns once its temporary table has bytes in it."""
-        p = subprocess.Popen([CVCONV] + args, stderr=subprocess.PIPE)
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            temps = [n for n in os.listdir(self.dir) if ".cvconv-" in n]
-            if any(os.path.getsize(self.path(t)) > 0 for t in temps if os.path.exists(self.path(t))):
-                return p
-            time.sleep(0.0002)
-        p.kill()
-        self.fail("no temporary appeared")
+    def stopped_at_work(self, args):
+        """cvconv started with `args` and stopped (SIGSTOP) while it works: its temporary
+        table has bytes in it, and nothing is renamed yet."""
+        def working():
+            temps = [self.path(t) for t in self.temporaries() if ".dbf.cvconv-" in t]
+            return any(os.path.exists(t) and os.path.getsize(t) > 0 for t in temps)
+        return self.stop_at_work(args, working)
 
     # Fixtures written by python3-dbf.
     TEXT_ROWS = [
@@ -310,7 +294,7 @@ class Conversion(TableWorkdir):
                 want_table, want_memo = expected_conversion(GB, read(source), memo, only=only)
                 self.assertEqual(read(self.path("out.dbf")), want_table)
                 self.assertEqual(read(self.path("out.dbt")), want_memo)
-                self.assertEqual(r.stderr.count(b" characters converted"), len(only))
+                self.assertEqual(r.stderr.count(b" code pairs converted"), len(only))
 
     def test_fields_that_are_not_text_are_usage_errors_and_nothing_is_written(self):
         source = self.dbase3()
@@ -378,7 +362,7 @@ class Conversion(TableWorkdir):
         self.assertEqual(r.returncode, 0, r.stderr)
         rows = list(dbfread.DBF(self.path("o.dbf"), load=True).records)
         self.assertEqual([row["NOTES"] for row in rows], ["中文", "中文"])
-        self.assertIn(b"NOTES (M): 2 characters converted", r.stderr)
+        self.assertIn(b"NOTES (M): 2 code pairs converted", r.stderr)
 
 
 class CodePages(TableWorkdir):
@@ -489,10 +473,9 @@ class Summary(TableWorkdir):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stderr.decode(), (
             f"cvconv: {self.path('s.dbf')}: 8 records (0 deleted), 2 fields converted, to {self.path('o.dbf')}\n"
-            "  TITLE (C): 3 characters converted, 6 with no counterpart (records 2, 3, 4, 5, 6, ...), "
-            "2 in no GBK character passed through (records 5, 8)\n"
-            "  NOTES (M): 3 characters converted, 0 with no counterpart, "
-            "0 in no GBK character passed through\n"))
+            "  TITLE (C): 3 code pairs converted, 6 without counterpart (records 2, 3, 4, 5, 6, ...), "
+            "2 passed through (records 5, 8)\n"
+            "  NOTES (M): 3 code pairs converted, 0 without counterpart, 0 passed through\n"))
         r = run([GB, "--table", "--quiet", self.path("s.dbf"), "-o", self.path("o.dbf")])
         self.assertEqual((r.returncode, r.stderr), (0, b""))
 
@@ -514,9 +497,9 @@ class Summary(TableWorkdir):
         lines = r.stderr.decode().splitlines()
         self.assertEqual(lines[0], f"cvconv: {source}: {n} records (0 deleted), 1 field converted, to "
                                    f"{self.path('o.dbf')}")
-        self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} characters converted, 6 with no counterpart "
-                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 in no GBK character "
-                                   f"passed through (records 1, {n})")
+        self.assertEqual(lines[1], f"  TITLE (C): {n * 125 - 6 - 2} code pairs converted, 6 without counterpart "
+                                   f"(records 3000, 9000, 15000, 15001, 19999, ...), 2 passed through "
+                                   f"(records 1, {n})")
         # Any number of threads gives the same table and the same summary.
         converted = read(self.path("o.dbf"))
         for jobs in ("1", "3", "16"):
@@ -539,9 +522,7 @@ class ReportAndStrict(TableWorkdir):
     """--report and --strict with --table: places are a record and a field, in table order."""
 
     def run_in_locale(self, args):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-        env["LC_ALL"] = "C.UTF-8"
-        return run(args, env=env)
+        return run(args, locale="C.UTF-8")
 
     def fixture(self):
         # Record 2: an ideographic space (A1 A1, no counterpart) in TITLE; record 1: a GBK
@@ -552,25 +533,27 @@ class ReportAndStrict(TableWorkdir):
         write(self.path("out.dbt"), b"old memo")
         return self.path("r.dbf")
 
-    def test_report_places_findings_by_record_and_field(self):
+    def test_report_places_findings_by_record_and_field_in_the_summary(self):
         source = self.fixture()
         plain = run([GB, "--table", "--quiet", source, "-o", self.path("plain.dbf")])
         self.assertEqual(plain.returncode, 0)
-        r = self.run_in_locale([GB, "--table", "--quiet", "--report", source, "-o", self.path("out.dbf")])
-        self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stderr.decode(), (
-            "cvconv: GB2312 to Big5: 7 code pairs converted, 4 without counterpart, 0 passed through\n"
+        summary = (
+            f"cvconv: {source}: 3 records (0 deleted), 2 fields converted, to {self.path('out.dbf')}\n"
+            "  TITLE (C): 5 code pairs converted, 3 without counterpart (records 2, 3), 0 passed through\n"
+            "  NOTES (M): 2 code pairs converted, 1 without counterpart (record 1), 0 passed through\n"
             "  without counterpart, written as two spaces:\n"
             f'    {source}: record 1, field NOTES, byte 5: 86 B4 "喆"\n'
             f'    {source}: record 2, field TITLE, byte 3: A1 A1 "\u3000"\n'
             f'    {source}: record 3, field TITLE, byte 1: 86 B4 "喆"\n'
-            f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n'))
-        self.assertEqual(read(self.path("out.dbf")), read(self.path("plain.dbf")))
-        self.assertEqual(read(self.path("out.dbt")), read(self.path("plain.dbt")))
-        # Without --quiet, the table's summary comes first.
-        r = self.run_in_locale([GB, "--table", "--report", source, "-o", self.path("out.dbf")])
-        self.assertTrue(r.stderr.decode().startswith(f"cvconv: {source}: 3 records (0 deleted), 2 fields"))
-        self.assertIn("cvconv: GB2312 to Big5: 7 code pairs converted", r.stderr.decode())
+            f'    {source}: record 3, field TITLE, byte 3: A1 A1 "\u3000"\n')
+        # One block, with --quiet too: --report asks for it; and whatever the threads.
+        for args in ([], ["--quiet"], ["-j", "1"], ["-j", "3"]):
+            with self.subTest(args):
+                r = self.run_in_locale([GB, "--table", "--report", *args, source, "-o", self.path("out.dbf")])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr.decode(), summary)
+                self.assertEqual(read(self.path("out.dbf")), read(self.path("plain.dbf")))
+                self.assertEqual(read(self.path("out.dbt")), read(self.path("plain.dbt")))
 
     def test_strict_stops_at_the_first_finding_in_table_order_and_writes_nothing(self):
         source = self.fixture()
@@ -602,13 +585,46 @@ class ReportAndStrict(TableWorkdir):
         self.assertEqual(self.listing(), ["big.dbf"])
 
 
+    def test_with_phrases_the_account_is_that_of_plain_mode(self):
+        # A byte in no character and a pair of no character beside the words of a field and
+        # of a memo: with --phrases, --report and --strict say what they say without it, in
+        # both directions; only the words differ.
+        for direction, encoding, words, passed, shown in ((GB, "cp936", "头发", b"\xf8\xa1", "F8 A1"),
+                                                          (BIG5, "cp950", "乾淨", b"\x88\x40",
+                                                           '88 40 (Big5-HKSCS "\u31c0")')):
+            with self.subTest(direction):
+                source = self.path(f"{direction}.dbf")
+                text = words + "abcd" + words
+                make_table(source, "title C(12); notes M", [(text, text)], "db3", encoding)
+                before = text.encode(encoding)
+                after = words.encode(encoding) + b"\x81 " + passed + words.encode(encoding)
+                for path in (source, source[:-4] + ".dbt"):
+                    data = read(path)
+                    self.assertEqual(data.count(before), 1, path)
+                    write(path, data.replace(before, after))
+                args = [direction, "--table", "--quiet", source, "-o", self.path("o.dbf")]
+                plain = self.run_in_locale(args + ["--report"])
+                plain_table = read(self.path("o.dbf"))
+                phrases = self.run_in_locale(args + ["--report", "--phrases"])
+                self.assertEqual((phrases.returncode, phrases.stderr.decode()), (0, plain.stderr.decode()))
+                self.assertNotEqual(read(self.path("o.dbf")), plain_table, "the words are converted as words")
+                for field in ("TITLE", "NOTES"):
+                    self.assertIn(f"record 1, field {field}, byte 5: 81\n", plain.stderr.decode())
+                    self.assertIn(f"record 1, field {field}, byte 7: {shown}\n", plain.stderr.decode())
+                plain = self.run_in_locale(args + ["--strict"])
+                phrases = self.run_in_locale(args + ["--strict", "--phrases"])
+                self.assertEqual((phrases.returncode, phrases.stderr.decode()), (1, plain.stderr.decode()))
+                self.assertIn("record 1, field TITLE, byte 5: byte 81 is in no", plain.stderr.decode())
+
 class Usage(TableWorkdir):
     def test_table_options_that_do_not_fit_are_usage_errors(self):
         source = self.dbase3()
         for args, message in [
             ([GB, "--table", source], "--table needs either -o OUT.dbf or --in-place"),
             ([GB, "--table", "--in-place", source, "-o", self.path("x.dbf")],
-             "--table needs either -o OUT.dbf or --in-place"),
+             "--in-place and -o exclude each other: the table is converted either over itself or to OUT.dbf"),
+            ([GB, "--table", "--in-place", f"--output={self.path('x.dbf')}", source],
+             "--in-place and --output exclude each other"),
             ([GB, "--table", "--in-place", source, source], "--table converts one table file, named"),
             ([GB, "--table", "--in-place"], "--table converts one table file, named"),
             ([GB, "--in-place", source], "--in-place goes with --table"),
@@ -741,11 +757,11 @@ class Failures(TableWorkdir):
     def test_no_record_can_be_locked_for_editing_while_it_converts(self):
         source, n = self.big_table(200)
         count, header_length, record_length = struct.unpack_from("<IHH", read(source)[:32], 4)
-        p = self.start_and_wait_for_work([GB, "--table", "--in-place", source])
+        p = self.stopped_at_work([GB, "--table", "--in-place", source])
         with open(source, "r+b") as f:
             with self.assertRaises(OSError):  # as the engine locks a record to edit it
                 fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, record_length, header_length + 7 * record_length)
-            self.assertEqual(p.wait(), 0)
+            self.assertEqual(signal_stopped(p, signal.SIGCONT), 0)
             p.stderr.close()
         with open(source, "r+b") as f:
             fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, record_length, header_length + 7 * record_length)
@@ -756,20 +772,17 @@ class Failures(TableWorkdir):
         for sig in (signal.SIGINT, signal.SIGTERM):
             for args in (["-o", self.path("out.dbf")], ["--in-place"]):
                 with self.subTest((sig, args)):
-                    p = self.start_and_wait_for_work([GB, "--table", source] + args)
-                    p.send_signal(sig)
-                    p.wait()
+                    p = self.stopped_at_work([GB, "--table", source] + args)
+                    self.assertEqual(signal_stopped(p, sig), -sig)
                     p.stderr.close()
-                    self.assertEqual(p.returncode, -sig)
                     self.assertEqual(hashlib.sha256(read(source)).hexdigest(), digest)
                     self.assertEqual(self.listing(), ["big.dbf"])
 
     def test_a_temporary_left_by_a_kill_is_removed_by_the_next_run_which_says_so(self):
         source, n = self.big_table(200)
         digest = hashlib.sha256(read(source)).hexdigest()
-        p = self.start_and_wait_for_work([GB, "--table", "--in-place", source])
-        p.kill()
-        p.wait()
+        p = self.stopped_at_work([GB, "--table", "--in-place", source])
+        self.assertEqual(signal_stopped(p, signal.SIGKILL), -signal.SIGKILL)
         p.stderr.close()
         self.assertEqual(hashlib.sha256(read(source)).hexdigest(), digest)
         left = [n for n in self.listing() if n != "big.dbf"]

@@ -129,20 +129,25 @@ TEST(CharacterConverter, FindingsWithoutPlacesGetTheSameCounts) {
     }
 }
 
-TEST(Findings, KeepsTheFirstFewOfEachKindAcrossAppendedParts) {
-    Findings first(2), second(2);
-    first.base = 100;
-    first.AddPassed(5, 0x81);
-    second.base = 200;
-    second.AddBlank(1, 0xA1, 0xA1);
-    second.AddPassed(0, 0x82);
-    second.AddPassed(3, 0x83);
-    first.Append(second);
-    EXPECT_EQ(first.tally().passed, 3u);
-    EXPECT_EQ(first.tally().blank, 1u);
-    ASSERT_EQ(first.First(Finding::Kind::Passed).size(), 2u);
-    EXPECT_EQ(first.First(Finding::Kind::Passed)[0].offset, 105u);
-    EXPECT_EQ(first.First(Finding::Kind::Passed)[1].offset, 200u);
+TEST(Findings, KeepsTheFirstFewOfEachKindAtTheirOffsetsAndCountsAll) {
+    Findings findings(2);
+    findings.base = 100;
+    findings.AddPassed(5, 0x81);
+    findings.AddBlank(1, 0xA1, 0xA1);
+    findings.AddPassedPair(7, 0x88, 0x40);
+    findings.AddPassed(9, 0x83);
+    EXPECT_EQ(findings.tally().passed, 3u);
+    EXPECT_EQ(findings.tally().blank, 1u);
+    const auto& passed = findings.First(Finding::Kind::Passed);
+    ASSERT_EQ(passed.size(), 2u);
+    EXPECT_EQ(passed[0].offset, 105u);
+    EXPECT_EQ(passed[0].length, 1u);
+    EXPECT_EQ(passed[1].offset, 107u);
+    EXPECT_EQ(passed[1].length, 2u);
+    EXPECT_EQ(passed[1].bytes[0], 0x88u);
+    EXPECT_EQ(passed[1].bytes[1], 0x40u);
+    ASSERT_EQ(findings.First(Finding::Kind::Blank).size(), 1u);
+    EXPECT_EQ(findings.First(Finding::Kind::Blank)[0].offset, 101u);
 }
 
 // A passed byte keeps the byte that followed it in the source, before that byte was

@@ -43,7 +43,9 @@ class Completion(unittest.TestCase):
                 ("cvconv gb2big5 --ph", ["--phrases"]),
                 ("cvconv big52gb --table --in", ["--in-place"]),
                 ("cvconv gb2big5 --re", ["--report"]),
-                ("cvconv gb2big5 -", None),  # every option: checked below
+                ("cvconv gb2big5 -", None),  # every option of text mode: checked below
+                ("cvconv gb2big5 --table -", None),  # ... and of table mode
+                ("cvconv gb2big5 --in", []),  # --in-place goes with --table
                 ("cvconv gb2big5 no", ["notes.txt"]),
                 ("cvconv gb2big5 tw", ["two words.txt"]),
                 ("cvconv gb2big5 -o p", ["paper.dbf"]),
@@ -57,9 +59,10 @@ class Completion(unittest.TestCase):
             for line, expected in cases:
                 got = complete(line, top)
                 if expected is None:
-                    for option in ("-o", "--table", "--in-place", "--fields", "--quiet", "--phrases",
-                                   "--report", "--strict", "-j", "--jobs", "--help", "--version"):
-                        self.assertIn(option, got, line)
+                    table_only = ("--in-place", "--fields", "--quiet")
+                    for option in ("-o", "--table", "--phrases", "--report", "--strict", "-j", "--jobs", "--help",
+                                   "--version") + table_only:
+                        self.assertEqual(option in got, "--table" in line or option not in table_only, (line, option))
                 else:
                     self.assertEqual(got, sorted(expected), line)
 

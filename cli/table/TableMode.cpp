@@ -1,0 +1,163 @@
+#include "table/TableMode.h"
+
+#include "DbfTable.h"
+#include "EngineErrors.h"
+#include "io/InputFile.h"
+#include "io/OutputFile.h"
+#include "io/SameFile.h"
+#include "options/ConverterChoice.h"
+#include "report/AccountText.h"
+#include "report/Words.h"
+#include "run/RangeScheduler.h"
+#include "table/CodePageMarks.h"
+#include "table/ProgressLine.h"
+#include "table/TableFiles.h"
+#include "table/TableSummary.h"
+#include "table/TableWork.h"
+
+#include <cstdio>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr unsigned kMostThreads = 8;  // past this the disk, not the conversion, sets the pace
+
+void Warn(const AnsiString& message) { std::fprintf(stderr, "cvconv: warning: %s\n", message.c_str()); }
+
+ChosenFields ChooseFields(const TDbfTable& table, const std::vector<AnsiString>& names) {
+    const std::vector<TDbfField>& fields = table.Fields();
+    std::vector<bool> chosen(fields.size(), names.empty());
+    for (const AnsiString& name : names) {
+        const int i = table.FieldIndex(name);
+        if (i < 0) throw UsageError("--fields: " + name + " is not a field of " + table.Name(), false);
+        if (fields[i].type != 'C' && fields[i].type != 'M')
+            throw UsageError("--fields: " + name + " is not a character or memo field of " + table.Name() +
+                                 " (its type is " + fields[i].type + ")",
+                             false);
+        chosen[i] = true;
+    }
+    ChosenFields c;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!chosen[i]) continue;
+        if (fields[i].type == 'C') c.text.push_back(i);
+        if (fields[i].type == 'M') c.memo.push_back(i);
+    }
+    return c;
+}
+
+void RefuseVisualFoxPro(const TDbfTable& table) {
+    const std::uint8_t v = table.Version();
+    if (v == 0x30 || v == 0x31 || v == 0x32)
+        throw Exception(table.Name() + ": a Visual FoxPro table (version byte " + HexValue(v) +
+                        ") is not converted: its character fields may hold binary data.");
+}
+
+// The files to write: beside the output table, named after it, for each file of the input.
+TableFiles OutputFiles(const TableJob& job, const TableFiles& in, const TDbfTable& table) {
+    if (!job.output) return in;
+    TableFiles out{*job.output, std::nullopt, std::nullopt};
+    if (in.memo) {
+        const bool foxPro = table.Memo()->Kind() == TMemoFile::TKind::FoxPro;
+        out.memo = OutputCompanion(out.table, foxPro ? ".fpt" : ".dbt");
+    }
+    if (in.cpg) out.cpg = OutputCompanion(out.table, ".cpg");
+    return out;
+}
+
+// Refuses outputs that would overwrite an input, or each other, or are no regular files.
+void RefuseBadOutputs(const TableFiles& in, const TableFiles& out) {
+    std::vector<AnsiString> inputs{in.table};
+    if (in.memo) inputs.push_back(*in.memo);
+    if (in.cpg) inputs.push_back(*in.cpg);
+    struct stat st {};
+    if (stat(out.table.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw UsageError(out.table + ": not a regular file; a table is written to a file", false);
+    for (const std::optional<AnsiString>& o : {std::optional<AnsiString>(out.table), out.memo, out.cpg})
+        if (o) RefuseOutputAmongInputs(o, inputs);
+    if (out.memo && *out.memo == out.table)
+        throw UsageError(out.table + ": the table would be its own memo file; name the output .dbf", false);
+}
+
+const char* SourceCodePages(cvscan::Direction direction) {
+    return direction == cvscan::Direction::GBtoBIG5 ? "GB2312/GBK" : "Big5";
+}
+
+std::uint8_t OutputLanguageDriver(const TDbfTable& table, cvscan::Direction direction) {
+    const std::uint8_t driver = table.LanguageDriver();
+    if (const auto converted = ConvertedLanguageDriver(direction, driver)) return *converted;
+    Warn(table.Name() + ": language driver " + HexValue(driver) +
+         (driver == 0 ? " names no code page"
+                      : " is not a " + std::string(SourceCodePages(direction)) + " one") +
+         "; kept as it is");
+    return driver;
+}
+
+std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction direction) {
+    const std::string text = ReadWholeFile(cpg);
+    if (auto converted = ConvertedCodePageName(direction, text)) return *converted;
+    Warn(cpg + ": does not name a " + std::string(SourceCodePages(direction)) + " code page; kept as it is");
+    return text;
+}
+
+}  // namespace
+
+void RunTableMode(const Options& options, const TableJob& job) {
+    const AnsiString& input = job.table;
+    const auto table = TDbfTable::Open(input, TDbfTable::TMode::ReadOnly);
+    RefuseVisualFoxPro(*table);
+    const ChosenFields chosen = ChooseFields(*table, job.fields);
+    const TableFiles in{input,
+                        table->Memo() ? std::optional<AnsiString>(table->Memo()->Name()) : std::nullopt,
+                        FindCodePageFile(input)};
+    const TableFiles out = OutputFiles(job, in, *table);
+    if (job.output) RefuseBadOutputs(in, out);
+    try {
+        table->LockTable();
+    } catch (const ERecordLocked& e) {
+        throw Exception(input + ": " + e.Message());
+    }
+
+    const std::uint8_t driver = OutputLanguageDriver(*table, options.direction);
+    std::optional<std::string> cpgText;
+    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, options.direction);
+    for (const AnsiString& index : FindIndexFiles(input))
+        Warn(index + ": index files are not converted; rebuild the table's indexes before using them");
+
+    // The temporaries, in the order they are renamed over their targets: memo file, .cpg, table.
+    std::optional<Output> memoOut, cpgOut;
+    if (out.memo) memoOut.emplace(*out.memo);
+    if (out.cpg) cpgOut.emplace(*out.cpg);
+    Output tableOut(out.table);
+    if (cpgOut) cpgOut->Write(cpgText->data(), cpgText->size());
+
+    const auto converter = MakeConverter(options);
+    std::atomic<std::uint64_t> done{0};
+    TableAccount account;
+    {
+        std::optional<ProgressLine> progress;
+        if (!job.quiet && WantProgressLine(table->FileSize()))
+            progress.emplace(table->Name(), table->RecordCount(), done);
+        account = ConvertTableFiles({.table = *table,
+                                     .fields = chosen,
+                                     .languageDriver = driver,
+                                     .converter = *converter,
+                                     .level = options.accounting,
+                                     .threads = ThreadCount(options.jobs, kMostThreads),
+                                     .tableOut = tableOut,
+                                     .memoOut = memoOut ? &*memoOut : nullptr,
+                                     .done = done});
+    }
+    const AccountText text(options.direction);
+    if (const Placed* stop = account.account.StopsAt())
+        throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, *stop)));
+
+    std::vector<Output*> commit;
+    if (memoOut) commit.push_back(&*memoOut);
+    if (cpgOut) commit.push_back(&*cpgOut);
+    commit.push_back(&tableOut);
+    Output::CommitInOrder(commit);
+    table->UnlockTable();
+    if (!job.quiet || options.report)
+        std::fputs(TableSummary(*table, out.table, text, account, options.report).c_str(), stderr);
+}

@@ -1,0 +1,238 @@
+#include "text/ParallelText.h"
+
+#include "io/Errors.h"
+#include "run/AccountedConverter.h"
+#include "run/OrderedWriter.h"
+#include "run/RangeScheduler.h"
+#include "run/StreamLoop.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Parts are 128 to 512 KiB long, about a quarter of a thread's share of the text, so that
+// threads that finish early take more, and short enough that the parts waiting to be
+// written in order stay in the processor's last-level cache. The default takes a thread for
+// each 8 MiB: starting one, with its buffers, costs about what converting 1 MiB does.
+constexpr std::uint64_t kSmallestPart = 128u << 10;
+constexpr std::uint64_t kLargestPart = 512u << 10;
+constexpr std::uint64_t kBytesPerThread = 8u << 20;
+// How far past its nominal end a part reads to find its cut before it reads whole pieces.
+constexpr std::size_t kLookahead = 4096;
+
+// The converter's CutsAfter for every byte.
+struct Cuts {
+    explicit Cuts(const cvconvert::Converter& converter) {
+        for (unsigned b = 0; b < 256; ++b) after[b] = converter.CutsAfter(static_cast<std::uint8_t>(b));
+    }
+    bool After(char byte) const { return after[static_cast<std::uint8_t>(byte)]; }
+    bool after[256];
+};
+
+// One part of the text as a stream: from its start to right after the first byte at or after
+// its nominal end (index nominalEnd - 1) after which the text may be cut, or to the end.
+class PartOfText : public ByteSource {
+public:
+    PartOfText(const SeekableInputs& text, const Cuts& cuts, std::uint64_t start, std::uint64_t nominalEnd)
+        : text_(text), cuts_(cuts), pos_(start), nominalEnd_(nominalEnd) {}
+
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (ended_) return 0;
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, text_.Size() - pos_));
+        if (pos_ < nominalEnd_)
+            want = static_cast<std::size_t>(std::min<std::uint64_t>(want, nominalEnd_ - pos_ + kLookahead));
+        text_.ReadAt(buffer, want, pos_);
+        std::size_t take = want;
+        for (std::uint64_t j = std::max(pos_, nominalEnd_ - 1); j < pos_ + want; ++j) {
+            if (cuts_.After(buffer[j - pos_])) {
+                take = static_cast<std::size_t>(j + 1 - pos_);
+                ended_ = true;
+                break;
+            }
+        }
+        pos_ += take;
+        ended_ = ended_ || pos_ == text_.Size();
+        return take;
+    }
+    bool AtEnd() const override { return ended_; }
+
+private:
+    const SeekableInputs& text_;
+    const Cuts& cuts_;
+    std::uint64_t pos_;  // of the next byte to read, in the text
+    const std::uint64_t nominalEnd_;
+    bool ended_ = false;
+};
+
+// A part written at its place in a file, the text's first byte at `base`; the part goes to the
+// disk once written, beside the conversion of the others, so that the sync at the commit has
+// less left to wait for.
+class AtPlaces : public ByteSink {
+public:
+    AtPlaces(Output& out, std::uint64_t base, std::uint64_t start) : out_(out), base_(base), start_(start) {}
+
+    bool Put(const char* data, std::size_t size, std::uint64_t at, Last last) override {
+        out_.WriteAt(data, size, base_ + at);
+        if (last != Last::No)
+            out_.StartWriteback(base_ + start_, static_cast<std::size_t>(at + size - start_));
+        return true;
+    }
+
+private:
+    Output& out_;
+    const std::uint64_t base_;
+    const std::uint64_t start_;
+};
+
+// What the threads share.
+struct SharedWork {
+    const cvconvert::Converter& converter;
+    const SeekableInputs& text;
+    Output& out;
+    const std::uint64_t partSize;
+    const std::uint64_t base;  // where the text's first byte goes in a file written at places
+    std::vector<Account>& accounts;
+    RangeScheduler& run;
+    OrderedWriter* inOrder;  // nothing: written at places
+};
+
+// One thread's converter, reused from part to part, and its buffer when it writes at places.
+class PartConverter {
+public:
+    explicit PartConverter(const SharedWork& work)
+        : work_(work), converter_(work.converter), cuts_(work.converter) {
+        if (!work.inOrder) own_ = std::make_unique_for_overwrite<char[]>(OwnBufferSize());
+    }
+
+    // The room that a part written in order takes: its nominal length, and as far as its cut
+    // may lie past its nominal end before it is found longer than its buffer; and the carry.
+    static std::size_t InOrderBufferSize(const cvconvert::Converter& c, std::uint64_t partSize) {
+        return InOrderHold(partSize) + c.MaxCarry();
+    }
+    static std::size_t InOrderHold(std::uint64_t partSize) {
+        return static_cast<std::size_t>(partSize) + kLookahead;
+    }
+
+    // Converts `part` and writes it at its place, or hands it to be written in its turn (in
+    // `buffer`, which goes with it).
+    void Convert(std::size_t part, OrderedWriter::Buffer buffer) {
+        const std::uint64_t nominalStart = part * work_.partSize;
+        const std::uint64_t nominalEnd = std::min(nominalStart + work_.partSize, work_.text.Size());
+        const std::optional<std::uint64_t> start = part == 0 ? 0 : FindCut(nominalStart - 1, nominalEnd - 1);
+        std::optional<OrderedWriter::RangeSink> inOrder;
+        if (work_.inOrder) inOrder.emplace(*work_.inOrder, part, std::move(buffer));
+        if (!start) {  // the part before runs on over this one's bytes
+            if (inOrder) inOrder->Put(nullptr, 0, 0, ByteSink::Last::Range);
+            return;
+        }
+        PartOfText source(work_.text, cuts_, *start, nominalEnd);
+        AtPlaces atPlaces(work_.out, work_.base, *start);
+        const StreamBuffer room =
+            inOrder ? StreamBuffer{inOrder->Data(), InOrderBufferSize(converter_.Converter(), work_.partSize),
+                                   InOrderHold(work_.partSize)}
+                    : StreamBuffer{own_.get(), OwnBufferSize(), kStreamPiece};
+        ByteSink& sink = inOrder ? static_cast<ByteSink&>(*inOrder) : atPlaces;
+        if (Stream(converter_, source, *start, room, sink, work_.accounts[part], &work_.run) ==
+            StreamEnd::AtFinding)
+            work_.run.SkipAfter(part);
+    }
+
+private:
+    std::size_t OwnBufferSize() const { return kStreamPiece + converter_.Converter().MaxCarry(); }
+
+    // The place right after the first byte at or after `from`, and before `limit`, after
+    // which the text may be cut; nothing when there is none.
+    std::optional<std::uint64_t> FindCut(std::uint64_t from, std::uint64_t limit) const {
+        char probe[kLookahead];
+        while (from < limit) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, limit - from));
+            work_.text.ReadAt(probe, n, from);
+            for (std::size_t i = 0; i < n; ++i)
+                if (cuts_.After(probe[i])) return from + i + 1;
+            from += n;
+        }
+        return std::nullopt;
+    }
+
+    const SharedWork& work_;
+    AccountedConverter converter_;
+    const Cuts cuts_;
+    OrderedWriter::Buffer own_;  // for writing at places
+};
+
+}  // namespace
+
+ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size) {
+    std::uint64_t threads =
+        ThreadCount(jobs, static_cast<unsigned>(std::min<std::uint64_t>(size / kBytesPerThread, 1024)));
+    if (threads <= 1 || size == 0) return {1, 0};
+    const std::uint64_t partSize =
+        std::bit_floor(std::clamp(size / (4 * threads), kSmallestPart, kLargestPart));
+    threads = std::min(threads, (size + partSize - 1) / partSize);
+    if (threads <= 1) return {1, 0};
+    return {static_cast<unsigned>(threads), static_cast<std::size_t>(partSize)};
+}
+
+void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInputs& text, Output& out,
+                       const ParallelPlan& plan, Account& account) {
+    // Under --strict, only the bytes before the first finding may be seen: at places, later
+    // parts would be written too.
+    const bool atPlaces = out.IsSeekable() && (account.Level() != Accounting::Strict || out.ReplacesFile());
+    // Standard output that is a regular file is written from where it stands.
+    std::uint64_t base = 0;
+    if (atPlaces) {
+        const off_t at = lseek(out.Descriptor(), 0, SEEK_CUR);
+        if (at < 0) FailWithErrno(out.Name(), errno);
+        base = static_cast<std::uint64_t>(at);
+    }
+    const std::size_t parts = static_cast<std::size_t>((text.Size() + plan.partSize - 1) / plan.partSize);
+    std::vector<Account> accounts(parts, account.ForAnotherRange());
+    std::optional<OrderedWriter> inOrder;
+    RangeScheduler run(parts, [&] {
+        if (inOrder) inOrder->WakeWaiters();
+    });
+    if (!atPlaces)
+        inOrder.emplace(out, PartConverter::InOrderBufferSize(converter, plan.partSize), 2 * plan.threads,
+                        run);
+    const SharedWork work{.converter = converter,
+                          .text = text,
+                          .out = out,
+                          .partSize = plan.partSize,
+                          .base = base,
+                          .accounts = accounts,
+                          .run = run,
+                          .inOrder = inOrder ? &*inOrder : nullptr};
+
+    run.Run(plan.threads, [&] {
+        PartConverter part(work);
+        for (;;) {
+            OrderedWriter::Buffer buffer;
+            if (inOrder && !(buffer = inOrder->Acquire())) return;
+            const std::optional<std::size_t> next = run.Next();
+            if (!next) return;
+            part.Convert(*next, std::move(buffer));
+        }
+    });
+
+    for (const Account& a : accounts) account.Join(a);
+    if (atPlaces && lseek(out.Descriptor(), static_cast<off_t>(base + text.Size()), SEEK_SET) < 0)
+        FailWithErrno(out.Name(), errno);
+    text.MarkRead();
+}
+
+bool TryConvertInParallel(const cvconvert::Converter& converter, const std::vector<AnsiString>& names,
+                          std::optional<unsigned> jobs, Output& out, Account& account, TextInputs& inputs) {
+    if (jobs == 1u) return false;
+    const std::optional<SeekableInputs> text = SeekableInputs::Open(names);
+    if (!text) return false;
+    const ParallelPlan plan = PlanParallel(jobs, text->Size());
+    if (plan.threads <= 1) return false;
+    for (std::size_t i = 0; i < text->Count(); ++i) inputs.Add(text->Name(i), text->Start(i));
+    ConvertInParallel(converter, *text, out, plan, account);
+    return true;
+}
