@@ -51,6 +51,19 @@ private:
     sighandler_t before_;
 };
 
+// Moves `n` bytes with `move(done)`, a read or a write of what is left after `done` bytes,
+// again where a signal interrupted it; false when the pipe ends or fails first.
+template <typename Move>
+bool Whole(std::size_t n, Move move) {
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t moved = move(done);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        done += static_cast<std::size_t>(moved);
+    }
+    return true;
+}
+
 }  // namespace
 
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -209,25 +222,11 @@ void TPipe::CloseWriteEnd() {
 
 bool TPipe::SendBytes(const char* data, std::size_t n) {
     const TPipeSignalIgnored ignored;
-    while (n > 0) {
-        const ssize_t written = ::write(fds_[1], data, n);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return Whole(n, [&](std::size_t done) { return ::write(fds_[1], data + done, n - done); });
 }
 
 bool TPipe::ReceiveBytes(char* data, std::size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::read(fds_[0], data, n);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        data += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    return Whole(n, [&](std::size_t done) { return ::read(fds_[0], data + done, n - done); });
 }
 
 std::string TPipe::ReceiveAll() {
