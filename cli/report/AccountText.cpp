@@ -83,6 +83,8 @@ AccountText::AccountText(cvscan::Direction direction) : direction_(direction) {}
 
 AccountText::~AccountText() = default;
 
+const char* SourceCodeSetName(cvscan::Direction direction) { return CodeSetsOf(direction).source; }
+
 std::string AccountText::Direction() const {
     const CodeSets sets = CodeSetsOf(direction_);
     return std::string(sets.source) + " to " + sets.target;

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+// The code set that `direction` reads, as the report names it: "GBK" or "Big5".
+const char* SourceCodeSetName(cvscan::Direction direction);
+
 class AccountText {
 public:
     explicit AccountText(cvscan::Direction direction);

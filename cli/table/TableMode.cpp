@@ -12,6 +12,7 @@
 #include "table/CodePageMarks.h"
 #include "table/ProgressLine.h"
 #include "table/TableFiles.h"
+#include "table/TableSample.h"
 #include "table/TableSummary.h"
 #include "table/TableWork.h"
 
@@ -25,15 +26,24 @@ constexpr unsigned kMostThreads = 8;  // past this the disk, not the conversion,
 
 void Warn(const AnsiString& message) { std::fprintf(stderr, "cvconv: warning: %s\n", message.c_str()); }
 
+// Whether field `f` is one that table mode converts: a character or memo field that holds
+// text (not one of Visual FoxPro's binary fields, which are copied as they are).
+bool IsTextField(const TDbfField& f) { return (f.type == 'C' || f.type == 'M') && !f.Binary(); }
+
 ChosenFields ChooseFields(const TDbfTable& table, const std::vector<AnsiString>& names) {
     const std::vector<TDbfField>& fields = table.Fields();
-    std::vector<bool> chosen(fields.size(), names.empty());
+    std::vector<bool> chosen(fields.size(), false);
+    for (std::size_t i = 0; i < fields.size() && names.empty(); ++i) chosen[i] = IsTextField(fields[i]);
     for (const AnsiString& name : names) {
         const int i = table.FieldIndex(name);
         if (i < 0) throw UsageError("--fields: " + name + " is not a field of " + table.Name(), false);
         if (fields[i].type != 'C' && fields[i].type != 'M')
             throw UsageError("--fields: " + name + " is not a character or memo field of " + table.Name() +
                                  " (its type is " + fields[i].type + ")",
+                             false);
+        if (!IsTextField(fields[i]))
+            throw UsageError("--fields: " + name + " is a binary field of " + table.Name() +
+                                 " (NOCPTRANS); its bytes are copied as they are",
                              false);
         chosen[i] = true;
     }
@@ -46,11 +56,13 @@ ChosenFields ChooseFields(const TDbfTable& table, const std::vector<AnsiString>&
     return c;
 }
 
-void RefuseVisualFoxPro(const TDbfTable& table) {
-    const std::uint8_t v = table.Version();
-    if (v == 0x30 || v == 0x31 || v == 0x32)
-        throw Exception(table.Name() + ": a Visual FoxPro table (version byte " + HexValue(v) +
-                        ") is not converted: its character fields may hold binary data.");
+// Visual FoxPro's varchar fields keep the length of a shorter text in their last byte, marked
+// by a bit of _NullFlags: they are copied as they are, and said so.
+void WarnOfVarcharFields(const TDbfTable& table) {
+    for (const TDbfField& f : table.Fields())
+        if (f.visualFoxPro && f.type == 'V' && !f.Binary())
+            Warn(table.Name() + ": field " + f.name +
+                 " is a varchar (V) field, which is not converted; its bytes are copied as they are");
 }
 
 // The files to write: beside the output table, named after it, for each file of the input.
@@ -105,7 +117,6 @@ std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction directio
 void RunTableMode(const Options& options, const TableJob& job) {
     const AnsiString& input = job.table;
     const auto table = TDbfTable::Open(input, TDbfTable::TMode::ReadOnly);
-    RefuseVisualFoxPro(*table);
     const ChosenFields chosen = ChooseFields(*table, job.fields);
     const TableFiles in{input,
                         table->Memo() ? std::optional<AnsiString>(table->Memo()->Name()) : std::nullopt,
@@ -117,6 +128,8 @@ void RunTableMode(const Options& options, const TableJob& job) {
     } catch (const ERecordLocked& e) {
         throw Exception(input + ": " + e.Message());
     }
+    if (!options.force) RefuseForeignTable(*table, chosen, options.direction);
+    WarnOfVarcharFields(*table);
 
     const std::uint8_t driver = OutputLanguageDriver(*table, options.direction);
     std::optional<std::string> cpgText;

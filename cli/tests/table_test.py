@@ -436,15 +436,6 @@ class Warnings(TableWorkdir):
                                             "converted; rebuild the table's indexes before using them\n")
         self.assertEqual(read(self.path("PAPER.MDX")), b"index")
 
-    def test_a_visual_foxpro_table_is_refused(self):
-        make_table(self.path("v.dbf"), "title C(10); notes M", [("中文", "国家")], "vfp", "cp936")
-        before = self.snapshot("v.dbf", "v.fpt")
-        r = run([GB, "--table", "--in-place", self.path("v.dbf")])
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), f"cvconv: {self.path('v.dbf')}: a Visual FoxPro table (version byte "
-                                            "0x30) is not converted: its character fields may hold binary data.\n")
-        self.assertUnchanged(before, ["v.dbf", "v.fpt"])
-
 
 class Summary(TableWorkdir):
     def no_counterpart_pair(self):
