@@ -35,9 +35,8 @@ PATIENCE = 60.0
 def make_table(path, fields, rows, dbf_type="db3", codepage=None, deleted=()):
     """Writes the table `path` with python3-dbf: `fields` ("NAME C(20); AMT N(8,2); NOTES M"),
     text in `codepage` ("cp936"; none: python3-dbf's own), the records `rows` (tuples of
-    values in the order of the fields; bytes for a text are stored exactly, which needs a code
-    page that maps every byte, such as cp437), then the records numbered in `deleted` (from 0)
-    marked deleted. A memo file goes beside it under
+    values in the order of the fields, as python3-dbf takes them: text as str, bytes for a
+    binary field), then the records numbered in `deleted` (from 0) marked deleted. A memo file goes beside it under
     the table's base name. Written under a plain name and renamed into place, since
     python3-dbf adds ".dbf" to a name it does not take for a table's (".dbf", "a.b")."""
     import dbf
@@ -47,7 +46,7 @@ def make_table(path, fields, rows, dbf_type="db3", codepage=None, deleted=()):
         t = dbf.Table(os.path.join(work, "fixture"), fields, dbf_type=dbf_type, codepage=codepage)
         t.open(dbf.READ_WRITE)
         for row in rows:
-            t.append(tuple(v.decode(codepage) if isinstance(v, bytes) else v for v in row))
+            t.append(row)
         for i in deleted:
             dbf.delete(t[i])
         t.close()
@@ -147,8 +146,8 @@ def _write_table(out, fields, dbf_type, codepage, *encoded):
     types = [spec.split()[1][0].upper() for spec in fields.split(";") if spec.strip()]
 
     def value(kind, text):
-        if kind in "CM":
-            return text
+        if kind in "CM":  # the bytes as given: the code page must map every byte (cp437 does)
+            return text.decode(codepage)
         if kind in "NF":
             return float(text) if b"." in text else int(text)
         raise SystemExit("testsupport.py table: a field of type %s takes no value here" % kind)

@@ -237,7 +237,7 @@ TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow) {
 // Visual FoxPro's field flags (byte 18 of a descriptor) tell the fields whose bytes no code page
 // applies to; a blob (W) points into the memo file like a memo.
 TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
-    const std::vector<TFieldLayout> layout = {{"TEXT", 'C', 4},      {"RAW", 'C', 4},  {"NULLABLE", 'C', 4},
+    const std::vector<TFieldSpec> layout = {{"TEXT", 'C', 4},      {"RAW", 'C', 4},  {"NULLABLE", 'C', 4},
                                               {"NOTES", 'M', 4},     {"BLOB", 'W', 4}, {"VB", 'Q', 4},
                                               {"_NullFlags", '0', 1}};
     const std::uint8_t flags[] = {0x00, 0x04, 0x02, 0x04, 0x04, 0x00, 0x05};
@@ -250,7 +250,7 @@ TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
     bytes[9] = static_cast<char>(headerLength >> 8);
     auto table = TDbfTable::Open(
         std::make_unique<TMemoryFile>("v.dbf", bytes, false),
-        std::make_unique<TMemoryFile>("v.fpt", MemoHeader(TMemoFile::TKind::FoxPro, 64), false));
+        std::make_unique<TMemoryFile>("v.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
     for (std::size_t i = 0; i < layout.size(); ++i) {
         EXPECT_EQ(table->Fields()[i].flags, flags[i]) << layout[i].name;
         EXPECT_EQ(table->Fields()[i].Binary(), binary[i]) << layout[i].name;
@@ -264,7 +264,7 @@ TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
     bytes[32 + 32 * 6 + 11] = 'C';
     table = TDbfTable::Open(
         std::make_unique<TMemoryFile>("f.dbf", bytes, false),
-        std::make_unique<TMemoryFile>("f.fpt", MemoHeader(TMemoFile::TKind::FoxPro, 64), false));
+        std::make_unique<TMemoryFile>("f.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
     for (const TDbfField& f : table->Fields()) EXPECT_FALSE(f.Binary()) << f.name;
 }
 
