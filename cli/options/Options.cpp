@@ -39,7 +39,9 @@ constexpr const char* kUsage =
     "                    0x80 or above or pair of no character, naming its place; exit\n"
     "                    status 1\n"
     "  --force           convert even what cvconv would refuse as already converted or\n"
-    "                    not in the source code page (text that looks like UTF-8)\n"
+    "                    not in the source code page (text that looks like UTF-8, a\n"
+    "                    table whose language driver or .cpg names the target code\n"
+    "                    page); with --in-place, replace a table that is read-only\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -58,9 +60,11 @@ constexpr const char* kUsage =
     "With --table, the converted table keeps the layout of TABLE.dbf byte for byte (every\n"
     "record and memo at its offset); its language-driver byte and a .cpg file beside it\n"
     "name the new code page. The table is locked against edits while it is converted, and\n"
-    "the files are replaced only when everything has been converted. A summary goes to\n"
-    "standard error. In a Visual FoxPro table, binary (NOCPTRANS) fields, the backlink\n"
-    "area and _NullFlags are copied as they are.\n";
+    "its files are replaced together, in one step, only when everything has been converted;\n"
+    "a table open in another program is not replaced, and one already marked with the\n"
+    "target code page is refused. A summary goes to standard error. In a Visual FoxPro\n"
+    "table, binary (NOCPTRANS) fields, the backlink area and _NullFlags are copied as they\n"
+    "are.\n";
 
 // Adds the names of the comma-separated `list` to `names`; an empty name is refused.
 void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& names) {

@@ -33,7 +33,8 @@ struct Options {
     Accounting accounting = Accounting::None;
     bool report = false;  // --report: the account is printed at the end of a run
     // --force: convert even what cvconv would refuse as already converted or not in the
-    // source code page (text that looks like UTF-8)
+    // source code page (text that looks like UTF-8; a table marked with the target code page;
+    // with --in-place, a table that is read-only)
     bool force = false;
     std::variant<TextJob, TableJob> job;
 };

@@ -2,8 +2,10 @@
 
 #include "DbfTable.h"
 #include "EngineErrors.h"
+#include "TableCommit.h"
 #include "io/InputFile.h"
 #include "io/OutputFile.h"
+#include "io/ProbePoint.h"
 #include "io/SameFile.h"
 #include "options/ConverterChoice.h"
 #include "report/AccountText.h"
@@ -12,13 +14,17 @@
 #include "table/CodePageMarks.h"
 #include "table/ProgressLine.h"
 #include "table/TableFiles.h"
+#include "table/TableOutputs.h"
+#include "table/TableRefusals.h"
 #include "table/TableSample.h"
 #include "table/TableSummary.h"
 #include "table/TableWork.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -105,24 +111,46 @@ std::uint8_t OutputLanguageDriver(const TDbfTable& table, cvscan::Direction dire
     return driver;
 }
 
-std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction direction) {
-    const std::string text = ReadWholeFile(cpg);
+std::string OutputCodePageText(const AnsiString& cpg, const std::string& text, cvscan::Direction direction) {
     if (auto converted = ConvertedCodePageName(direction, text)) return *converted;
     Warn(cpg + ": does not name a " + std::string(SourceCodePages(direction)) + " code page; kept as it is");
     return text;
 }
 
+// The table to convert, held as the job needs: for -o, open as any reader has it (shared);
+// for --in-place, exclusively, before anything of it is read, so that no other program has it
+// open while its files are replaced, and through symbolic links the file itself (the files it
+// leads to are replaced, the links kept).
+std::unique_ptr<TDbfTable> OpenInput(const TableJob& job, const Options& options) {
+    if (job.output) return TDbfTable::Open(job.table, TDbfTable::TMode::ReadOnly);
+    const AnsiString table = FileToReplace(job.table);
+    if (!options.force) RefuseReadOnly({table});
+    return TDbfTable::OpenForReplacing(table);
+}
+
+// The files of `out`, through symbolic links: those that exist will be replaced.
+std::vector<AnsiString> Replaced(const TableFiles& out) {
+    std::vector<AnsiString> files;
+    for (const std::optional<AnsiString>& f : {std::optional<AnsiString>(out.table), out.memo, out.cpg})
+        if (f) files.push_back(FileToReplace(*f));
+    return files;
+}
+
 }  // namespace
 
 void RunTableMode(const Options& options, const TableJob& job) {
-    const AnsiString& input = job.table;
-    const auto table = TDbfTable::Open(input, TDbfTable::TMode::ReadOnly);
+    const auto table = OpenInput(job, options);
+    const AnsiString& input = table->Name();
     const ChosenFields chosen = ChooseFields(*table, job.fields);
     const TableFiles in{input,
                         table->Memo() ? std::optional<AnsiString>(table->Memo()->Name()) : std::nullopt,
                         FindCodePageFile(input)};
     const TableFiles out = OutputFiles(job, in, *table);
-    if (job.output) RefuseBadOutputs(in, out);
+    if (job.output)
+        RefuseBadOutputs(in, out);
+    else if (!options.force)
+        RefuseReadOnly(Replaced(out));
+    ProbePoint("table-lock");
     try {
         table->LockTable();
     } catch (const ERecordLocked& e) {
@@ -131,18 +159,22 @@ void RunTableMode(const Options& options, const TableJob& job) {
     if (!options.force) RefuseForeignTable(*table, chosen, options.direction);
     WarnOfVarcharFields(*table);
 
+    const TableMarks marks{table->LanguageDriver(), in.cpg,
+                           in.cpg ? std::optional<std::string>(ReadWholeFile(*in.cpg)) : std::nullopt};
+    if (!options.force) RefuseConvertedAlready(input, marks, options.direction);
     const std::uint8_t driver = OutputLanguageDriver(*table, options.direction);
     std::optional<std::string> cpgText;
-    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, options.direction);
+    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, *marks.cpgText, options.direction);
     for (const AnsiString& index : FindIndexFiles(input))
         Warn(index + ": index files are not converted; rebuild the table's indexes before using them");
 
-    // The temporaries, in the order they are renamed over their targets: memo file, .cpg, table.
-    std::optional<Output> memoOut, cpgOut;
-    if (out.memo) memoOut.emplace(*out.memo);
-    if (out.cpg) cpgOut.emplace(*out.cpg);
-    Output tableOut(out.table);
-    if (cpgOut) cpgOut->Write(cpgText->data(), cpgText->size());
+    // The commit first (see TableOutputs), then the owners of the files it will replace, as it
+    // holds them now; then the temporaries.
+    auto commit = job.output ? std::make_unique<TTableCommit>(FileToReplace(out.table))
+                             : std::make_unique<TTableCommit>(*table);
+    RefuseOwnerChange(Replaced(out));
+    TableOutputs outputs(std::move(commit), out);
+    if (Output* cpg = outputs.CodePage()) cpg->Write(cpgText->data(), cpgText->size());
 
     const auto converter = MakeConverter(options);
     std::atomic<std::uint64_t> done{0};
@@ -157,20 +189,18 @@ void RunTableMode(const Options& options, const TableJob& job) {
                                      .converter = *converter,
                                      .level = options.accounting,
                                      .threads = ThreadCount(options.jobs, kMostThreads),
-                                     .tableOut = tableOut,
-                                     .memoOut = memoOut ? &*memoOut : nullptr,
+                                     .tableOut = outputs.Table(),
+                                     .memoOut = outputs.Memo(),
                                      .done = done});
     }
     const AccountText text(options.direction);
+    const std::vector<std::string> names =
+        ShownFieldNames(*table, MarkedWith(marks).value_or(SourceCodePage(options.direction)));
     if (const Placed* stop = account.account.StopsAt())
-        throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, *stop)));
+        throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, names, *stop)));
 
-    std::vector<Output*> commit;
-    if (memoOut) commit.push_back(&*memoOut);
-    if (cpgOut) commit.push_back(&*cpgOut);
-    commit.push_back(&tableOut);
-    Output::CommitInOrder(commit);
+    outputs.Commit();
     table->UnlockTable();
     if (!job.quiet || options.report)
-        std::fputs(TableSummary(*table, out.table, text, account, options.report).c_str(), stderr);
+        std::fputs(TableSummary(*table, names, out.table, text, account, options.report).c_str(), stderr);
 }
