@@ -238,8 +238,8 @@ TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow) {
 // applies to; a blob (W) points into the memo file like a memo.
 TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
     const std::vector<TFieldSpec> layout = {{"TEXT", 'C', 4},      {"RAW", 'C', 4},  {"NULLABLE", 'C', 4},
-                                              {"NOTES", 'M', 4},     {"BLOB", 'W', 4}, {"VB", 'Q', 4},
-                                              {"_NullFlags", '0', 1}};
+                                            {"NOTES", 'M', 4},     {"BLOB", 'W', 4}, {"VB", 'Q', 4},
+                                            {"_NullFlags", '0', 1}};
     const std::uint8_t flags[] = {0x00, 0x04, 0x02, 0x04, 0x04, 0x00, 0x05};
     const bool binary[] = {false, true, false, true, true, true, true};
     std::string bytes = TableBytes(layout, {std::string(1 + 6 * 4 + 1, ' ')}, 0x30);
@@ -248,9 +248,9 @@ TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
     bytes.insert(fieldsEnd, std::string(263, '\0'));
     bytes[8] = static_cast<char>(headerLength & 0xFF);
     bytes[9] = static_cast<char>(headerLength >> 8);
-    auto table = TDbfTable::Open(
-        std::make_unique<TMemoryFile>("v.dbf", bytes, false),
-        std::make_unique<TMemoryFile>("v.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
+    auto table =
+        TDbfTable::Open(std::make_unique<TMemoryFile>("v.dbf", bytes, false),
+                        std::make_unique<TMemoryFile>("v.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
     for (std::size_t i = 0; i < layout.size(); ++i) {
         EXPECT_EQ(table->Fields()[i].flags, flags[i]) << layout[i].name;
         EXPECT_EQ(table->Fields()[i].Binary(), binary[i]) << layout[i].name;
@@ -262,9 +262,8 @@ TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
     bytes[32 + 32 * 4 + 11] = 'C';  // no W nor Q there
     bytes[32 + 32 * 5 + 11] = 'C';
     bytes[32 + 32 * 6 + 11] = 'C';
-    table = TDbfTable::Open(
-        std::make_unique<TMemoryFile>("f.dbf", bytes, false),
-        std::make_unique<TMemoryFile>("f.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
+    table = TDbfTable::Open(std::make_unique<TMemoryFile>("f.dbf", bytes, false),
+                            std::make_unique<TMemoryFile>("f.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
     for (const TDbfField& f : table->Fields()) EXPECT_FALSE(f.Binary()) << f.name;
 }
 
