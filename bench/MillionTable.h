@@ -4,7 +4,7 @@
 // callers keep it in a folder and reuse it while its size is right.
 #pragma once
 
-#include "DbfTestData.h"
+#include "TableFixtures.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kFullRecord = 500'000;  // its LWTM fills the fie
 inline constexpr int kLwtm = 254;
 
 // ID N(7), LWTM C(254), AUTHOR C(12), PUBDATE D.
-const std::vector<dbftestdata::TFieldSpec>& Fields();
+const std::vector<testsupport::TFieldSpec>& Fields();
 
 // The table file's size in bytes.
 std::uint64_t FileSize();

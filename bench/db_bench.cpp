@@ -8,7 +8,7 @@
 //
 // The tables are written to a temporary folder (or DIR, reused when it holds them).
 #include "DataSource.h"
-#include "DbfTestData.h"
+#include "TableFixtures.h"
 #include "Table.h"
 
 #include <benchmark/benchmark.h>
@@ -29,9 +29,9 @@
 namespace {
 
 constexpr int kLwtmWidth = 180;
-const std::vector<dbftestdata::TFieldSpec> kFields = {
+const std::vector<testsupport::TFieldSpec> kFields = {
     {"LWTM", 'C', kLwtmWidth}, {"ID", 'N', 8}, {"DAY", 'D', 8}, {"FLAG", 'L', 1}};
-const int kRecordLength = dbftestdata::RecordLength(kFields);
+const int kRecordLength = testsupport::RecordLength(kFields);
 
 std::filesystem::path g_folder;
 
@@ -46,16 +46,16 @@ std::string tablePath(std::int64_t records) {
 // record is deleted.
 void generate(const std::string& path, std::uint32_t records) {
     std::mt19937 random(20240102);
-    const auto fill = [&](std::uint32_t i, dbftestdata::TRecord& record) {
+    const auto fill = [&](std::uint32_t i, testsupport::TRecord& record) {
         record.SetDeleted(i % 50 == 49);
         std::string lwtm;
-        dbftestdata::AppendHanzi(lwtm, random, 10 + static_cast<int>(random() % 81), 40);
+        testsupport::AppendHanzi(lwtm, random, 10 + static_cast<int>(random() % 81), 40);
         record.Set(0, lwtm);
         record.SetRight(1, std::to_string(i % 100000000u));
         record.Set(2, "20240102");
         record.Set(3, (i % 2) ? "T" : "F");
     };
-    dbftestdata::WriteTable(path, kFields, records, fill, {.year = 2024});
+    testsupport::WriteTable(path, kFields, records, fill, {.year = 2024});
 }
 
 long peakRssKiB() {

@@ -6,7 +6,7 @@
 // Usage: engine_bench [--dir FOLDER] [--sizes N,N...] [--no-python]
 // The tables are generated into FOLDER (default: /tmp/engine-bench) once and reused.
 #include "DbfTable.h"
-#include "DbfTestData.h"
+#include "TableFixtures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-using dbftestdata::TFieldSpec;
+using testsupport::TFieldSpec;
 const std::vector<TFieldSpec> kFields = {
     {"ID", 'N', 8}, {"NAME", 'C', 12}, {"LWTM", 'C', 180}, {"AMT", 'N', 10, 2}, {"DAY", 'D', 8}};
 
@@ -35,18 +35,18 @@ const std::vector<TFieldSpec> kFields = {
 void Generate(const std::string& path, std::uint32_t records) {
     std::mt19937 random(42);
     char number[32];
-    const auto fill = [&](std::uint32_t i, dbftestdata::TRecord& record) {
+    const auto fill = [&](std::uint32_t i, testsupport::TRecord& record) {
         record.SetDeleted(i % 97 == 13);
         record.SetRight(0, std::to_string(i));
         record.Set(1, "name" + std::to_string(i % 1000));
         std::string lwtm;
-        dbftestdata::AppendHanzi(lwtm, random, 75 + static_cast<int>(random() % 16), 40);
+        testsupport::AppendHanzi(lwtm, random, 75 + static_cast<int>(random() % 16), 40);
         record.Set(2, lwtm);
         std::snprintf(number, sizeof number, "%.2f", (i % 100000) / 100.0);
         record.SetRight(3, number);
         record.Set(4, "20241222");
     };
-    dbftestdata::WriteTable(path, kFields, records, fill,
+    testsupport::WriteTable(path, kFields, records, fill,
                             {.year = 2024, .month = 12, .day = 22, .languageDriver = 0x4D});
 }
 

@@ -30,6 +30,10 @@ import subprocess
 import sys
 import tempfile
 
+# dBASE fixtures through python3-dbf, as the tests write them.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'testsupport', 'python'))
+from testsupport import make_table  # noqa: E402
+
 CODE_PAGES = {'gb2big5': 'cp936', 'big52gb': 'cp950'}
 SOURCES = ('/usr/share/locale/zh*/LC_MESSAGES/*.mo', '/usr/share/man/zh*/man*/*.gz')
 
@@ -94,7 +98,6 @@ def corpus():
 
 def table_rates(cvconv):
     """{(direction, kind): [refused, total]} of tables made from each catalogue."""
-    import dbf
     counts, refused_real = {}, []
     with tempfile.TemporaryDirectory() as folder:
         for n, (name, messages) in enumerate(catalogues()):
@@ -107,12 +110,9 @@ def table_rates(cvconv):
                     if not rows:
                         continue
                     path = os.path.join(folder, 't%d.dbf' % n)
-                    t = dbf.Table(path, 'text C(40); note M', dbf_type='db3', codepage=page)
-                    t.open(dbf.READ_WRITE)
-                    for m in rows:
-                        cut = m.encode(page)[:40].decode(page, 'ignore')  # the field's 40 bytes
-                        t.append((cut, m))
-                    t.close()
+                    # The C field holds the message cut at its 40 bytes, the memo holds it whole.
+                    make_table(path, 'text C(40); note M',
+                               [(m.encode(page)[:40].decode(page, 'ignore'), m) for m in rows], 'db3', page)
                     r = subprocess.run([cvconv, direction, '--table', '--quiet', path, '-o',
                                         os.path.join(folder, 'out.dbf')], capture_output=True)
                     if r.returncode not in (0, 2):

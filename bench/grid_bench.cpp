@@ -6,7 +6,7 @@
 #include "Application.h"
 #include "DBGrid.h"
 #include "DataSource.h"
-#include "DbfTestData.h"
+#include "TableFixtures.h"
 #include "Form.h"
 #include "Table.h"
 
@@ -29,13 +29,13 @@ namespace {
 
 constexpr std::uint32_t kRecords = 1000000;
 // NAME C(8) with the record's number, LWTM C(40) with GB2312 text.
-const std::vector<dbftestdata::TFieldSpec> kFields = {{"NAME", 'C', 8}, {"LWTM", 'C', 40}};
+const std::vector<testsupport::TFieldSpec> kFields = {{"NAME", 'C', 8}, {"LWTM", 'C', 40}};
 
 std::string g_path;
 
 void generate(const std::string& path) {
     const std::string text = "\xBC\xF2\xD7\xAA\xB7\xB1\xB2\xE2\xCA\xD4";  // 简转繁测试
-    dbftestdata::WriteTable(path, kFields, kRecords, [&](std::uint32_t r, dbftestdata::TRecord& record) {
+    testsupport::WriteTable(path, kFields, kRecords, [&](std::uint32_t r, testsupport::TRecord& record) {
         record.Set(0, std::to_string(r + 1));
         record.Set(1, text);
     });
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     g_path = folder.filePath(QStringLiteral("million.dbf")).toStdString();
     generate(g_path);
-    std::printf("table: %u records of %d bytes (%.0f MB)\n", kRecords, dbftestdata::RecordLength(kFields),
-                static_cast<double>(dbftestdata::TableFileSize(kFields, kRecords)) / 1e6);
+    std::printf("table: %u records of %d bytes (%.0f MB)\n", kRecords, testsupport::RecordLength(kFields),
+                static_cast<double>(testsupport::TableFileSize(kFields, kRecords)) / 1e6);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

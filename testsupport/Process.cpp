@@ -1,13 +1,15 @@
 #include "Process.h"
 
-#include "Files.h"
-#include "TempDir.h"
-
-#include <gtest/gtest.h>
+#include "Exception.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +19,49 @@ namespace testsupport {
 
 namespace {
 
-constexpr const char* kPython = "/usr/bin/python3";
-
 void CloseBoth(int fds[2]) {
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// This process's environment with `added` ("NAME=value") in place of variables of their names.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& added) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& a : added)
+            replaced = replaced || entry.compare(0, a.find('=') + 1, a, 0, a.find('=') + 1) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), added.begin(), added.end());
+    return env;
+}
+
+// SIGPIPE ignored while the object lives, so that a write to a pipe without readers fails
+// with EPIPE instead of ending the test.
+class TPipeSignalIgnored {
+public:
+    TPipeSignalIgnored() : before_(::signal(SIGPIPE, SIG_IGN)) {}
+    ~TPipeSignalIgnored() { ::signal(SIGPIPE, before_); }
+    TPipeSignalIgnored(const TPipeSignalIgnored&) = delete;
+    TPipeSignalIgnored& operator=(const TPipeSignalIgnored&) = delete;
+
+private:
+    sighandler_t before_;
+};
+
+// Moves `n` bytes with `move(done)`, a read or a write of what is left after `done` bytes,
+// again where a signal interrupted it; false when the pipe ends or fails first.
+template <typename Move>
+bool Whole(std::size_t n, Move move) {
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t moved = move(done);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) return false;
+        done += static_cast<std::size_t>(moved);
+    }
+    return true;
 }
 
 }  // namespace
@@ -40,9 +80,7 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
         CloseBoth(out);
         return result;
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<std::string> env = EnvironmentWith(environment);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -71,7 +109,7 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
         return result;
     }
     // Feed the input and read both outputs as they come, so that no pipe fills up.
-    const auto ignorePipe = ::signal(SIGPIPE, SIG_IGN);
+    const TPipeSignalIgnored ignored;
     std::size_t fed = 0;
     int inFd = in[1];
     if (input.empty()) {
@@ -106,7 +144,6 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
         }
     }
     if (fds[2].fd >= 0) ::close(fds[2].fd);
-    ::signal(SIGPIPE, ignorePipe);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -114,22 +151,93 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     return result;
 }
 
-std::string RunPythonScript(const std::string& script, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all{script};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    const TProcessResult r = RunProcess(kPython, all);
-    EXPECT_EQ(r.status, 0) << kPython << " " << script << " failed:\n" << r.errors;
-    return r.status == 0 ? r.output : std::string();
+std::string TChildEnd::Describe() const {
+    if (signal != 0)
+        return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
+    return "exit status " + std::to_string(exitCode);
 }
 
-std::string RunPython(const std::string& code, const std::vector<std::string>& arguments) {
-    TTempDir dir;
-    WriteFile(dir.File("script.py"), code);
-    return RunPythonScript(dir.File("script.py"), arguments);
+pid_t TChildProcess::Fork() {
+    std::fflush(nullptr);  // what the test has buffered is written once, not by both processes
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error(std::string("cannot fork a child: ") + std::strerror(errno));
+    return pid;
 }
 
-bool PythonHas(const std::string& module) {
-    return RunProcess(kPython, {"-c", "import " + module}).status == 0;
+void TChildProcess::RunAndExit(const std::function<bool()>& body) {
+    int status = 1;
+    try {
+        status = body() ? 0 : 1;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "child: %s\n", e.Message().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "child: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "child: an exception of an unknown type\n");
+    }
+    std::fflush(stderr);
+    ::_exit(status);
+}
+
+TChildProcess::~TChildProcess() {
+    if (!waited_) Kill(SIGKILL);
+}
+
+TChildEnd TChildProcess::Wait() {
+    if (waited_) return end_;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+        if (errno != EINTR) return end_;  // not our child (any more): nothing to say
+    }
+    waited_ = true;
+    if (WIFEXITED(status)) end_.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) end_.signal = WTERMSIG(status);
+    return end_;
+}
+
+TChildEnd TChildProcess::Kill(int signal) {
+    if (!waited_) ::kill(pid_, signal);
+    return Wait();
+}
+
+TPipe::TPipe() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+}
+
+TPipe::~TPipe() {
+    CloseReadEnd();
+    CloseWriteEnd();
+}
+
+void TPipe::CloseReadEnd() {
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    fds_[0] = -1;
+}
+
+void TPipe::CloseWriteEnd() {
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    fds_[1] = -1;
+}
+
+bool TPipe::SendBytes(const char* data, std::size_t n) {
+    const TPipeSignalIgnored ignored;
+    return Whole(n, [&](std::size_t done) { return ::write(fds_[1], data + done, n - done); });
+}
+
+bool TPipe::ReceiveBytes(char* data, std::size_t n) {
+    return Whole(n, [&](std::size_t done) { return ::read(fds_[0], data + done, n - done); });
+}
+
+std::string TPipe::ReceiveAll() {
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fds_[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return all;
+        all.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 }  // namespace testsupport

@@ -10,8 +10,12 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
+
+# What every folder's Python tests share: dBASE fixtures written by python3-dbf, waits on a
+# condition.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testsupport", "python"))
+from testsupport import make_table, wait_until  # noqa: E402,F401
 
 CVCONV = None
 PROBE = None
@@ -141,15 +145,6 @@ def fill_pipe(pipe, byte=b"\xd6\xd0"):
     return size // len(byte) + 1
 
 
-def wait_until(condition, what, timeout=60):
-    """Polls `condition` until it holds; fails the test with `what` after `timeout` s."""
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"waited {timeout} s for {what}")
-        time.sleep(0.0005)
-
-
 def stop(p):
     """Stops the process `p` where it stands (SIGSTOP) and waits until it has stopped.
     True then; False when it ended first, its exit status then in p.returncode."""
@@ -172,18 +167,6 @@ def threads_of(p):
         return len(os.listdir(f"/proc/{p.pid}/task"))
     except FileNotFoundError:
         return 0
-
-
-def make_table(path, field_list, rows, dbf_type, codepage, deleted=()):
-    """A table written by python3-dbf: `rows` appended in order, then `deleted` marked."""
-    import dbf
-    t = dbf.Table(path, field_list, dbf_type=dbf_type, codepage=codepage)
-    t.open(dbf.READ_WRITE)
-    for row in rows:
-        t.append(row)
-    for i in deleted:
-        dbf.delete(t[i])
-    t.close()
 
 
 class Workdir(unittest.TestCase):

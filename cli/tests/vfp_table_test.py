@@ -14,7 +14,7 @@ import dbfread
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import Workdir  # noqa: E402
+from cvconv_support import Workdir, make_table  # noqa: E402
 
 GB, BIG5 = "gb2big5", "big52gb"
 SYSTEM, BINARY = 0x01, 0x04
@@ -106,13 +106,7 @@ ROWS_BIG5 = [
 
 class VisualFoxPro(Workdir):
     def make(self, name, rows, codepage, deleted=()):
-        t = dbf.Table(self.path(name), FIELDS, dbf_type="vfp", codepage=codepage)
-        t.open(dbf.READ_WRITE)
-        for row in rows:
-            t.append(row)
-        for i in deleted:
-            dbf.delete(t[i])
-        t.close()
+        make_table(self.path(name), FIELDS, rows, "vfp", codepage, deleted)
         return self.path(name)
 
     def values(self, path):

@@ -1,4 +1,5 @@
 #include "Converter.h"
+#include "Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,7 @@ using cvscan::CodeSet;
 
 constexpr CodeSet kCodeSets[] = {CodeSet::GB2312, CodeSet::Big5, CodeSet::CP936, CodeSet::CP950};
 
-std::string Hex(std::string_view hex) {
-    std::string out;
-    for (std::size_t i = 0; i < hex.size();) {
-        if (hex[i] == ' ') {
-            ++i;
-            continue;
-        }
-        out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
+using testsupport::FromHex;
 
 std::string Convert(cvconvert::Converter& c, std::string s, Findings* f) {
     c.Convert(s.data(), s.size(), true, f);
@@ -92,8 +82,8 @@ TEST(CharacterConverter, CountsEachKindOfStepAtItsOffset) {
         auto converter = cvconvert::MakeCharacterConverter(c.set);
         Findings findings(2);
         findings.base = 0;
-        EXPECT_EQ(Convert(*converter, Hex(c.in), &findings), Hex(c.out));
-        EXPECT_EQ(Convert(*converter, Hex(c.in), nullptr), Hex(c.out));
+        EXPECT_EQ(Convert(*converter, FromHex(c.in), &findings), FromHex(c.out));
+        EXPECT_EQ(Convert(*converter, FromHex(c.in), nullptr), FromHex(c.out));
         EXPECT_EQ(findings.tally().converted, c.converted);
         EXPECT_EQ(findings.tally().blank, c.blank);
         EXPECT_EQ(findings.tally().passed, c.passed);
@@ -175,7 +165,7 @@ TEST(CharacterConverter, APassedByteKeepsTheSourceByteAfterIt) {
         SCOPED_TRACE(c.in);
         auto converter = cvconvert::MakeCharacterConverter(CodeSet::GB2312);
         Findings findings;
-        Convert(*converter, Hex(c.in), &findings);
+        Convert(*converter, FromHex(c.in), &findings);
         ASSERT_EQ(findings.First(Finding::Kind::Passed).size(), 1u);
         const Finding& f = findings.First(Finding::Kind::Passed)[0];
         EXPECT_EQ(f.length, 1);

@@ -5,6 +5,7 @@
 // in hex, or the counts) and aborts.
 #include "CvcodeScan.h"
 #include "Findings.h"
+#include "Hex.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +14,7 @@
 
 namespace {
 
-std::string Hex(const std::string& s) {
-    std::string out;
-    char byte[4];
-    for (unsigned char c : s) {
-        std::snprintf(byte, sizeof byte, " %02X", c);
-        out += byte;
-    }
-    return out;
-}
+using testsupport::Hex;
 
 std::string Counts(const cvconvert::Tally& t) {
     return " converted " + std::to_string(t.converted) + ", blank " + std::to_string(t.blank) + ", passed " +
@@ -33,7 +26,7 @@ void Fail(cvscan::CodeSet set, cvscan::ScanPath path, const char* what, const st
           const std::string& expected, const std::string& actual) {
     std::fprintf(stderr, "cvcode_fuzz: %s of %s by the %s path differs from the reference scan\n", what,
                  cvscan::CodeSetName(set), cvscan::PathName(path));
-    std::fprintf(stderr, "input:%s\nreference:%s\nactual:%s\n", Hex(in).c_str(), expected.c_str(),
+    std::fprintf(stderr, "input: %s\nreference: %s\nactual: %s\n", Hex(in).c_str(), expected.c_str(),
                  actual.c_str());
     std::abort();
 }

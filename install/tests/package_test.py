@@ -11,10 +11,13 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-from Xlib import X, display, protocol
+from Xlib import display
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testsupport", "python"))
+from xdrive import close, is_painted, window_titled  # noqa: E402
+from testsupport import PATIENCE, wait_until  # noqa: E402
 
 BUILD = None
 SOURCE = None
@@ -156,37 +159,6 @@ class Package(unittest.TestCase):
         self.assertRegex(version.stdout, r"^cvconv \d+\.\d+")
 
 
-def find_window(d, title):
-    """The top-level window called `title` that is mapped and viewable, or None."""
-    for window in d.screen().root.query_tree().children:
-        try:
-            if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
-                return window
-        except Exception:  # the window went away while we looked
-            continue
-    return None
-
-
-def is_painted(window):
-    """Whether the window shows a drawn form: on Xvfb's black root an unpainted window keeps
-    the black behind it, a painted one has its face colour and the controls' edges and text."""
-    geometry = window.get_geometry()
-    image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
-    data = image.data
-    pixels = [data[i : i + 4] for i in range(0, len(data), 4 * 7)]  # every seventh pixel is enough
-    black = sum(1 for p in pixels if p[:3] == b"\0\0\0")
-    return len(set(pixels)) >= 3 and black < len(pixels) // 2
-
-
-def close_window(d, window):
-    """Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event)
-    d.flush()
-
-
 def start_xvfb():
     """A fresh Xvfb on a free display, with a black root: (process, display number, our
     connection). The server writes its number and then a line feed, and dies when it cannot
@@ -206,7 +178,7 @@ def start_xvfb():
     return xvfb, number, display.Display(":" + number)
 
 
-def run_to_first_paint(program, workdir, timeout=20.0):
+def run_to_first_paint(program, workdir):
     """Runs `program` on a fresh Xvfb until its window "Form1" is painted, then closes it.
     Returns (painted, exit status, what it printed)."""
     home = os.path.join(workdir, "home")
@@ -230,17 +202,22 @@ def run_to_first_paint(program, workdir, timeout=20.0):
         }
         with open(log_path, "wb") as log:
             program_process = subprocess.Popen([program], env=env, stdout=log, stderr=log, cwd=home)
+        def painted_window():
+            window = window_titled(d, "Form1")
+            return window if window is not None and is_painted(window) else None
+
         painted = False
         try:
-            deadline = time.monotonic() + timeout
-            while time.monotonic() < deadline and program_process.poll() is None:
-                window = find_window(d, "Form1")
-                if window is not None and is_painted(window):
-                    painted = True
-                    close_window(d, window)
-                    break
-                time.sleep(0.05)
-            status = program_process.wait(timeout=10)
+            try:
+                wait_until(lambda: painted_window() or program_process.poll() is not None,
+                           "the window Form1 painted, or gbbig5 to end")
+            except AssertionError:
+                pass  # reported below, with what the program printed
+            window = painted_window()
+            if window is not None:
+                painted = True
+                close(d, window)
+            status = program_process.wait(timeout=PATIENCE)
         finally:
             if program_process.poll() is None:
                 program_process.kill()

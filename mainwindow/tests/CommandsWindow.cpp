@@ -2,131 +2,96 @@
 
 #include "Application.h"
 #include "DataSet.h"
+#include "EventLoop.h"
 #include "Field.h"
-#include "Process.h"
+#include "FileDialogAnswers.h"
+#include "Python.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-
-#include <cstdio>
 
 namespace {
 
 QString Native(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-// Runs one of the fixture scripts beside this file with Debian's Python, which has the dBASE
-// modules; returns its standard output. Fails the test when it does not succeed.
-QByteArray RunScript(const char* script, const std::vector<std::string>& arguments) {
-    return QByteArray::fromStdString(
-        testsupport::RunPythonScript(std::string(COMMANDS_TEST_DIR "/") + script, arguments));
-}
-
 }  // namespace
 
-std::string Hex(const AnsiString& bytes) {
-    std::string out;
-    char pair[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(pair, sizeof pair, out.empty() ? "%02X" : " %02X", c);
-        out += pair;
-    }
-    return out;
-}
-
 void CommandsWindow::SetUp() {
-    ASSERT_TRUE(dir_.isValid());
-    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("alias")));
-    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("other")));
-    const QString config = dir_.filePath(QStringLiteral("aliases.ini"));
-    QFile ini(config);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[dBASE Files]\nPATH=" + QFile::encodeName(dir_.filePath(QStringLiteral("alias"))) + "\n");
-    ini.close();
-    qputenv("DBENGINE_CONFIG", QFile::encodeName(config));
+    aliases_.emplace(dir_.File("aliases.ini"),
+                     testsupport::TAliasFile::TAliases{{"dBASE Files", dir_.Folder("alias")}});
+    dir_.Folder("other");
 
     // The state of a freshly started program: no file chosen yet.
     TableBaseName = AnsiString();
     boxes_ = std::make_unique<ModalBoxes>();
     form = new TForm1(Application);
     form->Show();
-    QApplication::processEvents();
+    ProcessPostedEvents();
 }
 
 void CommandsWindow::TearDown() {
     delete form;
     form = nullptr;
-    QApplication::processEvents();
-    if (boxes_) {
-        const auto& boxes = boxes_->Answered();
-        for (std::size_t i = errorsTaken_; i < boxes.size(); ++i) {
-            ADD_FAILURE() << "an error box that the test did not expect: " << boxes[i].text.toStdString();
-        }
-    }
+    ProcessPostedEvents();
+    for (const ModalBoxes::Box& box : boxes_->Take())
+        ADD_FAILURE() << "an error box that the test did not expect: " << box.text.toStdString();
     boxes_.reset();
-    qunsetenv("DBENGINE_CONFIG");
+    aliases_.reset();
 }
 
-std::string CommandsWindow::InAlias(const std::string& name) const {
-    return QFile::encodeName(dir_.filePath(QStringLiteral("alias/") + Native(name))).toStdString();
-}
+std::string CommandsWindow::InAlias(const std::string& name) const { return dir_.File("alias/" + name); }
 
-std::string CommandsWindow::Outside(const std::string& name) const {
-    return QFile::encodeName(dir_.filePath(QStringLiteral("other/") + Native(name))).toStdString();
-}
+std::string CommandsWindow::Outside(const std::string& name) const { return dir_.File("other/" + name); }
 
 void CommandsWindow::MakeTable(const std::string& path, const std::vector<AnsiString>& lwtm) {
-    std::vector<std::string> arguments{path};
-    for (const AnsiString& value : lwtm)
-        arguments.push_back(QByteArray::fromStdString(value).toHex().toStdString());
-    RunScript("make_table.py", arguments);
+    std::vector<std::vector<std::string>> records;
+    for (const AnsiString& value : lwtm) records.push_back({std::to_string(records.size() + 1), value});
+    // Code page 437 maps every byte to a character and back: the bytes are stored as given.
+    testsupport::WriteWithPythonDbf(path, "ID N(6,0); LWTM C(254)", "db3", "cp437", records);
 }
 
 std::vector<std::pair<int, AnsiString>> CommandsWindow::ReadTable(const std::string& path) {
     std::vector<std::pair<int, AnsiString>> records;
-    const QByteArray out = RunScript("read_table.py", {path});
-    for (const QByteArray& line : out.split('\n')) {
-        if (line.isEmpty()) continue;
-        const QList<QByteArray> parts = line.split('\t');
-        records.emplace_back(parts.value(0).toInt(), QByteArray::fromHex(parts.value(1)).toStdString());
-    }
+    for (const std::vector<std::string>& record : testsupport::ReadWithPython(path).records)
+        records.emplace_back(std::stoi(record.at(0)), record.at(1));
     return records;
 }
 
 void CommandsWindow::Press(TButton* button) {
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
-    QTest::qWait(10);  // error boxes queued for the message loop open and are answered
+    ProcessPostedEvents();  // error boxes queued for the event loop open and are answered
 }
 
 void CommandsWindow::WithDialog(const std::function<void(QFileDialog*)>& answer) {
     bool answered = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (answered || dialog == nullptr || !dialog->isVisible()) return;
+    boxes_->AnswerOthersWith([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "a window that is no file dialog opened";
+            modal->close();
+            return;
+        }
         answered = true;
         dialogFolder = dialog->directory().absolutePath();
         dialogFilters = dialog->nameFilters();
         answer(dialog);
         // An answer that failed half-way must not leave the test waiting on the dialog.
-        QTimer::singleShot(3000, dialog, [dialog] {
-            if (!dialog->isVisible()) return;
+        if (!WaitInLoopUntil([dialog] { return !dialog->isVisible(); })) {
             ADD_FAILURE() << "the file dialog stayed open after it was answered";
             dialog->reject();
-        });
+        }
     });
-    timer.start(5);
     Press(form->Button1);
+    boxes_->AnswerOthersWith({});
     EXPECT_TRUE(answered) << "\"Open DBF file\" opened no file dialog";
 }
 
@@ -136,12 +101,8 @@ namespace {
 // dialog then drops the file it proposed, the one chosen last, from its selection), and
 // presses Enter.
 void TypeIntoFileNameBox(QFileDialog* dialog, const QString& text) {
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QLineEdit* edit = FocusFileNameBox(dialog);
     ASSERT_NE(edit, nullptr);
-    dialog->activateWindow();
-    QApplication::setActiveWindow(dialog);
-    edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 1000));
     edit->setText(text);
     QTest::keyClick(edit, Qt::Key_Return);
 }
@@ -155,25 +116,10 @@ void CommandsWindow::Choose(const std::string& path) {
 void CommandsWindow::ChooseInList(const std::string& folder, const std::string& name) {
     WithDialog([&](QFileDialog* dialog) {
         TypeIntoFileNameBox(dialog, Native(folder));  // Enter on a folder opens it
-        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
         ASSERT_NE(list, nullptr);
-        const QString wanted = Native(name);
-        QModelIndex item;
-        // The dialog lists a folder's files in the background.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QModelIndex root = list->rootIndex();
-                for (int row = 0; row < list->model()->rowCount(root); ++row) {
-                    const QModelIndex index = list->model()->index(row, 0, root);
-                    if (index.data().toString() == wanted) {
-                        item = index;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            5000))
-            << "the dialog does not list " << name;
+        const QModelIndex item = ListedItem(dialog, Native(name));
+        ASSERT_TRUE(item.isValid());
         list->scrollTo(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -190,9 +136,7 @@ void CommandsWindow::CancelDialog() {
 
 std::vector<std::string> CommandsWindow::TakeBoxes() {
     std::vector<std::string> texts;
-    const auto& boxes = boxes_->Answered();
-    for (; errorsTaken_ < boxes.size(); ++errorsTaken_)
-        texts.push_back(boxes[errorsTaken_].text.toStdString());
+    for (const ModalBoxes::Box& box : boxes_->Take()) texts.push_back(box.text.toStdString());
     return texts;
 }
 
@@ -215,7 +159,7 @@ bool CommandsWindow::NavigatorEnabled(TNavigateBtn button) const {
 
 void CommandsWindow::PressNavigator(TNavigateBtn button) {
     QTest::mouseClick(form->DBNavigator1->Button(button), Qt::LeftButton);
-    QTest::qWait(10);
+    ProcessPostedEvents();
 }
 
 void CommandsWindow::TypeIntoGrid(const std::string& field, const QString& text) {
@@ -231,16 +175,13 @@ void CommandsWindow::TypeIntoGrid(const std::string& field, const QString& text)
     QApplication::setActiveWindow(form->Widget());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    QLineEdit* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (auto* e : view->viewport()->findChildren<QLineEdit*>()) {
-                if (e->isVisible()) editor = e;
-            }
-            return editor != nullptr;
-        },
-        1000))
-        << "no cell editor opened in the grid";
+    QPointer<QLineEdit> editor;
+    ASSERT_TRUE(WaitInLoopUntil([&] {
+        for (auto* e : view->viewport()->findChildren<QLineEdit*>()) {
+            if (e->isVisible()) editor = e;
+        }
+        return editor != nullptr;
+    })) << "no cell editor opened in the grid";
     editor->setFocus();
     editor->selectAll();
     bool ascii = true;
@@ -251,5 +192,9 @@ void CommandsWindow::TypeIntoGrid(const std::string& field, const QString& text)
         editor->insert(text);  // what an input method commits: the keys do not spell it
     }
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(10);
+    // The item delegate commits the edit and closes the editor from the event loop; an error
+    // box that the commit queues opens after that.
+    ASSERT_TRUE(WaitInLoopUntil([&] { return editor.isNull() || !editor->isVisible(); }))
+        << "the cell editor stayed open after Return";
+    ProcessPostedEvents();
 }

@@ -11,25 +11,27 @@
 #pragma once
 
 #include "AnsiString.h"
-#include "ModalBoxes.h"
+#include "Environment.h"
+#include "Hex.h"
+#include "ModalAnswers.h"
+#include "TempDir.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class QFileDialog;
 class TDataSet;
-class TField;
 
-// Bytes as hexadecimal pairs separated by spaces ("BC F2"), for readable failures.
-std::string Hex(const AnsiString& bytes);
+using testsupport::Hex;
 
 class CommandsWindow : public ::testing::Test {
 protected:
@@ -47,8 +49,8 @@ protected:
     // them: ID and LWTM (trailing blanks dropped), in file order.
     static std::vector<std::pair<int, AnsiString>> ReadTable(const std::string& path);
 
-    // Clicks the button with the mouse and returns when its command has run (answering any
-    // error box it opened).
+    // Clicks the button with the mouse and returns when its command has run and what it
+    // posted to the event loop too (answering any error box it opened).
     void Press(TButton* button);
     // Presses "Open DBF file" and chooses `path` in the dialog: typed into its file name box,
     // then Enter. Fails the test when no dialog opened.
@@ -83,9 +85,9 @@ protected:
 
 private:
     // Opens the dialog with the button and lets `answer` deal with it while it is open.
-    void WithDialog(const std::function<void(class QFileDialog*)>& answer);
+    void WithDialog(const std::function<void(QFileDialog*)>& answer);
 
-    QTemporaryDir dir_;
+    testsupport::TTempDir dir_;
+    std::optional<testsupport::TAliasFile> aliases_;
     std::unique_ptr<ModalBoxes> boxes_;
-    std::size_t errorsTaken_ = 0;
 };

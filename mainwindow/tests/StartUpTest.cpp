@@ -1,6 +1,6 @@
 // The start-up routine, run in this process on the real main window and on test forms that
 // fail while they are built: whatever happens, one error box at most and the result 0.
-#include "ModalBoxes.h"
+#include "ModalAnswers.h"
 #include "StartUp.h"
 #include "Unit1.h"
 

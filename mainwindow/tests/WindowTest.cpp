@@ -1,7 +1,8 @@
 // The main window as it is built from its stored layout, checked through the real widgets:
 // its state at start, its tab order, the places, texts and fonts of its controls, the
 // settings of its non-visual components, its icon, and an error box for a failing command.
-#include "ModalBoxes.h"
+#include "EventLoop.h"
+#include "ModalAnswers.h"
 #include "Unit1.h"
 
 #include "Application.h"
@@ -21,7 +22,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextLayout>
-#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -46,9 +46,9 @@ protected:
     void showAndActivate() {
         form->Show();
         QWidget* window = form->Widget();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kPatienceMs));
     }
 
     std::unique_ptr<TForm1> form;
@@ -277,22 +277,16 @@ TEST_F(MainWindow, ButtonsRunTheirHandlers) {
         {form->Button4, "TableMain: No table name."},
     };
     for (const Expected& e : expected) {
+        ModalBoxes boxes;
         std::vector<std::string> opened;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || !modal->isVisible()) return;
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                opened.push_back(box->text().toStdString());
-                box->done(QMessageBox::Ok);
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                opened.push_back("a file dialog");
-                dialog->reject();
-            }
+        boxes.AnswerOthersWith([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            opened.push_back(dialog != nullptr ? "a file dialog" : "another window");
+            modal->close();
         });
-        answer.start(5);
         QTest::mouseClick(e.button->Widget(), Qt::LeftButton);
-        QTest::qWait(20);
+        ProcessPostedEvents();
+        for (const ModalBoxes::Box& box : boxes.Answered()) opened.push_back(box.text.toStdString());
         EXPECT_EQ(opened, std::vector<std::string>{e.what}) << e.button->Name();
     }
     EXPECT_EQ(form->Caption(), "Form1") << "the cancelled dialog chose nothing";
@@ -315,7 +309,7 @@ TEST_F(MainWindow, AFailingCommandShowsOneErrorBoxAndTheWindowGoesOn) {
     form->Button4->SetOnClick([&](TObject*) { ++tableRuns; });
 
     QTest::mouseClick(form->Button3->Widget(), Qt::LeftButton);
-    QApplication::processEvents();
+    ProcessPostedEvents();
     ASSERT_EQ(boxes.Answered().size(), 1u);
     EXPECT_EQ(boxes.Answered()[0].text, "Button3: failed on purpose.");
     EXPECT_EQ(boxes.Answered()[0].title, ToUnicode(Application->Title()));
@@ -323,7 +317,7 @@ TEST_F(MainWindow, AFailingCommandShowsOneErrorBoxAndTheWindowGoesOn) {
 
     QTest::mouseClick(form->Button4->Widget(), Qt::LeftButton);
     QTest::mouseClick(form->Button3->Widget(), Qt::LeftButton);
-    QApplication::processEvents();
+    ProcessPostedEvents();
     EXPECT_EQ(tableRuns, 1);
     EXPECT_EQ(boxes.Answered().size(), 2u);
     EXPECT_TRUE(form->Widget()->isVisible());

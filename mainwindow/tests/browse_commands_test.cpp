@@ -6,7 +6,6 @@
 #include "FileNames.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -241,8 +240,7 @@ TEST_F(BrowseCommands, QueryWithoutTheAliasFailsAndKeepsTheTableShown) {
     MakeTable(InAlias("paper.dbf"), kFour);
     Choose(InAlias("paper.dbf"));
     Press(form->Button4);
-    qputenv("DBENGINE_CONFIG",
-            QFile::encodeName(QFileInfo(QString::fromStdString(Outside("none.ini"))).filePath()));
+    const testsupport::TAliasFile none(Outside("none.ini"));
     Press(form->Button2);
     const std::vector<std::string> errors = TakeBoxes();
     ASSERT_EQ(errors.size(), 1u);

@@ -21,7 +21,6 @@ starts the program, then:
      it, exactly as it converts a copy of the edited table to another file.
 It passes (exit 0) when every step did what it should.
 """
-import fcntl
 import os
 import shutil
 import subprocess
@@ -31,30 +30,17 @@ import threading
 
 from Xlib import display
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdrive import Failed, choose_file, click, close, open_table, press_key, type_text, wait_for, window_titled  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testsupport", "python"))
+from xdrive import Failed, choose_file, click, close, open_table, painted, press_key, type_text, wait_for, window_titled  # noqa: E402
 
 # The middle of the grid, from the stored layout (left 20, top 65, width 397, height 248): a
 # cell of a record well inside the table.
 GRID_CELL = (20 + 397 // 2, 65 + 248 // 2)
-OPEN_LOCK = 1 << 62  # the byte of the table file that the engine's open lock covers
 
 
 def read(path):
     with open(path, "rb") as f:
         return f.read()
-
-
-def held_open(table):
-    """Whether another process holds the table's open lock (as the engine does while the
-    table is open): an exclusive lock on its byte cannot be had."""
-    with open(table, "r+b") as f:
-        try:
-            fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, OPEN_LOCK)
-        except OSError:
-            return True
-        fcntl.lockf(f, fcntl.LOCK_UN, 1, OPEN_LOCK)
-        return False
 
 
 def cvconv(program, *args):
@@ -63,13 +49,12 @@ def cvconv(program, *args):
 
 
 def drive(d, table, program):
-    main = wait_for("the main window", lambda: window_titled(d, "Form1"), 30)
+    main = painted(d, wait_for("the main window", lambda: window_titled(d, "Form1")), "the main window")
     choose_file(d, main, table, "the table")
-    open_table(d, main)
-    wait_for("the window to hold the table open", lambda: held_open(table))
+    open_table(d, main, table)  # it returns once the window holds the table open
 
     click(d, main, *GRID_CELL)
-    type_text(d, "123", 0.05)  # the first key opens the cell's editor
+    type_text(d, "123")  # the first key opens the cell's editor
 
     before = read(table)
     status = cvconv(program, "--in-place", table)

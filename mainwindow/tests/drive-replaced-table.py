@@ -24,13 +24,12 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 from Xlib import display
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdrive import (Failed, choose_file, click, close, focus, new_window, open_table, press_key,  # noqa: E402
-                    top_windows, type_text, wait_for, window_titled)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testsupport", "python"))
+from xdrive import (Failed, choose_file, click, close, focus, gone, new_window, open_table, painted,  # noqa: E402
+                    press_key, top_windows, type_text, wait_for, window_titled)
 
 # The middle of the grid, from the stored layout (left 20, top 65, width 397, height 248): a
 # cell of a record well inside the table.
@@ -38,14 +37,13 @@ GRID_CELL = (20 + 397 // 2, 65 + 248 // 2)
 
 
 def drive(d, table, lines):
-    main = wait_for("the main window", lambda: window_titled(d, "Form1"), 30)
-    time.sleep(0.3)  # painted
+    main = painted(d, wait_for("the main window", lambda: window_titled(d, "Form1")), "the main window")
     choose_file(d, main, table, "the table")
-    open_table(d, main)
+    open_table(d, main, table)
 
     # The X server hands the click and the keys to the program in the order they are made.
     click(d, main, *GRID_CELL)
-    type_text(d, "123", 0.05)  # the first key opens the cell's editor
+    type_text(d, "123")  # the first key opens the cell's editor
 
     old = ReplacedBy(table)
     before = {w.id for w, _ in top_windows(d)}
@@ -67,7 +65,7 @@ def drive(d, table, lines):
         raise Failed("the boxes said %r, not %r" % (seen, wanted))
     focus(d, box)
     press_key(d, "Return")
-    wait_for("the error box to close", lambda: box.id not in {w.id for w, _ in top_windows(d)})
+    gone(d, box, "the error box to close")
     close(d, main)
     return old
 

@@ -4,9 +4,9 @@
 #include "CommandsWindow.h"
 
 #include "Files.h"
+#include "Process.h"
 #include "TableCommit.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -16,8 +16,7 @@ using Records = std::vector<std::pair<int, AnsiString>>;
 // Commits `temporaries` over `targets` (the table last) in a child that dies as it is about to
 // rename the table, as a converter killed there would.
 void CommitKilledBeforeTheTable(const std::vector<std::pair<std::string, std::string>>& files) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    testsupport::TChildProcess converter([&] {
         TTableCommit commit(files.back().second);
         for (const auto& [temporary, target] : files) commit.Add(temporary, target);
         std::size_t renamed = 0;
@@ -26,11 +25,10 @@ void CommitKilledBeforeTheTable(const std::vector<std::pair<std::string, std::st
             return 0;
         });
         commit.Run();
-        ::_exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return false;  // it got past the table's rename
+    });
+    const testsupport::TChildEnd end = converter.Wait();
+    ASSERT_TRUE(end.ExitedWith(0)) << end.Describe();
 }
 
 TEST_F(CommandsWindow, ATableLeftHalfCommittedOpensWholeAndTheWindowSaysSo) {

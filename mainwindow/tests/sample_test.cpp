@@ -6,12 +6,15 @@
 
 #include "AliasConfig.h"
 #include "DataSet.h"
+#include "Environment.h"
+#include "EventLoop.h"
+#include "Files.h"
 #include "Process.h"
+#include "TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,18 +23,17 @@ const std::string kSamples = SAMPLES_DIR;
 
 // Runs tools/sample-alias with DBENGINE_CONFIG set to `userConfig` and returns what it
 // printed: the configuration to start the window with.
-std::string SampleAlias(const QString& userConfig, const QString& output) {
+std::string SampleAlias(const std::string& userConfig, const std::string& output) {
     const testsupport::TProcessResult r = testsupport::RunProcess(
-        REPOSITORY_DIR "/tools/sample-alias", {QFile::encodeName(output).toStdString()}, "",
-        {"DBENGINE_CONFIG=" + QFile::encodeName(userConfig).toStdString()});
+        REPOSITORY_DIR "/tools/sample-alias", {output}, "", {"DBENGINE_CONFIG=" + userConfig});
     EXPECT_EQ(r.status, 0) << r.errors;
     return QByteArray::fromStdString(r.output).trimmed().toStdString();
 }
 
-void Write(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
+// The same folder, however its path is written.
+bool SameFolder(const std::string& a, const std::string& b) {
+    return QDir(QFile::decodeName(QByteArray::fromStdString(a))) ==
+           QDir(QFile::decodeName(QByteArray::fromStdString(b)));
 }
 
 using Sample = CommandsWindow;
@@ -39,10 +41,10 @@ using Sample = CommandsWindow;
 }  // namespace
 
 TEST_F(Sample, OpensShowsAndConvertsTheSampleTable) {
-    QTemporaryDir config;
-    const QString runConfig = config.filePath(QStringLiteral("run.ini"));
-    EXPECT_EQ(SampleAlias(config.filePath(QStringLiteral("none.ini")), runConfig), runConfig.toStdString());
-    qputenv("DBENGINE_CONFIG", QFile::encodeName(runConfig));
+    const testsupport::TTempDir config;
+    const std::string runConfig = config.File("run.ini");
+    EXPECT_EQ(SampleAlias(config.File("none.ini"), runConfig), runConfig);
+    const testsupport::TAliasFile aliases(runConfig);
 
     Choose(kSamples + "/paper.dbf");
     EXPECT_EQ(form->Caption(), "paper");
@@ -55,7 +57,8 @@ TEST_F(Sample, OpensShowsAndConvertsTheSampleTable) {
 
     const QString shot = qEnvironmentVariable("COMMANDS_SCREENSHOT");
     if (!shot.isEmpty()) {
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), kPatienceMs));
+        ProcessPostedEvents();
         EXPECT_TRUE(form->Widget()->grab().save(shot, "PNG")) << shot.toStdString();
     }
 
@@ -68,24 +71,21 @@ TEST_F(Sample, OpensShowsAndConvertsTheSampleTable) {
 }
 
 TEST(SampleAlias, KeepsTheUsersAliasAndOtherwiseAddsItToTheUsersOthers) {
-    QTemporaryDir home;
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("cfg/old tables")));
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("mine")));
-    const QString output = home.filePath(QStringLiteral("run.ini"));
+    const testsupport::TTempDir home;
+    const std::string oldTables = home.Folder("cfg/old tables"), mine = home.Folder("mine");
+    const std::string output = home.File("run.ini");
 
     // The user has "dBASE Files" (in another case, with blanks): their file is used, untouched.
-    const QString withAlias = home.filePath(QStringLiteral("cfg/with.ini"));
-    Write(withAlias, "; mine\n[ dbase files ]\nPATH=" + QFile::encodeName(home.filePath("mine")) + "\n");
-    EXPECT_EQ(SampleAlias(withAlias, output), withAlias.toStdString());
-    EXPECT_FALSE(QFile::exists(output));
+    const std::string withAlias = home.File("cfg/with.ini");
+    testsupport::WriteFile(withAlias, "; mine\n[ dbase files ]\nPATH=" + mine + "\n");
+    EXPECT_EQ(SampleAlias(withAlias, output), withAlias);
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(QByteArray::fromStdString(output))));
 
     // The user has other aliases, one with a relative folder: kept, and still found.
-    const QString others = home.filePath(QStringLiteral("cfg/others.ini"));
-    Write(others, "[Archive]\nPATH = old tables\n");
-    EXPECT_EQ(SampleAlias(others, output), output.toStdString());
-    qputenv("DBENGINE_CONFIG", QFile::encodeName(output));
-    EXPECT_EQ(QDir(QString::fromStdString(AliasFolder("dBASE Files"))),
-              QDir(QString::fromStdString(kSamples)));
-    EXPECT_EQ(QDir(QString::fromStdString(AliasFolder("Archive"))), QDir(home.filePath("cfg/old tables")));
-    qunsetenv("DBENGINE_CONFIG");
+    const std::string others = home.File("cfg/others.ini");
+    testsupport::WriteFile(others, "[Archive]\nPATH = old tables\n");
+    EXPECT_EQ(SampleAlias(others, output), output);
+    const testsupport::TAliasFile aliases(output);
+    EXPECT_TRUE(SameFolder(AliasFolder("dBASE Files"), kSamples)) << AliasFolder("dBASE Files");
+    EXPECT_TRUE(SameFolder(AliasFolder("Archive"), oldTables)) << AliasFolder("Archive");
 }

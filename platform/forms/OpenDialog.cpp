@@ -4,7 +4,9 @@
 #include "Exception.h"
 #include "SysCodePage.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,21 +35,41 @@ QStringList nameFilters(const AnsiString& owner, const AnsiString& filter) {
 // Keys that reach the file name box make its dialog the active window and the box the focus
 // widget, as they are in fact. The X server can send keys to the dialog before Qt counts it
 // active (no window manager, or one that hands the focus over late, which is common after
-// an earlier dialog); the dialog then takes the box for unfocused and follows its list
-// instead: it selects each typed name beside the file it proposed (the earlier choice),
-// rewrites the box with the selected names while the path is being typed ("/" typed after
-// the proposal gave "other.dbftmp/..."), leaves Open disabled for that name, and opens the
-// earlier file. With the focus where the keys go, the box holds what was typed.
+// an earlier dialog), and a loaded machine can take the activation from the dialog while the
+// box's completion list shows and passes the keys on to the box; the dialog then takes the
+// box for unfocused and follows its list instead: it selects each typed name beside the file
+// it proposed (the earlier choice), rewrites the box with the selected names while the path
+// is being typed ("/" typed after the proposal gave "other.dbftmp/..."; a whole path gave its
+// file's name alone), leaves Open disabled for that name, and opens the earlier file, or
+// nothing at the first Return. With the focus where the keys go, the box holds what was typed.
+//
+// The proposal is selected when the dialog shows, so that typing replaces it. When the list
+// of the folder comes in before the dialog is active, the dialog writes the proposal into the
+// box again, which drops that selection, and a path typed then was added after the proposal
+// ("other.dbf/tmp/..."). Until the person acts on the box (a key, a click), the proposal is
+// selected again whenever the selection is dropped.
 class NameBoxFollowsTheKeys : public QObject {
 public:
     explicit NameBoxFollowsTheKeys(QFileDialog& dialog)
         : dialog_(dialog), edit_(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        if (edit_ != nullptr) edit_->installEventFilter(this);
+        if (edit_ == nullptr) return;
+        edit_->installEventFilter(this);
+        if (edit_->completer() != nullptr) {
+            completionList_ = edit_->completer()->popup();
+            completionList_->installEventFilter(this);
+        }
+        proposal_ = edit_->text();
+        connect(edit_, &QLineEdit::selectionChanged, this, [this] {
+            if (!touched_ && !proposal_.isEmpty() && !edit_->hasSelectedText() && edit_->text() == proposal_)
+                edit_->selectAll();
+        });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && watched == edit_ && !edit_->hasFocus()) {
+        if (watched != edit_ && watched != completionList_) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) touched_ = true;
+        if (event->type() == QEvent::KeyPress && !edit_->hasFocus()) {
             QApplication::setActiveWindow(&dialog_);
             edit_->setFocus(Qt::OtherFocusReason);
         }
@@ -57,6 +79,9 @@ protected:
 private:
     QFileDialog& dialog_;
     QLineEdit* edit_;
+    QWidget* completionList_ = nullptr;  // the box's completer's list, which takes the keys while it shows
+    QString proposal_;                   // the name in the box when the dialog opened
+    bool touched_ = false;               // a key or a click has reached the box
 };
 
 }  // namespace

@@ -6,33 +6,17 @@
 #include "ContextModel.h"
 #include "PhraseConverter.h"
 #include "PhraseLookup.h"
+#include "CodePageBytes.h"
 
 #include <gtest/gtest.h>
-#include <unicode/ucnv.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string Encode(const char* codePage, const std::string& utf8) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string out(utf8.size() * 2 + 16, '\0');
-    const int32_t n = ucnv_convert(codePage, "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-                                   utf8.data(), static_cast<int32_t>(utf8.size()), &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << codePage << ": " << utf8;
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-std::string Decode(const char* codePage, const std::string& bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string out(bytes.size() * 3 + 16, '\0');
-    const int32_t n = ucnv_convert("UTF-8", codePage, out.data(), static_cast<int32_t>(out.size()),
-                                   bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
-    return out;
-}
+using testsupport::InCodePage;
+using testsupport::Utf8Of;
 
 struct Sentence {
     const char* simplified;
@@ -43,9 +27,9 @@ struct Sentence {
 void ExpectSentences(const std::vector<Sentence>& sentences) {
     auto converter = cvconvert::MakePhraseConverter();
     for (const Sentence& s : sentences) {
-        std::string text = Encode("windows-936", s.simplified);
+        std::string text = InCodePage("windows-936", s.simplified);
         ASSERT_EQ(converter->Convert(text.data(), text.size(), true, nullptr), text.size());
-        EXPECT_EQ(Decode("windows-950", text), s.traditional) << s.simplified;
+        EXPECT_EQ(Utf8Of("windows-950", text), s.traditional) << s.simplified;
     }
 }
 
@@ -266,10 +250,12 @@ TEST(PhraseContext, TheModelChoosesOnlyWhereAPairOrAnEdgeLetsIt) {
                     << "record " << model << ": its edge";
             } else if (n == contextdata::kNamesClass) {
                 // The class stands for every character of names.
-                for (std::uint32_t m = 0; m < phrasedata::kCharCount; ++m)
-                    if ((contextdata::kCharModel[m] & contextdata::kNameChar) != 0)
+                for (std::uint32_t m = 0; m < phrasedata::kCharCount; ++m) {
+                    if ((contextdata::kCharModel[m] & contextdata::kNameChar) != 0) {
                         EXPECT_TRUE(h.right ? flagged(c, m) : flagged(m, c))
                             << "record " << model << ", a character of names " << m;
+                    }
+                }
             } else {
                 EXPECT_NE(n, contextdata::kOtherClass) << "record " << model << ": any other hanzi leans";
                 EXPECT_TRUE(h.right ? flagged(c, n) : flagged(n, c))

@@ -4,11 +4,12 @@
 // written here in UTF-8 and turned into GB2312 and Big5 by ICU (windows-936, windows-950).
 #include "CvcodeScan.h"
 #include "PhraseConverter.h"
+#include "Hex.h"
+#include "CodePageBytes.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,28 +20,10 @@ using cvconvert::Finding;
 using cvconvert::Findings;
 using cvscan::CodeSet;
 
-std::string Encode(const char* codePage, const std::string& utf8) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string out(utf8.size() * 2 + 16, '\0');
-    const int32_t n = ucnv_convert(codePage, "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-                                   utf8.data(), static_cast<int32_t>(utf8.size()), &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << codePage << ": " << utf8;
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
+std::string Gb(const std::string& utf8) { return testsupport::InCodePage("windows-936", utf8); }
+std::string Big5(const std::string& utf8) { return testsupport::InCodePage("windows-950", utf8); }
 
-std::string Gb(const std::string& utf8) { return Encode("windows-936", utf8); }
-std::string Big5(const std::string& utf8) { return Encode("windows-950", utf8); }
-
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char cell[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", c);
-        out += cell;
-    }
-    return out;
-}
+using testsupport::Hex;
 
 std::string Convert(cvconvert::Converter& c, std::string s, Findings* f = nullptr) {
     EXPECT_EQ(c.Convert(s.data(), s.size(), true, f), s.size());
@@ -204,7 +187,7 @@ TEST(PhraseConverter, WritesEveryCharacterThatBig5HasThroughUnicode) {
     for (const Sentence& s : sentences)
         EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
     EXPECT_EQ(Hex(Convert(*converter, Gb("叁"))), Hex(Plain(Gb("叁"))));
-    EXPECT_NE(Hex(Plain(Gb("叁"))), "20 20 ");
+    EXPECT_NE(Hex(Plain(Gb("叁"))), "20 20");
 
     // The symbol rows A1..AF: a symbol that code page 950 has becomes its pair, any other
     // the tables' pair (a look-alike, or two spaces).

@@ -6,6 +6,7 @@
 // aborts.
 #include "CvcodeScan.h"
 #include "PhraseConverter.h"
+#include "Hex.h"
 
 #include <array>
 #include <cstdio>
@@ -16,19 +17,11 @@
 
 namespace {
 
-std::string Hex(const std::string& s) {
-    std::string out;
-    char byte[4];
-    for (unsigned char c : s) {
-        std::snprintf(byte, sizeof byte, " %02X", c);
-        out += byte;
-    }
-    return out;
-}
+using testsupport::Hex;
 
 void Fail(const char* what, cvscan::Direction d, const std::string& in, const std::string& expected,
           const std::string& actual) {
-    std::fprintf(stderr, "phrase_fuzz: %s (%s)\ninput:%s\nexpected:%s\nactual:%s\n", what,
+    std::fprintf(stderr, "phrase_fuzz: %s (%s)\ninput: %s\nexpected: %s\nactual: %s\n", what,
                  d == cvscan::Direction::GBtoBIG5 ? "gb2big5" : "big52gb", Hex(in).c_str(), expected.c_str(),
                  actual.c_str());
     std::abort();

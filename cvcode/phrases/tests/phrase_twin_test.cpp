@@ -5,10 +5,10 @@
 // the offset and both bytes in hex. And the Big5 to GB2312 converter's own promises.
 #include "CvcodeScan.h"
 #include "PhraseConverter.h"
+#include "Hex.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,15 +18,7 @@ namespace {
 using cvconvert::Findings;
 using cvscan::Direction;
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char cell[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", c);
-        out += cell;
-    }
-    return out;
-}
+using testsupport::Hex;
 
 // Mostly pairs of the direction's hanzi, with its symbols, ASCII, stray bytes, and runs
 // long enough to fill several blocks.

@@ -3,7 +3,7 @@
 // file system names in UTF-8; a table and its memo file in a Chinese folder, a table with a
 // Chinese name, through TTable and TQuery. Run once in each code page.
 #include "Database.h"
-#include "DbTestSupport.h"
+#include "FixtureFolder.h"
 #include "EngineErrors.h"
 #include "Field.h"
 #include "Query.h"
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 namespace {
 
@@ -42,9 +42,8 @@ protected:
                 std::filesystem::copy_file(fixtures_.Path() / (std::string("paper") + extension),
                                            folder / (base + extension));
         // The alias "dBASE Files" on the Chinese folder, as an alias file has it (UTF-8).
-        const std::filesystem::path ini = fixtures_.Path() / "chinese.ini";
-        std::ofstream(ini) << "[dBASE Files]\nPATH=" << folder.string() << "\n";
-        setenv("DBENGINE_CONFIG", ini.c_str(), 1);
+        chineseAlias_.emplace(fixtures_.File("chinese.ini"),
+                              testsupport::TAliasFile::TAliases{{"dBASE Files", folder.string()}});
         names_ = InCodePage();
         folder_ = fixtures_.File("") + names_.folder;  // the fixture folder's own path is ASCII
     }
@@ -56,6 +55,7 @@ protected:
     }
 
     FixtureFolder fixtures_;
+    std::optional<testsupport::TAliasFile> chineseAlias_;
     TNames names_;
     AnsiString folder_;  // the Chinese folder's path in the system code page
 };

@@ -3,8 +3,9 @@
 #include "DataSet.h"
 #include "DataSource.h"
 #include "Database.h"
-#include "DbTestSupport.h"
+#include "FixtureFolder.h"
 #include "Field.h"
+#include "Python.h"
 #include "Query.h"
 #include "Table.h"
 
@@ -201,7 +202,7 @@ TEST_F(DataLinkTest, ComponentsGoInAnyOrder) {
         for (int i : order) delete all[i];
         EXPECT_EQ(link.DataSource(), nullptr);
         // The query posted its edit as it went, whatever went first.
-        ASSERT_EQ(ReadBackWithDbfread(fixtures_.File("paper.dbf")).at(0).at(1), value)
+        ASSERT_EQ(testsupport::ReadWithPython(fixtures_.File("paper.dbf")).records.at(0).at(1), value)
             << "order " << order[0] << order[1] << order[2] << order[3];
     } while (std::next_permutation(order.begin(), order.end()));
     EXPECT_EQ(round, 24);

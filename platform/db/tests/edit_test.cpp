@@ -3,15 +3,20 @@
 // data source; record and header locks held by another process.
 #include "DataSet.h"
 #include "DataSource.h"
-#include "DbTestSupport.h"
+#include "FixtureFolder.h"
 #include "Exception.h"
+#include "LockHolder.h"
+#include "Python.h"
 #include "Query.h"
+#include "TableFixtures.h"
 #include "Table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace testsupport;
 
 namespace {
 
@@ -28,8 +33,10 @@ protected:
     std::string lwtm() { return table_.FieldByName("LWTM")->AsString(); }
     // Column LWTM of the file's live records, as dbfread reads them.
     std::vector<std::string> fileLwtm(int* deleted = nullptr) {
+        const TPythonRead read = ReadWithPython(path_);
+        if (deleted != nullptr) *deleted = read.deleted;
         std::vector<std::string> column;
-        for (const auto& record : ReadBackWithDbfread(path_, deleted)) column.push_back(record.at(0));
+        for (const auto& record : read.records) column.push_back(record.at(0));
         return column;
     }
 
@@ -55,12 +62,11 @@ TEST_F(EditTest, PostedEditLandsInTheFile) {
     EXPECT_EQ(lwtm(), kXinZhi);
     EXPECT_EQ(table_.FieldByName("NUM")->AsString(), "42.00");
 
-    int deleted = 0;
-    const auto records = ReadBackWithDbfread(path_, &deleted);
-    ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[1], (std::vector<std::string>{kXinZhi, "42.0", "True", "1999-12-31", "a memo"}));
-    EXPECT_EQ(records[0][0], kJianZhuanFan);
-    EXPECT_EQ(deleted, 2);
+    const TPythonRead read = ReadWithPython(path_);
+    ASSERT_EQ(read.records.size(), 5u);
+    EXPECT_EQ(read.records[1], (std::vector<std::string>{kXinZhi, "42.0", "True", "1999-12-31", "a memo"}));
+    EXPECT_EQ(read.records[0][0], kJianZhuanFan);
+    EXPECT_EQ(read.deleted, 2);
 }
 
 TEST_F(EditTest, CancelDropsTheChange) {
@@ -92,7 +98,7 @@ TEST_F(EditTest, InsertAndAppendAddRecordsAtTheEndOfTheFile) {
     table_.Post();
     EXPECT_EQ(table_.RecNo(), 9);
 
-    const auto records = ReadBackWithDbfread(path_);
+    const auto records = ReadWithPython(path_).records;
     ASSERT_EQ(records.size(), 7u);
     EXPECT_EQ(records[5][0], "inserted");
     EXPECT_EQ(records[5][1], "7.25");
@@ -118,7 +124,7 @@ TEST_F(EditTest, AppendToAnEmptyTable) {
     table_.FieldByName("LWTM")->SetAsString("first");
     table_.Post();
     EXPECT_FALSE(table_.IsEmpty());
-    EXPECT_EQ(ReadBackWithDbfread(fixtures_.File("empty.dbf")),
+    EXPECT_EQ(ReadWithPython(fixtures_.File("empty.dbf")).records,
               (std::vector<std::vector<std::string>>{{"first"}}));
 }
 
@@ -197,7 +203,7 @@ TEST_F(EditTest, AFailedPostOnCloseOrSwitchKeepsTheEdit) {
     table_.Append();
     table_.FieldByName("LWTM")->SetAsString("kept");
     {
-        LockHolder header(path_, "header");  // no append can get through
+        const TLockHolder header(path_, 0, 32);  // another program's append: no append gets through
         const std::string busy = path_ + ": the table is busy (another user is adding a record); try again.";
         EXPECT_EQ(messageOf([&] { table_.Close(); }), busy);
         EXPECT_TRUE(table_.Active());
@@ -214,7 +220,8 @@ TEST_F(EditTest, AFailedPostOnCloseOrSwitchKeepsTheEdit) {
 TEST_F(EditTest, EditingARecordLockedByAnotherProcessIsRefused) {
     table_.Next();  // record 3, index 2
     {
-        LockHolder lock(path_, "2");
+        const TByteRange third = RecordRange(fixtures_.Bytes("paper.dbf"), 2);
+        const TLockHolder lock(path_, third.offset, third.length);
         EXPECT_EQ(messageOf([&] { table_.Edit(); }), "Record locked by another user.");
         EXPECT_EQ(table_.State(), TDataSetState::dsBrowse);
         EXPECT_EQ(messageOf([&] { table_.Delete(); }), "Record locked by another user.");

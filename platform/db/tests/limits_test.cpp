@@ -1,16 +1,16 @@
 // What the data components do at the edges of what a table may hold: stored dates that are
 // no dates, memos past the bound or empty, tables of more records than a record number
 // reaches, and the engine's exceptions keeping their type under the component's name.
-#include "DbTestSupport.h"
-#include "DbfTestData.h"
 #include "EngineErrors.h"
 #include "Field.h"
+#include "Files.h"
+#include "FixtureFolder.h"
 #include "Query.h"
 #include "Table.h"
+#include "TableFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -26,8 +26,8 @@ protected:
 TEST_F(LimitsTest, AStoredDateThatIsNoDateIsShownAsItStands) {
     const std::vector<std::string> stored = {"20240131", "20231345", "00000000", "20240230", "2024013x", ""};
     const AnsiString path = fixtures_.File("dates.dbf");
-    dbftestdata::WriteTable(path, {{"DAY", 'D', 8}}, static_cast<std::uint32_t>(stored.size()),
-                            [&](std::uint32_t i, dbftestdata::TRecord& r) { r.Set(0, stored[i]); });
+    testsupport::WriteTable(path, {{"DAY", 'D', 8}}, static_cast<std::uint32_t>(stored.size()),
+                            [&](std::uint32_t i, testsupport::TRecord& r) { r.Set(0, stored[i]); });
     table_.SetTableName(path);
     table_.Open();
     std::vector<std::string> shown;
@@ -38,15 +38,15 @@ TEST_F(LimitsTest, AStoredDateThatIsNoDateIsShownAsItStands) {
 
 TEST_F(LimitsTest, AMemoPastTheBoundIsAnErrorButIsNullNeedsNoRead) {
     const AnsiString path = fixtures_.File("memo.dbf");
-    dbftestdata::WriteTable(
+    testsupport::WriteTable(
         path, {{"NOTES", 'M', 10}}, 2,
-        [](std::uint32_t i, dbftestdata::TRecord& r) { r.SetRight(0, i == 0 ? "1" : "2"); },
+        [](std::uint32_t i, testsupport::TRecord& r) { r.SetRight(0, i == 0 ? "1" : "2"); },
         {.version = 0x83});
     // Block 1: an empty memo; block 2 on: 17 MiB without an end mark.
     std::string memo(512, '\0');
     memo[0] = 3;
     memo += std::string(512, '\x1A') + std::string(17 << 20, 'x');
-    std::ofstream(fixtures_.File("memo.dbt"), std::ios::binary) << memo;
+    testsupport::WriteFile(fixtures_.File("memo.dbt"), memo);
 
     table_.SetTableName(path);
     table_.Open();
@@ -64,11 +64,11 @@ TEST_F(LimitsTest, AMemoPastTheBoundIsAnErrorButIsNullNeedsNoRead) {
 
 TEST_F(LimitsTest, ATableOfMoreRecordsThanARecordNumberReachesIsRefused) {
     // A header counting 2^31 records of 2 bytes, and a (sparse) file long enough for them.
-    const std::vector<dbftestdata::TFieldSpec> fields = {{"C", 'C', 1}};
+    const std::vector<testsupport::TFieldSpec> fields = {{"C", 'C', 1}};
     const std::uint32_t count = 2147483648u;
     const AnsiString path = fixtures_.File("huge.dbf");
-    std::ofstream(path, std::ios::binary) << dbftestdata::HeaderBytes(fields, count);
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(dbftestdata::TableFileSize(fields, count))), 0);
+    testsupport::WriteFile(path, testsupport::HeaderBytes(fields, count));
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(testsupport::TableFileSize(fields, count))), 0);
     table_.SetTableName(path);
     EXPECT_EQ(messageOf([&] { table_.Open(); }),
               "TableMain: " + path + ": 2147483648 records are more than a data set can hold (2147483647).");
@@ -85,8 +85,8 @@ TEST_F(LimitsTest, TheEnginesExceptionsKeepTheirTypeUnderTheComponentsName) {
         EXPECT_EQ(e.Message(), "TableMain: " + missing + ": file not found.");
     }
     // The alias file missing, through a query: the data set's name, then the alias's.
-    const AnsiString ini = fixtures_.File("no-such.ini");
-    setenv("DBENGINE_CONFIG", ini.c_str(), 1);
+    const testsupport::TAliasFile missingAliases(fixtures_.File("no-such.ini"));
+    const AnsiString& ini = missingAliases.Path();
     TQuery query(nullptr);
     query.SetName("QueryPaper");
     query.SetDatabaseName("dBASE Files");

@@ -2,7 +2,7 @@
 // components as the window's commands use them.
 #include "DataSet.h"
 #include "Database.h"
-#include "DbTestSupport.h"
+#include "FixtureFolder.h"
 #include "Exception.h"
 #include "Query.h"
 #include "Table.h"

@@ -1,10 +1,11 @@
 #include "CommitScenarios.h"
 
 #include "DbfTable.h"
-#include "DbfTestData.h"
+#include "TableFixtures.h"
 #include "EngineErrors.h"
 #include "EngineNotices.h"
 #include "Files.h"
+#include "Process.h"
 #include "TempDir.h"
 
 #include <cerrno>
@@ -16,14 +17,13 @@
 #include <dirent.h>
 #include <random>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace committest {
 
 namespace {
 
-using dbftestdata::TFieldSpec;
+using testsupport::TFieldSpec;
 
 const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"GEN", 'C', 12}, {"NOTES", 'M', 10}};
 
@@ -32,8 +32,8 @@ const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"GEN", 'C', 12}, {"NOT
 // file of another generation shows it.
 std::string TableBytes(int g) {
     const std::uint32_t records = 1 + static_cast<std::uint32_t>(g % 3);
-    return dbftestdata::TableBytes(kFields, records,
-                                   [g](std::uint32_t i, dbftestdata::TRecord& r) {
+    return testsupport::TableBytes(kFields, records,
+                                   [g](std::uint32_t i, testsupport::TRecord& r) {
                                        r.SetRight(0, std::to_string(i + 1));
                                        r.Set(1, "g" + std::to_string(g));
                                        r.SetRight(2, std::to_string(1 + g % 2));
@@ -83,52 +83,37 @@ TShared* MapShared() {
 }
 
 // A hook that records each step in `shared` and, at call number `stopAt`, tells the parent on
-// `report` and waits there to be killed; the step of call number `failAt` fails with EPERM.
-TCommitHook StoppingHook(TShared* shared, int stopAt, int report, int failAt = -1) {
+// `stopped` and waits there to be killed; the step of call number `failAt` fails with EPERM.
+TCommitHook StoppingHook(TShared* shared, int stopAt, testsupport::TPipe& stopped, int failAt = -1) {
     auto calls = std::make_shared<int>(0);
-    return [=](TCommitStep step, std::size_t file) {
+    return [=, &stopped](TCommitStep step, std::size_t file) {
         shared->point = {true, step, file};
         const int call = (*calls)++;
         if (call == stopAt) {
-            if (::write(report, "s", 1) != 1) ::_exit(3);
+            if (!stopped.Send()) ::_exit(3);
             for (;;) ::pause();
         }
         return call == failAt ? EPERM : 0;
     };
 }
 
-// Forks a child running `body` with notices silenced; it exits with 0 when `body` returns.
-template <typename Body>
-pid_t Child(Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        SetEngineNoticeHandler([](const AnsiString&) {});
-        int status = 0;
-        try {
-            body();
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.Message().c_str());
-            status = 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            status = 1;
-        }
-        ::_exit(status);
+// Waits for the child's stop report on `stopped` (true: it stopped; it is killed then) or for
+// it to end by itself (false; it must have exited, with 0 unless `mayFail`).
+bool KillWhenStopped(testsupport::TChildProcess& child, testsupport::TPipe& stopped, bool mayFail = false) {
+    stopped.CloseWriteEnd();
+    if (stopped.Receive()) {
+        child.Kill(SIGKILL);
+        return true;
     }
-    return pid;
+    const testsupport::TChildEnd end = child.Wait();
+    if (end.signal != 0 || !(mayFail || end.exitCode == 0))
+        throw std::runtime_error("the child failed: " + end.Describe());
+    return false;
 }
 
-// Waits for the child's stop report on `pipeFd` (true: it stopped; it is killed then) or for
-// it to end by itself (false; it must have exited, with 0 unless `mayFail`).
-bool KillWhenStopped(pid_t child, int pipeFd, bool mayFail = false) {
-    char c = 0;
-    const bool stopped = ::read(pipeFd, &c, 1) == 1;
-    if (stopped) ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!stopped && !(WIFEXITED(status) && (mayFail || WEXITSTATUS(status) == 0)))
-        throw std::runtime_error("the child failed with status " + std::to_string(status));
-    return stopped;
+// The engine's notices, which a child has no one to show to, silenced.
+void SilenceNotices() {
+    SetEngineNoticeHandler([](const AnsiString&) {});
 }
 
 }  // namespace
@@ -241,21 +226,17 @@ std::vector<TKillPoint> CommitSteps(TScenario scenario) {
 bool KillCommitAt(const TSet& set, int generation, TScenario scenario, int stopAt, TKillPoint& point,
                   int failAt) {
     TShared* shared = MapShared();
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = Child([&] {
-        ::close(fds[0]);
-        SetEngineNoticeHandler([](const AnsiString&) {});
+    testsupport::TPipe stopped;
+    testsupport::TChildProcess child([&] {
+        SilenceNotices();
         try {
-            CommitGeneration(set, generation, scenario, StoppingHook(shared, stopAt, fds[1], failAt));
+            CommitGeneration(set, generation, scenario, StoppingHook(shared, stopAt, stopped, failAt));
         } catch (const Exception&) {
             if (failAt < 0) throw;
             ::_exit(4);  // the failure injected, reported as Run should
         }
     });
-    ::close(fds[1]);
-    const bool killed = KillWhenStopped(child, fds[0], failAt >= 0);
-    ::close(fds[0]);
+    const bool killed = KillWhenStopped(child, stopped, failAt >= 0);
     point = shared->point;
     ::munmap(shared, sizeof(TShared));
     return killed;
@@ -263,15 +244,12 @@ bool KillCommitAt(const TSet& set, int generation, TScenario scenario, int stopA
 
 bool KillTakeoverAt(const TSet& set, int stopAt) {
     TShared* shared = MapShared();
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = Child([&] {
-        ::close(fds[0]);
-        RecoverTableCommit(set.table, StoppingHook(shared, stopAt, fds[1]));
+    testsupport::TPipe stopped;
+    testsupport::TChildProcess child([&] {
+        SilenceNotices();
+        RecoverTableCommit(set.table, StoppingHook(shared, stopAt, stopped));
     });
-    ::close(fds[1]);
-    const bool killed = KillWhenStopped(child, fds[0]);
-    ::close(fds[0]);
+    const bool killed = KillWhenStopped(child, stopped);
     ::munmap(shared, sizeof(TShared));
     return killed;
 }
@@ -288,42 +266,35 @@ TLoopFigures RandomKillLoop(TScenario scenario, int runs, unsigned seed) {
         };
         if (scenario != TScenario::NewSet) WriteSet(base, 0);
         TShared* shared = MapShared();
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        const pid_t child = Child([&] {
-            ::close(fds[0]);
+        testsupport::TPipe news;
+        testsupport::TChildProcess child([&] {
+            SilenceNotices();
+            news.CloseReadEnd();
             const TCommitHook hook = [shared](TCommitStep step, std::size_t file) {
                 shared->point = {true, step, file};
                 return 0;
             };
             for (int g = 1;; ++g) {
                 shared->point.inCommit = false;
-                if (::write(fds[1], &g, sizeof g) != sizeof g) ::_exit(3);
+                if (!news.SendValue(g)) ::_exit(3);
                 CommitGeneration(setOf(g), g, scenario, hook);
                 shared->point.inCommit = false;
             }
         });
-        ::close(fds[1]);
+        news.CloseWriteEnd();
         // The kill comes after a random number of commits have begun, a random number of
         // yields of the processor after the news of the last.
         const int wanted = 1 + static_cast<int>(random() % 3);
         int last = 0;
-        for (int seen = 0; seen < wanted;) {
-            int g = 0;
-            if (::read(fds[0], &g, sizeof g) != sizeof g)
-                throw std::runtime_error("the committing child ended");
-            last = g;
-            ++seen;
+        for (int seen = 0; seen < wanted; ++seen) {
+            if (!news.ReceiveValue(last)) throw std::runtime_error("the committing child ended");
         }
         // A spin of the processor, not a yield: on a loaded machine a yield can give away
         // whole time slices, and the moment should stay within a commit or two.
         volatile unsigned sink = 0;
         for (unsigned spins = random() % (16u << 20); spins > 0; --spins) sink = sink + 1;
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        for (int g = 0; ::read(fds[0], &g, sizeof g) == sizeof g;) last = g;  // news sent before the kill
-        ::close(fds[0]);
+        child.Kill(SIGKILL);
+        for (int g = 0; news.ReceiveValue(g);) last = g;  // news sent before the kill
         const std::string point = shared->point.Describe();
         ::munmap(shared, sizeof(TShared));
         ++figures.runs;

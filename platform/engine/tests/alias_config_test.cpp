@@ -1,56 +1,28 @@
 // Where the alias file is found, what its format accepts, and the errors that name the
 // alias and the file looked in.
 #include "AliasConfig.h"
+#include "Environment.h"
 #include "Exception.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <sys/stat.h>
-
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
-// Sets (or unsets) environment variables for one test and puts them back after.
-class TEnvironment {
-public:
-    void Set(const char* name, std::optional<std::string> value) {
-        if (const char* old = std::getenv(name))
-            saved_.push_back({name, std::string(old)});
-        else
-            saved_.push_back({name, std::nullopt});
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~TEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 TEST(AliasConfig, FileIsFoundFromTheEnvironmentInOrder) {
-    TEnvironment env;
+    TScopedEnvironment env;
     env.Set("DBENGINE_CONFIG", "/etc/x.ini");
     env.Set("XDG_CONFIG_HOME", "/xdg");
     env.Set("HOME", "/home/me");
     EXPECT_EQ(AliasConfigPath(), "/etc/x.ini");
     env.Set("DBENGINE_CONFIG", "");
     EXPECT_EQ(AliasConfigPath(), "/xdg/dbengine/aliases.ini");
-    env.Set("XDG_CONFIG_HOME", std::nullopt);
+    env.Unset("XDG_CONFIG_HOME");
     EXPECT_EQ(AliasConfigPath(), "/home/me/.config/dbengine/aliases.ini");
-    env.Set("HOME", std::nullopt);
+    env.Unset("HOME");
     EXPECT_THROW(AliasConfigPath(), Exception);
 }
 
@@ -97,10 +69,9 @@ TEST(AliasConfig, RefusesLinesItCannotReadNamingFileAndLine) {
 
 TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure) {
     TTempDir dir;
-    TEnvironment env;
-    const std::string ini = dir.File("aliases.ini");
-    env.Set("DBENGINE_CONFIG", ini);
-    ::mkdir(dir.File("tables").c_str(), 0755);
+    const TAliasFile aliasFile(dir.File("aliases.ini"));
+    const std::string& ini = aliasFile.Path();
+    dir.Folder("tables");
 
     try {
         AliasFolder("dBASE Files");
@@ -133,9 +104,8 @@ TEST(AliasConfig, AliasFolderNamesTheAliasAndTheFileOnEveryFailure) {
 
 TEST(AliasConfig, AHugeAliasFileIsRefusedUnread) {
     TTempDir dir;
-    TEnvironment env;
-    const std::string ini = dir.File("aliases.ini");
-    env.Set("DBENGINE_CONFIG", ini);
+    const TAliasFile aliasFile(dir.File("aliases.ini"));
+    const std::string& ini = aliasFile.Path();
     WriteFile(ini, "[dBASE Files]\nPATH=/tmp\n" + std::string(2 << 20, ';'));
     try {
         AliasFolder("dBASE Files");

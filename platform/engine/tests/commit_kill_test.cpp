@@ -3,14 +3,14 @@
 // engine by the next program to open the table: a new set, a set over an existing one, and
 // a table committed over itself. The long runs are bench/commit_kill_loop.sh.
 #include "CommitScenarios.h"
-#include "TestSupport.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 
 using namespace committest;
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 

@@ -1,21 +1,23 @@
 // A process killed with SIGKILL at an arbitrary moment during a run of appends and edits
 // (memos included) leaves a table that opens with every posted record intact.
 #include "DbfTable.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "Process.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
 #include <random>
-#include <sys/wait.h>
 #include <unistd.h>
 
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
-const std::vector<TFieldLayout> kFields = {
+const std::vector<TFieldSpec> kFields = {
     {"ID", 'N', 8}, {"VERSION", 'N', 6}, {"LWTM", 'C', 200}, {"NOTES", 'M', 10}};
 
 std::string Text(int id, int version) {
@@ -34,13 +36,13 @@ struct TPosted {
     int done;  // 0: about to be written; 1: the write returned
 };
 
-void Report(int report, TPosted p) {
-    if (::write(report, &p, sizeof p) != sizeof p) ::_exit(2);
+void Report(TPipe& report, TPosted p) {
+    if (!report.SendValue(p)) ::_exit(2);
 }
 
 // The child: appends records and edits earlier ones, reporting each on `report` before it
 // starts the write and again after the write returned; it runs until it is killed.
-[[noreturn]] void Writer(const std::string& path, int report, unsigned seed) {
+[[noreturn]] void Writer(const std::string& path, TPipe& report, unsigned seed) {
     auto table = TDbfTable::Open(path);
     std::mt19937 random(seed);
     int next = 0;
@@ -76,18 +78,14 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
         TTempDir dir;
         const std::string path = dir.File("paper.dbf");
         WriteFile(path, TableBytes(kFields, {}, 0x83));
-        std::string memoHeader(512, '\0');
-        memoHeader[0] = 1;
-        WriteFile(dir.File("paper.dbt"), memoHeader);
+        WriteFile(dir.File("paper.dbt"), MemoHeader(TMemoKind::DBase3, 512));
 
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            Writer(path, pipeFds[1], static_cast<unsigned>(round));
-        }
-        ::close(pipeFds[1]);
+        TPipe reports;
+        TChildProcess writer([&] {
+            reports.CloseReadEnd();
+            Writer(path, reports, static_cast<unsigned>(round));
+        });
+        reports.CloseWriteEnd();
         // What the writer reported as posted, and the write it had started and not seen
         // return (at most one).
         std::map<int, int> posted;  // id -> last posted version
@@ -100,18 +98,18 @@ TEST(Crash, AKilledWriterLeavesEveryPostedRecordIntact) {
             else
                 inFlight = p;
         };
-        // The kill comes at a random moment after its first posted write (a loaded machine
-        // may take a while to get the child that far).
+        // The kill comes at a random moment after its first posted write: after a random
+        // number of its reports, taken as fast as it sends them, so that it never waits for
+        // the pipe, and a spin of the processor of a random length past the last one.
         TPosted p{};
-        while (posted.empty() && ::read(pipeFds[0], &p, sizeof p) == sizeof p) take(p);
+        const unsigned wanted = 1 + random() % 4000;
+        for (unsigned seen = 0; (posted.empty() || seen < wanted) && reports.ReceiveValue(p); ++seen) take(p);
         ASSERT_FALSE(posted.empty()) << "the writer posted nothing";
-        ::usleep(static_cast<useconds_t>(20000 + random() % 200000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
-        while (::read(pipeFds[0], &p, sizeof p) == sizeof p) take(p);
-        ::close(pipeFds[0]);
+        volatile unsigned sink = 0;
+        for (unsigned spins = random() % (1u << 20); spins > 0; --spins) sink = sink + 1;
+        const TChildEnd end = writer.Kill(SIGKILL);
+        ASSERT_EQ(end.signal, SIGKILL) << "the writer stopped by itself: " << end.Describe();
+        while (reports.ReceiveValue(p)) take(p);
         RecordProperty("posted" + std::to_string(round), static_cast<int>(posted.size()));
 
         auto table = TDbfTable::Open(path);

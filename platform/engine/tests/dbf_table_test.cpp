@@ -2,18 +2,19 @@
 // both directions, deleted records, crash-tolerant shapes, writes and memo files.
 #include "DbfTable.h"
 #include "EngineErrors.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sys/stat.h>
 
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
-const std::vector<TFieldLayout> kFields = {{"NAME", 'C', 10}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}};
+const std::vector<TFieldSpec> kFields = {{"NAME", 'C', 10}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}};
 
 std::unique_ptr<TDbfTable> FromBytes(const std::string& bytes, TMemoryFile** keep = nullptr,
                                      std::unique_ptr<TFileAccess> memo = nullptr) {
@@ -53,7 +54,7 @@ TEST(DbfTable, ReadsHeaderFieldsAndRecordsAsStored) {
 }
 
 TEST(DbfTable, ReadsAnyRecordInAnyOrderAcrossReadWindows) {
-    const std::vector<TFieldLayout> fields = {{"ID", 'N', 7}, {"LWTM", 'C', 250}};
+    const std::vector<TFieldSpec> fields = {{"ID", 'N', 7}, {"LWTM", 'C', 250}};
     std::vector<std::string> records;
     for (int i = 0; i < 2000; ++i)
         records.push_back(
@@ -123,14 +124,13 @@ TEST(DbfTable, ARefusedValueLeavesTheRecordUnchanged) {
 }
 
 TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat) {
-    const std::vector<TFieldLayout> fields = {{"NAME", 'C', 4}, {"NOTES", 'M', 10}};
+    const std::vector<TFieldSpec> fields = {{"NAME", 'C', 4}, {"NOTES", 'M', 10}};
     struct Case {
         std::uint8_t version;
-        TMemoFile::TKind kind;
+        TMemoKind kind;
         std::uint32_t blockSize;
-    } cases[] = {{0x83, TMemoFile::TKind::DBase3, 512},
-                 {0x8B, TMemoFile::TKind::DBase4, 1024},
-                 {0xF5, TMemoFile::TKind::FoxPro, 64}};
+    } cases[] = {
+        {0x83, TMemoKind::DBase3, 512}, {0x8B, TMemoKind::DBase4, 1024}, {0xF5, TMemoKind::FoxPro, 64}};
     const std::string longText = std::string(3000, 'm') + "\xB1\xB8\xD7\xA2";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -160,7 +160,7 @@ TEST(DbfTable, MemosWriteAndReadBackInEachMemoFormat) {
 
 TEST(DbfTable, ReadsADBaseIVMemoBlock) {
     // dBASE IV blocks open with FF FF 08 00 and the length including those 8 bytes.
-    std::string memo = MemoHeader(TMemoFile::TKind::DBase4, 512);
+    std::string memo = MemoHeader(TMemoKind::DBase4, 512);
     memo += std::string("\xFF\xFF\x08\x00\x0F\x00\x00\x00", 8) +
             "\xB1\xB8\xD7\xA2"
             "abc";
@@ -175,9 +175,9 @@ TEST(DbfTable, ReadsADBaseIVMemoBlock) {
 TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays) {
     // A pointer far past the end (a damaged header) must not make a huge sparse file; one
     // left behind (a writer killed before updating it) must not overwrite the data after it.
-    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
+    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
     for (std::uint32_t next : {0x7FFFFFF0u, 1u}) {
-        std::string header = MemoHeader(TMemoFile::TKind::DBase3, 512);
+        std::string header = MemoHeader(TMemoKind::DBase3, 512);
         for (int k = 0; k < 4; ++k) header[k] = static_cast<char>(next >> (8 * k));
         const std::string existing = header + std::string(512, 'e');
         auto memoFile = std::make_unique<TMemoryFile>("paper.dbt", existing, true);
@@ -193,12 +193,12 @@ TEST(DbfTable, ANewMemoGoesAtTheEndWhateverTheNextFreePointerSays) {
 }
 
 TEST(DbfTable, ABadMemoPointerIsAClearErrorNamingFieldAndBlock) {
-    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
+    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
     for (const std::string& pointer :
          {std::string("        99"), std::string("      12x4"), std::string("         0")}) {
-        auto table = FromBytes(
-            TableBytes(fields, {" " + pointer}, 0x83), nullptr,
-            std::make_unique<TMemoryFile>("paper.dbt", MemoHeader(TMemoFile::TKind::DBase3, 512), false));
+        auto table =
+            FromBytes(TableBytes(fields, {" " + pointer}, 0x83), nullptr,
+                      std::make_unique<TMemoryFile>("paper.dbt", MemoHeader(TMemoKind::DBase3, 512), false));
         if (pointer.back() == '0') {
             EXPECT_EQ(table->FieldText(table->Record(0), 0), "") << "block 0 is no memo";
             continue;
@@ -237,9 +237,9 @@ TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow) {
 // Visual FoxPro's field flags (byte 18 of a descriptor) tell the fields whose bytes no code page
 // applies to; a blob (W) points into the memo file like a memo.
 TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
-    const std::vector<TFieldLayout> layout = {{"TEXT", 'C', 4},      {"RAW", 'C', 4},  {"NULLABLE", 'C', 4},
-                                              {"NOTES", 'M', 4},     {"BLOB", 'W', 4}, {"VB", 'Q', 4},
-                                              {"_NullFlags", '0', 1}};
+    const std::vector<TFieldSpec> layout = {{"TEXT", 'C', 4},      {"RAW", 'C', 4},  {"NULLABLE", 'C', 4},
+                                            {"NOTES", 'M', 4},     {"BLOB", 'W', 4}, {"VB", 'Q', 4},
+                                            {"_NullFlags", '0', 1}};
     const std::uint8_t flags[] = {0x00, 0x04, 0x02, 0x04, 0x04, 0x00, 0x05};
     const bool binary[] = {false, true, false, true, true, true, true};
     std::string bytes = TableBytes(layout, {std::string(1 + 6 * 4 + 1, ' ')}, 0x30);
@@ -248,9 +248,9 @@ TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
     bytes.insert(fieldsEnd, std::string(263, '\0'));
     bytes[8] = static_cast<char>(headerLength & 0xFF);
     bytes[9] = static_cast<char>(headerLength >> 8);
-    auto table = TDbfTable::Open(
-        std::make_unique<TMemoryFile>("v.dbf", bytes, false),
-        std::make_unique<TMemoryFile>("v.fpt", MemoHeader(TMemoFile::TKind::FoxPro, 64), false));
+    auto table =
+        TDbfTable::Open(std::make_unique<TMemoryFile>("v.dbf", bytes, false),
+                        std::make_unique<TMemoryFile>("v.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
     for (std::size_t i = 0; i < layout.size(); ++i) {
         EXPECT_EQ(table->Fields()[i].flags, flags[i]) << layout[i].name;
         EXPECT_EQ(table->Fields()[i].Binary(), binary[i]) << layout[i].name;
@@ -262,16 +262,15 @@ TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
     bytes[32 + 32 * 4 + 11] = 'C';  // no W nor Q there
     bytes[32 + 32 * 5 + 11] = 'C';
     bytes[32 + 32 * 6 + 11] = 'C';
-    table = TDbfTable::Open(
-        std::make_unique<TMemoryFile>("f.dbf", bytes, false),
-        std::make_unique<TMemoryFile>("f.fpt", MemoHeader(TMemoFile::TKind::FoxPro, 64), false));
+    table = TDbfTable::Open(std::make_unique<TMemoryFile>("f.dbf", bytes, false),
+                            std::make_unique<TMemoryFile>("f.fpt", MemoHeader(TMemoKind::FoxPro, 64), false));
     for (const TDbfField& f : table->Fields()) EXPECT_FALSE(f.Binary()) << f.name;
 }
 
 // Damaged or foreign files on disk: each refused with a message naming the file and the
 // fault, and left byte for byte as it was.
 TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten) {
-    const std::vector<TFieldLayout> fields = {{"ID", 'N', 4}, {"LWTM", 'C', 250}};
+    const std::vector<TFieldSpec> fields = {{"ID", 'N', 4}, {"LWTM", 'C', 250}};
     const std::string good =
         TableBytes(fields, {RecordBytes(fields, {"1", "a"}), RecordBytes(fields, {"2", "b"})});
     auto patched = [&](std::size_t at, std::string bytes) {
@@ -356,14 +355,14 @@ TEST(DbfTable, ATableCutBelowItsHeaderWhileOpenSaysWhatItHolds) {
 // One memo may hold 16 MiB: past that, reading says so instead of taking the file's memory;
 // whether a memo is empty is told from its first bytes.
 TEST(DbfTable, AMemoPastTheBoundIsRefusedAndEmptinessNeedsNoRead) {
-    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
+    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
     constexpr std::uint64_t kBound = TMemoFile::kMaxMemoBytes;
     // dBASE III: block 1 runs on without its end mark; block 3 (after "ab" and its marks) is empty.
-    std::string dbase3 = MemoHeader(TMemoFile::TKind::DBase3, 512) + std::string("ab\x1A\x1A", 4);
+    std::string dbase3 = MemoHeader(TMemoKind::DBase3, 512) + std::string("ab\x1A\x1A", 4);
     dbase3.resize(1024, '\x1A');
     dbase3 += std::string(512, '\x1A') + std::string(kBound + 10, 'x');
     // FoxPro, blocks of 64: block 8 claims more than the bound, block 9 holds an empty text.
-    std::string fox = MemoHeader(TMemoFile::TKind::FoxPro, 64);
+    std::string fox = MemoHeader(TMemoKind::FoxPro, 64);
     fox += std::string("\x00\x00\x00\x01\x01\x00\x00\x10", 8) + std::string(56, '\0');  // 16 MiB + 16
     fox += std::string("\x00\x00\x00\x01\x00\x00\x00\x00", 8) + std::string(56, '\0');
     struct Case {
@@ -405,14 +404,14 @@ TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne) {
     TTempDir dir;
     EXPECT_THROW(TDbfTable::Open(dir.File("none.dbf")), EFileNotFound);
     EXPECT_THROW(TDbfTable::Open(""), EFileNotFound);
-    ::mkdir(dir.File("folder.dbf").c_str(), 0755);
+    dir.Folder("folder.dbf");
     try {
         TDbfTable::Open(dir.File("folder.dbf"));
         ADD_FAILURE() << "opened a folder";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), dir.File("folder.dbf") + ": is a folder, not a file.");
     }
-    const std::vector<TFieldLayout> fields = {{"NOTES", 'M', 10}};
+    const std::vector<TFieldSpec> fields = {{"NOTES", 'M', 10}};
     WriteFile(dir.File("memo.dbf"), TableBytes(fields, {}, 0x83));
     try {
         TDbfTable::Open(dir.File("memo.dbf"));
@@ -420,7 +419,7 @@ TEST(DbfTable, TellsAMissingFileOrMemoFileFromADamagedOne) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), dir.File("memo.dbf") + ": memo file memo.dbt not found beside it.");
     }
-    WriteFile(dir.File("MEMO.DBT"), MemoHeader(TMemoFile::TKind::DBase3, 512));
+    WriteFile(dir.File("MEMO.DBT"), MemoHeader(TMemoKind::DBase3, 512));
     EXPECT_NO_THROW(TDbfTable::Open(dir.File("memo.dbf"))) << "the memo file is found whatever its case";
 }
 

@@ -6,25 +6,32 @@
 // appended before it was taken included.
 #include "DbfTable.h"
 #include "EngineErrors.h"
+#include "Files.h"
+#include "LockHolder.h"
 #include "MessageOf.h"
+#include "Process.h"
 #include "TableCommit.h"
+#include "TableFixtures.h"
 #include "TableOpenLock.h"
-#include "TestSupport.h"
+#include "TempDir.h"
+#include "Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <fcntl.h>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
-using namespace enginetest;
+using namespace testsupport;
 using testsupport::messageOf;
 
 namespace {
 
-const std::vector<TFieldLayout> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}};
+const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}};
 
 std::string MakeTable(const TTempDir& dir, int records) {
     std::vector<std::string> rows;
@@ -35,51 +42,21 @@ std::string MakeTable(const TTempDir& dir, int records) {
     return path;
 }
 
-// A child process that runs `body` and exits with 0 when it returns true, 1 otherwise.
-template <typename Body>
-pid_t Spawn(Body body) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        bool ok = false;
-        try {
-            ok = body();
-        } catch (...) {
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-void Send(int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); }
-bool Receive(int fd) {
-    char c;
-    return ::read(fd, &c, 1) == 1;
-}
-
 TEST(Locks, ARecordEditedInAnotherProcessIsRefusedAndNothingIsLost) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 3);
-    int toParent[2], toChild[2];
-    ASSERT_EQ(::pipe(toParent), 0);
-    ASSERT_EQ(::pipe(toChild), 0);
-    pid_t child = Spawn([&] {
+    TPipe locked, tried;
+    TChildProcess child([&] {
         auto table = TDbfTable::Open(path);
         table->LockRecord(1);
         TDbfRecord edit = table->LoadRecord(1);
         table->SetFieldText(edit, 1, "child's edit");
-        Send(toParent[1]);
-        Receive(toChild[0]);  // the parent has tried and failed
+        if (!locked.Send() || !tried.Receive()) return false;  // the parent has tried and failed
         table->WriteRecord(1, edit);
         table->UnlockRecord(1);
         return true;
     });
-    ASSERT_TRUE(Receive(toParent[0]));
+    ASSERT_TRUE(locked.Receive());
 
     auto table = TDbfTable::Open(path);
     try {
@@ -96,8 +73,8 @@ TEST(Locks, ARecordEditedInAnotherProcessIsRefusedAndNothingIsLost) {
     table->SetFieldText(other, 1, "parent's other edit");
     table->WriteRecord(0, other);  // a record nobody else holds
 
-    Send(toChild[1]);
-    EXPECT_EQ(Wait(child), 0);
+    ASSERT_TRUE(tried.Send());
+    EXPECT_TRUE(child.Wait().ExitedWith(0)) << child.Wait().Describe();
     table->LockRecord(1);  // free now; reads afresh
     EXPECT_EQ(table->FieldText(table->Record(1), 1), "child's edit");
     EXPECT_EQ(table->FieldText(table->Record(0), 1), "parent's other edit");
@@ -117,28 +94,66 @@ TEST(Locks, TwoOpensInOneProcessExcludeEachOther) {
     EXPECT_NO_THROW(second->LockRecord(0));
 }
 
+// The table file as the engine opens it, telling each refused try of the header lock (an
+// appender that finds another's header lock and waits for it).
+class TRefusalsTold : public TFileAccess {
+public:
+    TRefusalsTold(std::unique_ptr<TFileAccess> file, std::atomic<int>& refused)
+        : file_(std::move(file)), refused_(refused) {}
+
+    const AnsiString& Name() const override { return file_->Name(); }
+    bool Writable() const override { return file_->Writable(); }
+    std::uint64_t Size() override { return file_->Size(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) override {
+        return file_->ReadAt(offset, buffer, n);
+    }
+    void WriteAt(std::uint64_t offset, const char* data, std::size_t n) override {
+        file_->WriteAt(offset, data, n);
+    }
+    void Sync() override { file_->Sync(); }
+    void Truncate(std::uint64_t size) override { file_->Truncate(size); }
+    bool TryLock(std::uint64_t offset, std::uint64_t length) override {
+        const bool locked = file_->TryLock(offset, length);
+        if (!locked && offset == 0) ++refused_;
+        return locked;
+    }
+    bool TryLockShared(std::uint64_t offset, std::uint64_t length) override {
+        return file_->TryLockShared(offset, length);
+    }
+    void Unlock(std::uint64_t offset, std::uint64_t length) override { file_->Unlock(offset, length); }
+    TFileAtPath AtPath() override { return file_->AtPath(); }
+
+private:
+    std::unique_ptr<TFileAccess> file_;
+    std::atomic<int>& refused_;
+};
+
+// Another program holds the header (bytes 0 to 31) as it appends: an append here is refused
+// the lock, waits, and goes through once the header is let go, without a word.
 TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 1);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t child = Spawn([&] {
-        int fd = ::open(path.c_str(), O_RDWR);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_len = 32;
-        if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) return false;
-        Send(ready[1]);
-        ::usleep(300 * 1000);
-        return true;  // exiting releases the lock
+    std::optional<TLockHolder> header(std::in_place, path, 0, 32);
+    std::atomic<int> refused{0};
+    std::atomic<bool> appended{false};
+    auto table = TDbfTable::Open(std::make_unique<TRefusalsTold>(OpenDiskFile(path, true), refused), nullptr);
+    std::string failure;
+    std::thread appender([&] {
+        try {
+            EXPECT_EQ(table->AppendRecord(table->NewRecord()), 1u);
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        appended = true;
     });
-    ASSERT_TRUE(Receive(ready[0]));
-    auto table = TDbfTable::Open(path);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(table->AppendRecord(table->NewRecord()), 1u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-    EXPECT_EQ(Wait(child), 0);
+    const bool waited = WaitUntil([&] { return refused > 0 || appended; }, "the append to try the header");
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(appended) << "ended while another held the header: "
+                           << (failure.empty() ? "appended" : failure);
+    header.reset();
+    appender.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(TDbfTable::Open(path)->RecordCount(), 2u);
 }
 
 TEST(Locks, TwoProcessesAppendingAtOnceLoseNoRecord) {
@@ -146,7 +161,7 @@ TEST(Locks, TwoProcessesAppendingAtOnceLoseNoRecord) {
     const std::string path = MakeTable(dir, 0);
     constexpr int kEach = 150;
     auto appender = [&](const std::string& who) {
-        return Spawn([&, who] {
+        return TChildProcess([&, who] {
             auto table = TDbfTable::Open(path);
             for (int i = 0; i < kEach; ++i) {
                 TDbfRecord r = table->NewRecord();
@@ -156,9 +171,9 @@ TEST(Locks, TwoProcessesAppendingAtOnceLoseNoRecord) {
             return true;
         });
     };
-    pid_t a = appender("a"), b = appender("b");
-    EXPECT_EQ(Wait(a), 0);
-    EXPECT_EQ(Wait(b), 0);
+    TChildProcess a = appender("a"), b = appender("b");
+    EXPECT_TRUE(a.Wait().ExitedWith(0)) << a.Wait().Describe();
+    EXPECT_TRUE(b.Wait().ExitedWith(0)) << b.Wait().Describe();
     auto table = TDbfTable::Open(path);
     ASSERT_EQ(table->RecordCount(), 2u * kEach);
     std::set<std::string> seen;
@@ -175,7 +190,7 @@ TEST(ReadOnly, ATableThatCannotBeWrittenStillBrowses) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     const std::string before = ReadFile(path);
-    pid_t child = Spawn([&] {
+    TChildProcess child([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
         auto table = TDbfTable::Open(path);
         bool browses = table->ReadOnly() && table->RecordCount() == 3 &&
@@ -194,7 +209,7 @@ TEST(ReadOnly, ATableThatCannotBeWrittenStillBrowses) {
         attempt([&] { table->DeleteRecord(0); });
         return browses && refused == 4;
     });
-    EXPECT_EQ(Wait(child), 0);
+    EXPECT_TRUE(child.Wait().ExitedWith(0)) << child.Wait().Describe();
     EXPECT_EQ(ReadFile(path), before);
 }
 
@@ -242,26 +257,18 @@ TEST(OpenLock, ATableOpenAnywhereIsNotTakenToBeReplaced) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 2);
     // Open in another process.
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    TPipe opened, done;
+    TChildProcess child([&] {
         auto table = TDbfTable::Open(path, TDbfTable::TMode::ReadOnly);
-        char c = 0;
-        if (::write(ready[1], "r", 1) != 1 || ::read(done[0], &c, 1) != 1) ::_exit(1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        return opened.Send() && done.Receive();
+    });
+    ASSERT_TRUE(opened.Receive());
     EXPECT_EQ(messageOf([&] { TDbfTable::OpenForReplacing(path); }), OpenElsewhere(path));
     EXPECT_EQ(messageOf([&] { TTableCommit commit(path); }), OpenElsewhere(path));
     EXPECT_THROW(TDbfTable::OpenForReplacing(path), ETableInUse);
     EXPECT_NO_THROW(TDbfTable::Open(path)) << "another open is no trouble";
-    ASSERT_EQ(::write(done[1], "d", 1), 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(done.Send());
+    EXPECT_TRUE(child.Wait().ExitedWith(0)) << child.Wait().Describe();
     // Closed there: now it may be.
     auto replacing = TDbfTable::OpenForReplacing(path);
     EXPECT_TRUE(replacing->ReadOnly());

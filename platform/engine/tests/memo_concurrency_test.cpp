@@ -2,21 +2,23 @@
 // appending records with memos: every memo reads back exactly as its last writer wrote it,
 // by this engine, by python3-dbfread and by python3-dbf. Also two opens in one process.
 #include "DbfTable.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "Process.h"
+#include "Python.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <memory>
 
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
-const std::vector<TFieldLayout> kFields = {{"ID", 'N', 6}, {"NOTES", 'M', 10}};
+const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"NOTES", 'M', 10}};
 constexpr int kRecords = 40;  // records 0..19 belong to writer A, 20..39 to writer B
 constexpr int kWrites = 300;  // per writer
 
@@ -75,9 +77,7 @@ bool Write(TDbfTable& table, const TStep& step) {
 
 std::string MakeTable(const TTempDir& dir) {
     const std::string path = dir.File("paper.dbf");
-    std::string header(512, '\0');
-    header[0] = 1;
-    WriteFile(dir.File("paper.dbt"), header);
+    WriteFile(dir.File("paper.dbt"), MemoHeader(TMemoKind::DBase3, 512));
     WriteFile(path, TableBytes(kFields, {}, 0x83));
     auto table = TDbfTable::Open(path);
     for (int id = 0; id < kRecords; ++id) {
@@ -89,19 +89,6 @@ std::string MakeTable(const TTempDir& dir) {
     return path;
 }
 
-// ID and memo of every record as the two Python libraries read them, one "id<TAB>memo"
-// line a record, the libraries' outputs one after the other.
-const char* const kReadBoth = R"(
-import dbf, dbfread, sys
-for r in dbfread.DBF(sys.argv[1], encoding='latin-1'):
-    print('%d\t%s' % (r['ID'], r['NOTES']))
-t = dbf.Table(sys.argv[1], codepage='cp936')
-t.open(dbf.READ_ONLY)
-for r in t:
-    print('%d\t%s' % (r.id, r.notes.rstrip()))
-t.close()
-)";
-
 void ExpectEveryMemo(const std::string& path) {
     const std::map<int, std::string> expected = Expected();
     auto table = TDbfTable::Open(path);
@@ -112,56 +99,42 @@ void ExpectEveryMemo(const std::string& path) {
         ASSERT_EQ(table->FieldText(record, 1), expected.at(id)) << "record " << i << ", ID " << id;
     }
     if (!PythonHas("dbf") || !PythonHas("dbfread")) return;
-    std::istringstream lines(RunPython(kReadBoth, {path}));
-    std::string line;
-    int read = 0;
-    while (std::getline(lines, line)) {
-        const std::size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        const int id = std::stoi(line.substr(0, tab));
-        ASSERT_EQ(line.substr(tab + 1), expected.at(id)) << "ID " << id << " as the Python libraries read it";
-        ++read;
+    for (const TPythonReader reader : {TPythonReader::Dbfread, TPythonReader::Dbf}) {
+        SCOPED_TRACE(reader == TPythonReader::Dbf ? "as python3-dbf reads it"
+                                                  : "as python3-dbfread reads it");
+        const TPythonRead read = ReadWithPython(path, reader);
+        ASSERT_EQ(read.records.size(), expected.size());
+        for (const std::vector<std::string>& record : read.records) {
+            ASSERT_EQ(record.size(), 2u);
+            const int id = std::stoi(record[0]);
+            ASSERT_EQ(record[1], expected.at(id)) << "ID " << id;
+        }
     }
-    EXPECT_EQ(read, 2 * static_cast<int>(expected.size()));
 }
 
 TEST(MemoConcurrency, TwoProcessesWritingMemosAtOnceKeepEveryMemo) {
     TTempDir dir;
     const std::string path = MakeTable(dir);
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
+    TPipe go;
+    std::vector<std::unique_ptr<TChildProcess>> writers;
     for (char writer : {'A', 'B'}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(start[1]);
-            int status = 0;
-            try {
-                auto table = TDbfTable::Open(path);
-                char go;
-                if (::read(start[0], &go, 1) != 0) ::_exit(3);  // both start when the pipe closes
-                for (const TStep& step : Steps(writer)) {
-                    if (!Write(*table, step)) {
-                        std::fprintf(stderr, "writer %c: the memo of ID %d read back wrong\n", writer,
-                                     step.id);
-                        status = 1;
-                    }
+        writers.push_back(std::make_unique<TChildProcess>([&, writer] {
+            auto table = TDbfTable::Open(path);
+            if (!go.Receive()) return false;  // the two start together
+            bool good = true;
+            for (const TStep& step : Steps(writer)) {
+                if (!Write(*table, step)) {
+                    std::fprintf(stderr, "writer %c: the memo of ID %d read back wrong\n", writer, step.id);
+                    good = false;
                 }
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "writer %c: %s\n", writer, e.what());
-                status = 1;
             }
-            ::_exit(status);
-        }
-        children.push_back(child);
+            return good;
+        }));
     }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (pid_t child : children) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed (see above)";
-    }
+    ASSERT_TRUE(go.Send() && go.Send());
+    for (const auto& writer : writers)
+        EXPECT_TRUE(writer->Wait().ExitedWith(0))
+            << "a writer failed (see above): " << writer->Wait().Describe();
     ExpectEveryMemo(path);
 }
 

@@ -1,14 +1,13 @@
 // Our reader against tables written by an independent library (Debian's python3-dbf), and
 // tables that we write read back by python3-dbfread and by shapelib's dbfdump.
 #include "DbfTable.h"
-#include "TestSupport.h"
+#include "Process.h"
+#include "Python.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
-
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
@@ -19,38 +18,15 @@ const std::string kBeiZhu = "\xB1\xB8\xD7\xA2";              // 备注
 
 // Writes three records (the second deleted) in each kind of table python-dbf makes.
 const char* const kMakeFixtures = R"(
-import dbf, sys
-folder = sys.argv[1]
+import dbf, sys, testsupport
 for kind in ('db3', 'fp', 'vfp'):
-    t = dbf.Table(folder + '/' + kind, 'NAME C(20); LWTM C(60); AMT N(8,2); OK L; DAY D; NOTES M',
-                  dbf_type=kind, codepage='cp936')
-    t.open(dbf.READ_WRITE)
-    t.append(('abc', '中文字', 12.5, True, dbf.Date(2024, 1, 31), '备注 memo 中文字'))
-    t.append(('gone', 'x', 1, False, None, 'deleted'))
-    t.append(('last', '简体', -3.25, None, dbf.Date(1999, 12, 1), 'm' * 700))
-    dbf.delete(t[1])
-    t.close()
+    testsupport.make_table(sys.argv[1] + '/' + kind + '.dbf',
+                           'NAME C(20); LWTM C(60); AMT N(8,2); OK L; DAY D; NOTES M',
+                           [('abc', '中文字', 12.5, True, dbf.Date(2024, 1, 31), '备注 memo 中文字'),
+                            ('gone', 'x', 1, False, None, 'deleted'),
+                            ('last', '简体', -3.25, None, dbf.Date(1999, 12, 1), 'm' * 700)],
+                           dbf_type=kind, codepage='cp936', deleted=[1])
 )";
-
-// Prints each live record as hex of its NAME, LWTM and NOTES bytes, as dbfread reads them.
-const char* const kReadBack = R"(
-import dbfread, sys
-t = dbfread.DBF(sys.argv[1], encoding='latin-1', char_decode_errors='strict')
-for r in t:
-    print(' '.join(v.encode('latin-1').hex() if isinstance(v, str) else repr(v)
-                   for v in (r['NAME'], r['LWTM'], r['NOTES'])), r['AMT'], r['OK'], r['DAY'])
-print('deleted', len(t.deleted))
-)";
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
 
 class PythonInterop : public ::testing::Test {
 protected:
@@ -111,14 +87,12 @@ TEST_F(PythonInterop, WhatWeWriteReadsBackInDbfreadAndDbfdump) {
             EXPECT_EQ(table->AppendRecord(added), 3u);
             table->DeleteRecord(2);
         }
-        const std::string read = RunPython(kReadBack, {path});
-        std::ostringstream expected;
-        expected << Hex("abc") << " " << Hex(kJianTi + kZhongWenZi) << " " << Hex("edited " + kBeiZhu)
-                 << " 99.5 True 2024-01-31\n"
-                 << Hex("added") << " " << Hex(kBeiZhu) << " " << Hex(std::string(1500, 'z') + kJianTi)
-                 << " -7.0 False 2025-06-30\n"
-                 << "deleted 2\n";
-        EXPECT_EQ(read, expected.str());
+        const TPythonRead read = ReadWithPython(path);
+        EXPECT_EQ(read.records,
+                  (std::vector<std::vector<std::string>>{
+                      {"abc", kJianTi + kZhongWenZi, "99.5", "True", "2024-01-31", "edited " + kBeiZhu},
+                      {"added", kBeiZhu, "-7.0", "False", "2025-06-30", std::string(1500, 'z') + kJianTi}}));
+        EXPECT_EQ(read.deleted, 2);
 
         const TProcessResult dump = RunProcess("dbfdump", {"-r", "-m", path});
         ASSERT_EQ(dump.status, 0) << dump.errors;

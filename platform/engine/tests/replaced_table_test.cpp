@@ -4,7 +4,9 @@
 #include "DbfTable.h"
 #include "EngineErrors.h"
 #include "MessageOf.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +14,19 @@
 #include <functional>
 #include <unistd.h>
 
-using namespace enginetest;
+using namespace testsupport;
 using testsupport::messageOf;
 
 namespace {
 
-const std::vector<TFieldLayout> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}, {"NOTES", 'M', 10}};
+const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}, {"NOTES", 'M', 10}};
 
 std::string Table(const std::string& text) {
     return TableBytes(
         kFields, {RecordBytes(kFields, {"1", text, ""}), RecordBytes(kFields, {"2", "second", ""})}, 0x83);
 }
 
-std::string Memo() { return MemoHeader(TMemoFile::TKind::DBase3, 512); }
+std::string Memo() { return MemoHeader(TMemoKind::DBase3, 512); }
 
 // Replaces `path` with `bytes` as a converter does: a new file beside it, renamed over it.
 void ReplaceByRename(const std::string& path, const std::string& bytes) {

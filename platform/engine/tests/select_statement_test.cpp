@@ -2,13 +2,12 @@
 // name inside the alias folder and nowhere else.
 #include "Exception.h"
 #include "SelectStatement.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
@@ -80,7 +79,7 @@ TEST(ResolveTableFile, FindsTheExactNameElseTheOneThatDiffersInCaseOnly) {
     for (const char* name :
          {"paper.dbf", "Mixed.DBF", "a.b.dbf", "my paper.dbf", "twin.dbf", "TWIN.dbf", "select.dbf"})
         WriteFile(dir.File(name), "");
-    ::mkdir(dir.File("sub").c_str(), 0755);
+    dir.Folder("sub");
     WriteFile(dir.File("sub/inner.dbf"), "");
     struct Case {
         std::string name, file;

@@ -2,52 +2,42 @@
 // refused at once, with a message that says what stands there; nothing waits for a writer.
 #include "AliasConfig.h"
 #include "DbfTable.h"
+#include "Environment.h"
 #include "Exception.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "MessageOf.h"
+#include "Process.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
+#include "Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
-// Runs `body` in a child process killed after `seconds`: the message of the Exception it
-// raised, "(no exception)", or "(blocked)" when it was still waiting when killed.
-std::string MessageWithin(unsigned seconds, const std::function<void()>& body) {
-    int out[2];
-    if (::pipe(out) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        ::alarm(seconds);  // SIGALRM ends a child that blocks
-        std::string message = "(no exception)";
-        try {
-            body();
-        } catch (const Exception& e) {
-            message = e.Message();
-        }
-        const ssize_t ignored = ::write(out[1], message.data(), message.size());
-        static_cast<void>(ignored);
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? "(blocked)" : message;
+// Runs `body` in a child process: the message of the Exception it raised, "(no exception)",
+// or "(blocked)" when it was still waiting after kPatience, which a child that waits for a
+// peer of a named pipe would be forever.
+std::string MessageInAChild(const std::function<void()>& body) {
+    TPipe message;
+    TChildProcess child([&] {
+        message.CloseReadEnd();
+        ::alarm(static_cast<unsigned>(kPatience.count() / 1000));  // SIGALRM ends a child that blocks
+        return message.SendText(messageOf(body));
+    });
+    message.CloseWriteEnd();
+    const std::string said = message.ReceiveAll();
+    return child.Wait().signal == SIGALRM ? "(blocked)" : said;
 }
 
-const std::vector<TFieldLayout> kMemoFields = {{"LWTM", 'C', 20}, {"NOTES", 'M', 10}};
+const std::vector<TFieldSpec> kMemoFields = {{"LWTM", 'C', 20}, {"NOTES", 'M', 10}};
 
 TEST(SpecialFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
     TTempDir dir;
@@ -59,29 +49,23 @@ TEST(SpecialFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
     ASSERT_EQ(::mkfifo(dir.File("aliases.ini").c_str(), 0644), 0);
     const std::string fifo = ": is a named pipe (FIFO), not a regular file.";
 
-    EXPECT_EQ(MessageWithin(5, [&] { TDbfTable::Open(dir.File("pipe.dbf")); }), dir.File("pipe.dbf") + fifo);
-    EXPECT_EQ(MessageWithin(5, [&] { TDbfTable::Open(dir.File("pipe.dbf"), TDbfTable::TMode::ReadOnly); }),
+    EXPECT_EQ(MessageInAChild([&] { TDbfTable::Open(dir.File("pipe.dbf")); }), dir.File("pipe.dbf") + fifo);
+    EXPECT_EQ(MessageInAChild([&] { TDbfTable::Open(dir.File("pipe.dbf"), TDbfTable::TMode::ReadOnly); }),
               dir.File("pipe.dbf") + fifo);
-    EXPECT_EQ(MessageWithin(5, [&] { TDbfTable::Open(dir.File("memo.dbf")); }), dir.File("memo.dbt") + fifo);
-    EXPECT_EQ(MessageWithin(5,
-                            [&] {
-                                ::setenv("DBENGINE_CONFIG", dir.File("aliases.ini").c_str(), 1);
-                                AliasFolder("dBASE Files");
-                            }),
+    EXPECT_EQ(MessageInAChild([&] { TDbfTable::Open(dir.File("memo.dbf")); }), dir.File("memo.dbt") + fifo);
+    const TAliasFile aliases(dir.File("aliases.ini"));
+    EXPECT_EQ(MessageInAChild([&] { AliasFolder("dBASE Files"); }),
               "Alias 'dBASE Files': cannot read the alias file " + dir.File("aliases.ini") + fifo);
 }
 
 TEST(SpecialFiles, AFolderIsNamedAsOne) {
     TTempDir dir;
-    ASSERT_EQ(::mkdir(dir.File("folder.dbf").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(dir.File("aliases.ini").c_str(), 0755), 0);
-    EXPECT_EQ(MessageWithin(5, [&] { TDbfTable::Open(dir.File("folder.dbf")); }),
+    dir.Folder("folder.dbf");
+    dir.Folder("aliases.ini");
+    EXPECT_EQ(MessageInAChild([&] { TDbfTable::Open(dir.File("folder.dbf")); }),
               dir.File("folder.dbf") + ": is a folder, not a file.");
-    EXPECT_EQ(MessageWithin(5,
-                            [&] {
-                                ::setenv("DBENGINE_CONFIG", dir.File("aliases.ini").c_str(), 1);
-                                AliasFolder("dBASE Files");
-                            }),
+    const TAliasFile aliases(dir.File("aliases.ini"));
+    EXPECT_EQ(MessageInAChild([&] { AliasFolder("dBASE Files"); }),
               "Alias 'dBASE Files': cannot read the alias file " + dir.File("aliases.ini") +
                   ": is a folder, not a file.");
 }

@@ -8,21 +8,24 @@
 #include "DbfTable.h"
 #include "EngineErrors.h"
 #include "EngineNotices.h"
+#include "Files.h"
 #include "MessageOf.h"
-#include "TestSupport.h"
+#include "Process.h"
+#include "SmallFileSystem.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace committest;
-using namespace enginetest;
+using namespace testsupport;
 using testsupport::messageOf;
 
 namespace {
@@ -82,23 +85,19 @@ TEST(Commit, AStepThatFailsLeavesTheOldSetOrTheWholeNewOne) {
     }
 }
 
-// A child that gives up root for `uid` and runs `body`, exiting with 0 when it returns true.
-template <typename Body>
-int AsUser(uid_t uid, Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+// The message of the Exception that `action` raises in a child that has given up root for
+// the user `uid` (see messageOf), or what went wrong there.
+std::string MessageAsUser(uid_t uid, const std::function<void()>& action) {
+    TPipe message;
+    TChildProcess child([&] {
         SetEngineNoticeHandler([](const AnsiString&) {});
-        bool ok = false;
-        try {
-            ok = ::setgid(uid) == 0 && ::setuid(uid) == 0 && body();
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.Message().c_str());
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) return message.SendText("(cannot become the user)");
+        return message.SendText(messageOf(action));
+    });
+    message.CloseWriteEnd();
+    const std::string said = message.ReceiveAll();
+    const TChildEnd end = child.Wait();
+    return end.ExitedWith(0) ? said : "(the child ended with " + end.Describe() + ")";
 }
 
 // A shared folder (1777) where the table belongs to another user: the memo file and the .cpg
@@ -107,8 +106,7 @@ TEST(Commit, ARenameRefusedInAStickyFolderPutsTheRenamedFilesBack) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
     TTempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    const std::string shared = dir.File("shared");
-    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    const std::string shared = dir.Folder("shared");
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const TSet set = SetIn(shared, "paper");
     WriteSet(set, 1);
@@ -116,21 +114,8 @@ TEST(Commit, ARenameRefusedInAStickyFolderPutsTheRenamedFilesBack) {
     for (const std::string& f : {set.table, set.memo, set.cpg}) ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
     ASSERT_EQ(::chown(set.memo.c_str(), nobody, nobody), 0);
     ASSERT_EQ(::chown(set.cpg.c_str(), nobody, nobody), 0);  // the table stays root's
-    std::string message;
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    EXPECT_EQ(AsUser(nobody,
-                     [&] {
-                         const std::string m =
-                             messageOf([&] { CommitGeneration(set, 2, TScenario::OverExisting); });
-                         return ::write(pipeFds[1], m.data(), m.size()) == static_cast<ssize_t>(m.size());
-                     }),
-              0);
-    ::close(pipeFds[1]);
-    char buffer[512];
-    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-    ::close(pipeFds[0]);
-    message.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::string message =
+        MessageAsUser(nobody, [&] { CommitGeneration(set, 2, TScenario::OverExisting); });
     EXPECT_EQ(
         message,
         set.table +
@@ -243,46 +228,31 @@ TEST(Commit, ADamagedRecordIsRemovedAndTheFilesLeftAsTheyAre) {
     }
 }
 
-// A child committing generation 2 that stops before its hook's call `stopAt` and goes on when
-// the parent writes to `resume`.
-struct TPausedCommit {
-    pid_t pid = -1;
-    int stopped = -1, resume = -1;
-};
-TPausedCommit PauseCommit(const TSet& set, TScenario scenario, int stopAt) {
-    int up[2], down[2];
-    if (::pipe(up) != 0 || ::pipe(down) != 0) std::abort();
-    TPausedCommit paused{::fork(), up[0], down[1]};
-    if (paused.pid == 0) {
-        SetEngineNoticeHandler([](const AnsiString&) {});
-        int call = 0;
-        try {
-            CommitGeneration(set, 2, scenario, [&](TCommitStep, std::size_t) {
-                if (call++ == stopAt) {
-                    char c = 0;
-                    if (::write(up[1], "s", 1) != 1 || ::read(down[0], &c, 1) != 1) ::_exit(3);
-                }
-                return 0;
-            });
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
+// A child committing generation 2 that stops before its hook's call `stopAt` (constructed
+// once it has) and goes on when resumed.
+class TPausedCommit {
+public:
+    TPausedCommit(const TSet& set, TScenario scenario, int stopAt)
+        : child_([&] {
+              SetEngineNoticeHandler([](const AnsiString&) {});
+              int call = 0;
+              CommitGeneration(set, 2, scenario, [&](TCommitStep, std::size_t) {
+                  if (call++ == stopAt && (!stopped_.Send() || !resume_.Receive())) ::_exit(3);
+                  return 0;
+              });
+          }) {
+        if (!stopped_.Receive()) throw std::runtime_error("the commit ended before it got to its stop");
     }
-    ::close(up[1]);
-    ::close(down[0]);
-    char c = 0;
-    if (::read(paused.stopped, &c, 1) != 1) std::abort();
-    return paused;
-}
-int Resume(const TPausedCommit& paused) {
-    if (::write(paused.resume, "r", 1) != 1) return -1;
-    int status = 0;
-    ::waitpid(paused.pid, &status, 0);
-    ::close(paused.stopped);
-    ::close(paused.resume);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+    // Lets it go on; how it ended.
+    TChildEnd Resume() {
+        if (!resume_.Send()) return child_.Kill(SIGKILL);
+        return child_.Wait();
+    }
+
+private:
+    TPipe stopped_, resume_;
+    TChildProcess child_;
+};
 
 // A live commit is never taken over, though it has renamed the memo file and not the table:
 // over an existing table, which it holds, an open is refused after a short wait; a new set is
@@ -296,13 +266,13 @@ TEST(Commit, ALiveCommitIsNeverTakenOver) {
         const std::vector<TKillPoint> steps = CommitSteps(TScenario::OverExisting);
         int memoRenamed = 0;
         while (steps[memoRenamed].step != TCommitStep::Rename) ++memoRenamed;
-        const TPausedCommit paused = PauseCommit(set, TScenario::OverExisting, memoRenamed + 1);
+        TPausedCommit paused(set, TScenario::OverExisting, memoRenamed + 1);
         EXPECT_EQ(messageOf([&] { TDbfTable::Open(set.table); }),
                   set.table + ": another program is replacing the table; try again when it is done");
         EXPECT_NE(ReadFile(set.memo).find("memo g2"), std::string::npos)
             << "the commit's own state, untouched";
         EXPECT_EQ(ReadFile(set.cpg), "g1\n");
-        EXPECT_EQ(Resume(paused), 0);
+        EXPECT_TRUE(paused.Resume().ExitedWith(0));
         const TSeen seen = ReadSet(set);
         EXPECT_TRUE(seen.Whole() && seen.table == 2) << seen.Describe();
     }
@@ -314,10 +284,10 @@ TEST(Commit, ALiveCommitIsNeverTakenOver) {
         int tableRename = 0;
         for (std::size_t i = 0; i < steps.size(); ++i)
             if (steps[i].step == TCommitStep::Rename) tableRename = static_cast<int>(i);
-        const TPausedCommit paused = PauseCommit(set, TScenario::NewSet, tableRename + 1);  // all renamed
+        TPausedCommit paused(set, TScenario::NewSet, tableRename + 1);  // all renamed
         TSeen seen;
         std::thread reader([&] { seen = ReadSet(set); });  // waits for the record to go
-        EXPECT_EQ(Resume(paused), 0);
+        EXPECT_TRUE(paused.Resume().ExitedWith(0));
         reader.join();
         EXPECT_TRUE(seen.Whole() && seen.table == 2) << seen.Describe();
     }
@@ -337,17 +307,11 @@ TEST(Commit, ATakeoverThatCannotBeDoneRefusesTheOpen) {
     TKillPoint point;
     ASSERT_TRUE(KillCommitAt(set, 2, TScenario::OverExisting, memoRenamed + 1, point));
     EXPECT_EQ(
-        AsUser(65534,
-               [&] {
-                   const std::string m =
-                       messageOf([&] { TDbfTable::Open(set.table, TDbfTable::TMode::ReadOnly); });
-                   return m ==
-                          set.table +
-                              ": an interrupted commit of the table's files (.paper.dbf.commit) must be "
-                              "finished before it is opened, which needs the table opened for writing (" +
-                              set.table + ": cannot open for writing: Permission denied)";
-               }),
-        0);
+        MessageAsUser(65534, [&] { TDbfTable::Open(set.table, TDbfTable::TMode::ReadOnly); }),
+        set.table +
+            ": an interrupted commit of the table's files (.paper.dbf.commit) must be finished before it "
+            "is opened, which needs the table opened for writing (" +
+            set.table + ": cannot open for writing: Permission denied)");
     EXPECT_TRUE(TableCommitPending(set.table));
     const TSeen seen = ReadSet(set);
     EXPECT_TRUE(seen.Whole() && seen.table == 2) << seen.Describe();

@@ -3,17 +3,19 @@
 // table that shuts out editors and appenders but not readers.
 #include "DbfTable.h"
 #include "EngineErrors.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
-const std::vector<TFieldLayout> kFields = {{"NAME", 'C', 6}, {"NOTES", 'M', 10}};
+const std::vector<TFieldSpec> kFields = {{"NAME", 'C', 6}, {"NOTES", 'M', 10}};
 
 std::unique_ptr<TDbfTable> FromBytes(const std::string& table, const std::string& memo) {
     return TDbfTable::Open(std::make_unique<TMemoryFile>("paper.dbf", table, false),
@@ -25,16 +27,20 @@ TEST(WholeTable, ReadsRecordsAndRawBytesAsStored) {
     for (int i = 0; i < 300; ++i)
         records.push_back(RecordBytes(kFields, {"r" + std::to_string(i), ""}, i % 5 == 2));
     const std::string bytes = TableBytes(kFields, records, 0x83) + "trailing";
-    auto table = FromBytes(bytes, MemoHeader(TMemoFile::TKind::DBase3, 512));
-    const std::size_t length = table->RecordLength();
+    auto table = FromBytes(bytes, MemoHeader(TMemoKind::DBase3, 512));
+    // A header of 32 bytes, two fields of 32 and the 0x0D; records of 1 + 6 + 10 bytes.
+    const std::size_t length = 17;
+    ASSERT_EQ(table->RecordLength(), length);
 
     EXPECT_EQ(table->FileSize(), bytes.size());
-    EXPECT_EQ(table->RecordOffset(0), table->HeaderLength());
-    EXPECT_EQ(table->RecordOffset(299), table->HeaderLength() + 299 * length);
+    EXPECT_EQ(table->RecordOffset(0), 97u);
+    EXPECT_EQ(table->RecordOffset(299), 97u + 299 * length);
+    EXPECT_EQ(bytes.substr(table->RecordOffset(299), length), records[299]);
     std::string got(120 * length, '?');
     table->ReadRecords(150, 120, got.data());
-    EXPECT_EQ(got, bytes.substr(table->RecordOffset(150), 120 * length));
-    EXPECT_EQ(got.substr(2 * length, length), records[152]) << "deleted records come as stored";
+    for (std::size_t i = 0; i < 120; ++i)
+        ASSERT_EQ(got.substr(i * length, length), records[150 + i])
+            << "record " << 150 + i << ", deleted ones as stored";
 
     std::string tail(64, '\0');
     const std::size_t n = table->ReadBytes(table->RecordOffset(300), tail.data(), tail.size());
@@ -79,7 +85,7 @@ TEST(WholeTable, MemoBlockReadsThePointerAndRefusesABadOne) {
                              {RecordBytes(kFields, {"a", "        12"}), RecordBytes(kFields, {"b", ""}),
                               RecordBytes(kFields, {"c", "      1x2 "})},
                              0x83),
-                  MemoHeader(TMemoFile::TKind::DBase3, 512));
+                  MemoHeader(TMemoKind::DBase3, 512));
     EXPECT_EQ(table->MemoBlock(table->Record(0), 1), 12u);
     EXPECT_EQ(table->MemoBlock(table->Record(1), 1), 0u) << "a blank pointer is no memo";
     try {
@@ -110,7 +116,10 @@ TEST(WholeTable, LocateGivesWhereEachKindOfMemoKeepsItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string memo = MemoHeader(c.kind, c.blockSize) + c.block;
+        const TMemoKind written = c.kind == TMemoFile::TKind::DBase3   ? TMemoKind::DBase3
+                                  : c.kind == TMemoFile::TKind::DBase4 ? TMemoKind::DBase4
+                                                                       : TMemoKind::FoxPro;
+        std::string memo = MemoHeader(written, c.blockSize) + c.block;
         memo.resize(memo.size() + c.blockSize - memo.size() % c.blockSize, '\0');
         TMemoFile file(std::make_unique<TMemoryFile>("paper.memo", memo, false), c.kind);
         const std::uint32_t block = 512 / c.blockSize;
@@ -129,7 +138,7 @@ TEST(WholeTable, LocateGivesWhereEachKindOfMemoKeepsItsText) {
 
 TEST(WholeTable, TheTableLockShutsOutEditsAndAppendsButNotReaders) {
     TTempDir dir;
-    const std::vector<TFieldLayout> fields = {{"LWTM", 'C', 20}};
+    const std::vector<TFieldSpec> fields = {{"LWTM", 'C', 20}};
     const std::string path = dir.File("paper.dbf");
     WriteFile(path, TableBytes(fields, {RecordBytes(fields, {"a"}), RecordBytes(fields, {"b"})}));
 

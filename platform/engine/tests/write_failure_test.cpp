@@ -4,7 +4,10 @@
 // as root, on a real full file system (a small tmpfs).
 #include "DbfTable.h"
 #include "Exception.h"
-#include "TestSupport.h"
+#include "Files.h"
+#include "SmallFileSystem.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace enginetest;
+using namespace testsupport;
 
 namespace {
 
@@ -36,13 +39,7 @@ private:
     std::uint64_t capacity_;
 };
 
-const std::vector<TFieldLayout> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}, {"NOTES", 'M', 10}};
-
-std::string MemoHeader() {
-    std::string h(512, '\0');
-    h[0] = 1;  // dBASE III: the next free block
-    return h;
-}
+const std::vector<TFieldSpec> kFields = {{"ID", 'N', 6}, {"LWTM", 'C', 40}, {"NOTES", 'M', 10}};
 
 TDbfRecord Filled(TDbfTable& table, const std::string& id, const std::string& memo) {
     TDbfRecord r = table.NewRecord();
@@ -55,7 +52,7 @@ TDbfRecord Filled(TDbfTable& table, const std::string& id, const std::string& me
 TEST(WriteFailure, AnAppendRefusedAtAnyByteLeavesBothFilesAsTheyWere) {
     const std::string tableBefore =
         TableBytes(kFields, {RecordBytes(kFields, {"1", "first", "         1"})}, 0x83);
-    std::string memoBefore = MemoHeader() + std::string("old memo\x1A\x1A", 10);
+    std::string memoBefore = MemoHeader(TMemoKind::DBase3, 512) + std::string("old memo\x1A\x1A", 10);
     memoBefore.resize(1024, '\x1A');
     memoBefore[0] = 2;
     const std::string memo(700, 'm');  // two blocks
@@ -104,7 +101,7 @@ TEST(WriteFailure, AnAppendOnAFullFileSystemLeavesTheFileAsItWas) {
     if (!small.Unavailable().empty()) GTEST_SKIP() << small.Unavailable();
     const std::string mountPoint = small.Path();
 
-    const std::vector<TFieldLayout> fields = {{"ID", 'N', 6}, {"LWTM", 'C', 200}};
+    const std::vector<TFieldSpec> fields = {{"ID", 'N', 6}, {"LWTM", 'C', 200}};
     // 39 records of 207 bytes after a header of 97: the file ends 21 bytes before the end
     // of its second page, and an append needs a third.
     std::vector<std::string> records;

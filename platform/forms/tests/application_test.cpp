@@ -1,7 +1,8 @@
 #include "Application.h"
 #include "Button.h"
+#include "EventLoop.h"
 #include "Form.h"
-#include "ModalAnswerer.h"
+#include "ModalAnswers.h"
 
 #include <QTest>
 #include <QTimer>
@@ -49,38 +50,35 @@ TEST_F(Application_, AnExceptionFromAHandlerShowsOneErrorBoxAndTheLoopGoesOn) {
         ++calls;
         if (calls == 1) throw Exception("TableMain: Field 'LWTM' not found.");
     });
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    const ModalBoxes boxes;
     QTest::mouseClick(button->Widget(), Qt::LeftButton);  // returns once the box is answered
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("forms_tests"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("TableMain: Field 'LWTM' not found."));
+    ASSERT_EQ(boxes.Answered().size(), 1u);
+    EXPECT_EQ(boxes.Answered()[0].title, QStringLiteral("forms_tests"));
+    EXPECT_EQ(boxes.Answered()[0].text, QStringLiteral("TableMain: Field 'LWTM' not found."));
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(boxes.size(), 1u);  // the second click raised nothing
+    EXPECT_EQ(boxes.Answered().size(), 1u);  // the second click raised nothing
 }
 
 TEST_F(Application_, OtherThrownObjectsShowTheirTextOrNone) {
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    const ModalBoxes boxes;
     button->SetOnClick([](TObject*) { throw std::runtime_error("out of luck"); });
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
     button->SetOnClick([](TObject*) { throw 42; });
     QTest::mouseClick(button->Widget(), Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("out of luck"));
-    EXPECT_EQ(boxes[1].text, QString());
+    ASSERT_EQ(boxes.Answered().size(), 2u);
+    EXPECT_EQ(boxes.Answered()[0].text, QStringLiteral("out of luck"));
+    EXPECT_EQ(boxes.Answered()[1].text, QString());
 }
 
 TEST_F(Application_, QueuedErrorsAreShownOnceFromTheLoop) {
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    const ModalBoxes boxes;
     Application->QueueException(Exception("DBGrid1: cannot read."));
     Application->QueueException(Exception("DBGrid1: cannot read."));
-    EXPECT_TRUE(boxes.empty());  // not from inside the caller
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 2000));
-    QTest::qWait(20);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Answered().empty());  // not from inside the caller
+    ProcessPostedEvents();
+    ASSERT_EQ(boxes.Answered().size(), 1u) << "the same message twice, shown once";
+    EXPECT_EQ(boxes.Answered()[0].text, QStringLiteral("DBGrid1: cannot read."));
 }
 
 // The main form: Run shows it and dispatches until it is closed; an error on the way is
@@ -95,8 +93,7 @@ TEST(ApplicationRun, RunsUntilTheMainFormIsClosed) {
     button->SetOnClick([&](TObject*) {
         if (++calls == 1) throw Exception("first click fails");
     });
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    const ModalBoxes boxes;
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(main->Widget()->isVisible());
         QTest::mouseClick(button->Widget(), Qt::LeftButton);
@@ -105,8 +102,8 @@ TEST(ApplicationRun, RunsUntilTheMainFormIsClosed) {
     });
     Application->Run();
     EXPECT_EQ(calls, 2);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("first click fails"));
+    ASSERT_EQ(boxes.Answered().size(), 1u);
+    EXPECT_EQ(boxes.Answered()[0].text, QStringLiteral("first click fails"));
     // The run's end destroyed the forms, while Qt runs on.
     EXPECT_EQ(Application->MainForm(), nullptr);
     EXPECT_EQ(Application->ComponentCount(), 0);

@@ -2,10 +2,11 @@
 #include "Button.h"
 #include "CodePageText.h"
 #include "Edit.h"
+#include "EventLoop.h"
 #include "Form.h"
 #include "Graphics.h"
 #include "Label.h"
-#include "ModalAnswerer.h"
+#include "ModalAnswers.h"
 #include "SysCodePage.h"
 
 #include <QFontInfo>
@@ -116,14 +117,13 @@ TEST_F(Controls, EditRefusesACharacterTheCodePageCannotHold) {
     form->Show();
     edit->SetText("ok");
     line->setCursorPosition(2);
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    const ModalBoxes boxes;
     typeText(line, QString::fromUtf16(u"ก"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.Count() == 1; }, 2000));
+    ProcessPostedEvents();  // the error box is queued for the loop
     EXPECT_EQ(line->text(), QStringLiteral("ok"));
     EXPECT_EQ(edit->Text(), "ok");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
+    ASSERT_EQ(boxes.Answered().size(), 1u);
+    EXPECT_EQ(boxes.Answered()[0].text,
               QStringLiteral("Edit1: U+0E01 cannot be written in code page %1; the input was not taken.")
                   .arg(GetACP()));
     QTest::keyClicks(line, QStringLiteral("!"));  // the box is gone and typing goes on
@@ -141,7 +141,7 @@ TEST_F(Controls, TabFollowsTabOrderAndSkipsLabels) {
     EXPECT_EQ(b1->TabOrder(), 1);
     EXPECT_EQ(e1->TabOrder(), 2);
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget(), kPatienceMs));
     b2->SetFocus();
     std::vector<QWidget*> visited{QApplication::focusWidget()};
     for (int i = 0; i < 3; ++i) {
@@ -204,7 +204,7 @@ TEST_F(Controls, FormBoundsAreTheOuterWindowsAndTheCaptionIsShown) {
     form->SetBounds(192, 132, 696, 480);
     form->SetCaption(GetACP() == 936 ? "\xBC\xF2" : "\xC2\xB2");
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), kPatienceMs));
     EXPECT_EQ(form->Widget()->frameGeometry(), QRect(192, 132, 696, 480));
     EXPECT_EQ(form->Widget()->windowTitle(), QString::fromUtf16(GetACP() == 936 ? u"简" : u"簡"));
 }

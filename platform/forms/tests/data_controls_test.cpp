@@ -1,18 +1,18 @@
 #include "DBGrid.h"
 #include "DBNavigator.h"
 #include "DataSource.h"
-#include "DbfTestData.h"
+#include "EventLoop.h"
 #include "Field.h"
 #include "Form.h"
-#include "ModalAnswerer.h"
+#include "ModalAnswers.h"
 #include "Table.h"
+#include "TableFixtures.h"
+#include "TempDir.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,9 +29,9 @@ namespace {
 using Row = std::function<std::vector<std::string>(std::uint32_t)>;
 
 // A dBASE III table of `fields` at `path`; `row(i)` gives record i's values.
-void writeDbf(const std::string& path, const std::vector<dbftestdata::TFieldSpec>& fields,
+void writeDbf(const std::string& path, const std::vector<testsupport::TFieldSpec>& fields,
               std::uint32_t records, const Row& row) {
-    dbftestdata::WriteTable(path, fields, records, [&](std::uint32_t r, dbftestdata::TRecord& record) {
+    testsupport::WriteTable(path, fields, records, [&](std::uint32_t r, testsupport::TRecord& record) {
         const std::vector<std::string> values = row(r);
         for (std::size_t i = 0; i < fields.size(); ++i) record.Set(i, values.at(i));
     });
@@ -40,8 +40,7 @@ void writeDbf(const std::string& path, const std::vector<dbftestdata::TFieldSpec
 class DataControls : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        path = QFile::encodeName(folder.filePath(QStringLiteral("paper.dbf"))).toStdString();
+        path = folder.File("paper.dbf");
         writeTable(3, [](std::uint32_t r) {
             const std::string number = std::to_string(r + 1);
             return std::vector<std::string>{std::string("N").append(number),
@@ -64,7 +63,7 @@ protected:
         navigator->SetBounds(96, 336, 240, 25);
         navigator->SetDataSource(source);
         form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget(), kPatienceMs));
     }
 
     void writeTable(std::uint32_t records, const Row& row) {
@@ -93,7 +92,7 @@ protected:
     }
     QString marker(int row) const { return grid->View()->model()->headerData(row, Qt::Vertical).toString(); }
 
-    QTemporaryDir folder;
+    testsupport::TTempDir folder;
     std::string path;
     std::unique_ptr<TForm> form;
     TTable* table = nullptr;
@@ -166,19 +165,18 @@ TEST_F(DataControls, GridDrawsCellsAndTitlesInTheirFonts) {
 TEST_F(DataControls, DeleteAsksFirst) {
     open();
     press(TNavigateBtn::nbNext);
-    std::vector<SeenBox> boxes;
     {
-        ModalAnswerer answerer(RecordAndPress(boxes, QMessageBox::Cancel));
+        ModalBoxes boxes(QMessageBox::Cancel);
         press(TNavigateBtn::nbDelete);
+        ASSERT_EQ(boxes.Answered().size(), 1u);
+        EXPECT_EQ(boxes.Answered()[0].text, QStringLiteral("Delete record?"));
     }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Delete record?"));
     EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N2");  // still there
     {
-        ModalAnswerer answerer(RecordAndPress(boxes, QMessageBox::Ok));
+        ModalBoxes boxes(QMessageBox::Ok);
         press(TNavigateBtn::nbDelete);
+        ASSERT_EQ(boxes.Answered().size(), 1u);
     }
-    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N3");
     table->First();
     std::vector<AnsiString> names;
@@ -220,11 +218,11 @@ TEST_F(DataControls, ACellEditedInPlaceIsPosted) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("text 2"));
     editor->setText(QStringLiteral("changed"));
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    const ModalBoxes boxes;
     QTest::keyClick(editor, Qt::Key_Return);  // the delegate commits from the loop
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->FieldByName("LWTM")->AsString() == "changed"; }, 2000));
-    EXPECT_TRUE(boxes.empty());
+    ProcessPostedEvents();
+    EXPECT_EQ(table->FieldByName("LWTM")->AsString(), "changed");
+    EXPECT_TRUE(boxes.Answered().empty());
 
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(table->RecNo(), 2);
@@ -262,7 +260,7 @@ TEST_F(DataControls, ACellEditedWhileTheNavigatorEditsWaitsForPost) {
 
 TEST_F(DataControls, BothFollowTheDataSourceWhenItsDataSetChangesOrGoes) {
     open();
-    const std::string other = QFile::encodeName(folder.filePath(QStringLiteral("other.dbf"))).toStdString();
+    const std::string other = folder.File("other.dbf");
     writeDbf(other, {{"ONLY", 'C', 4}}, 1, [](std::uint32_t) { return std::vector<std::string>{"x"}; });
     auto* second = new TTable(form.get());
     second->SetTableName(other);
@@ -285,12 +283,12 @@ TEST_F(DataControls, BothFollowTheDataSourceWhenItsDataSetChangesOrGoes) {
 
 TEST_F(DataControls, AFailedEditIsShownAndCancelled) {
     open();
-    std::vector<SeenBox> boxes;
-    ModalAnswerer answerer(RecordAndPress(boxes));
+    const ModalBoxes boxes;
     QAbstractItemModel* model = grid->View()->model();
     EXPECT_FALSE(model->setData(model->index(0, 0), QStringLiteral("far too long for NAME")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == 1; }, 2000));
-    EXPECT_EQ(boxes[0].text,
+    ProcessPostedEvents();  // the error box is queued for the loop
+    ASSERT_EQ(boxes.Answered().size(), 1u);
+    EXPECT_EQ(boxes.Answered()[0].text,
               QStringLiteral("TableMain: Field 'NAME': the value is 21 bytes, the field holds 8."));
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(table->FieldByName("NAME")->AsString(), "N1");

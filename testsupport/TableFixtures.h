@@ -1,8 +1,11 @@
-// dBASE III tables for tests and benchmarks, described by their fields and a filler that
-// writes each record. WriteTable streams the records to the file, so a table of millions of
-// records never stands in memory; a table at the path is either whole or not there. The
-// bytes of a record are what the filler puts in (GB2312 text in our tables), never decoded.
-// Functions and types here keep no state between calls; use them from any thread.
+// dBASE tables for tests and benchmarks, written from their description and never through
+// the engine, so that the engine's reader is checked against bytes it did not make: a table
+// described by its fields and a filler that writes each record (WriteTable streams the
+// records to the file, so a table of millions of records never stands in memory; a table at
+// the path is either whole or not there), or given record by record, and the header of an
+// empty memo file. The bytes of a record are what the caller puts in (GB2312 text in our
+// tables), never decoded. Functions and types here keep no state between calls; use them from
+// any thread.
 #pragma once
 
 #include "AnsiString.h"
@@ -14,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dbftestdata {
+namespace testsupport {
 
 // One field descriptor: name (at most 10 bytes are kept), dBASE type letter, width in bytes
 // (one byte in the header; the record length counts it whole), decimal places.
@@ -76,9 +79,33 @@ void WriteTable(const std::string& path, const std::vector<TFieldSpec>& fields, 
 std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t records,
                        const TRecordFiller& fill, const THeaderInfo& info = {});
 
+// Record bytes from field values: the flag (' ' or '*') and each value padded with blanks
+// to its field's width.
+std::string RecordBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& values,
+                        bool deleted = false);
+
+// The bytes of a table of the records `records` as given: a header for `fields` (version
+// byte `version`, language driver `languageDriver`), then each record (its deletion flag
+// and fields, padded with blanks or cut to the record length), then the end-of-file mark.
+std::string TableBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& records,
+                       std::uint8_t version = 0x03, std::uint8_t languageDriver = 0x4D);
+
+// Where record `index` lies in the table whose first bytes are `header`: from the header's
+// length (bytes 8 and 9) on, a record length (bytes 10 and 11) a record.
+struct TByteRange {
+    std::uint64_t offset, length;
+};
+TByteRange RecordRange(std::string_view header, std::uint32_t index);
+
+// The kinds of memo file, and the 512-byte header of an empty one of `kind` with blocks of
+// `blockSize` bytes: dBASE III (.dbt, blocks of 512, the next free block first), dBASE IV
+// (.dbt, the block size at byte 20), FoxPro (.fpt, big-endian, the block size at byte 6).
+enum class TMemoKind { DBase3, DBase4, FoxPro };
+std::string MemoHeader(TMemoKind kind, std::uint32_t blockSize);
+
 // Appends `pairs` random GB2312 hanzi code pairs to `text`: a lead byte from the first `rows`
 // hanzi rows (from B0: 40 rows are level 1, B0..D7; 72 reach F7), then a trail byte
 // A1..FE, each drawn from `random` in that order, so that a seed gives the same text.
 void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows);
 
-}  // namespace dbftestdata
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "DbfTestData.h"
+#include "TableFixtures.h"
 
 #include "Exception.h"
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-namespace dbftestdata {
+namespace testsupport {
 
 namespace {
 
@@ -124,6 +124,51 @@ std::string TableBytes(const std::vector<TFieldSpec>& fields, std::uint32_t reco
     return bytes;
 }
 
+std::string RecordBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& values,
+                        bool deleted) {
+    TRecord record(fields);
+    record.SetDeleted(deleted);
+    for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) record.Set(i, values[i]);
+    return record.Bytes();
+}
+
+std::string TableBytes(const std::vector<TFieldSpec>& fields, const std::vector<std::string>& records,
+                       std::uint8_t version, std::uint8_t languageDriver) {
+    const std::size_t recordLength = static_cast<std::size_t>(RecordLength(fields));
+    std::string out = HeaderBytes(fields, static_cast<std::uint32_t>(records.size()),
+                                  {.version = version, .year = 2024, .languageDriver = languageDriver});
+    for (std::string r : records) {
+        r.resize(recordLength, ' ');
+        out += r;
+    }
+    out += '\x1A';
+    return out;
+}
+
+TByteRange RecordRange(std::string_view header, std::uint32_t index) {
+    const auto byte = [&](std::size_t at) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(header.at(at)));
+    };
+    const std::uint64_t headerLength = byte(8) | byte(9) << 8, recordLength = byte(10) | byte(11) << 8;
+    return {headerLength + index * recordLength, recordLength};
+}
+
+std::string MemoHeader(TMemoKind kind, std::uint32_t blockSize) {
+    std::string h(512, '\0');
+    if (kind == TMemoKind::FoxPro) {
+        h[3] = static_cast<char>(512 / blockSize);
+        h[6] = static_cast<char>(blockSize >> 8);
+        h[7] = static_cast<char>(blockSize & 0xFF);
+    } else {
+        h[0] = 1;
+        if (kind == TMemoKind::DBase4) {
+            h[20] = static_cast<char>(blockSize & 0xFF);
+            h[21] = static_cast<char>(blockSize >> 8);
+        }
+    }
+    return h;
+}
+
 void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows) {
     for (int k = 0; k < pairs; ++k) {
         text += static_cast<char>(0xB0 + random() % static_cast<unsigned>(rows));
@@ -131,4 +176,4 @@ void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows) {
     }
 }
 
-}  // namespace dbftestdata
+}  // namespace testsupport

@@ -1,9 +1,10 @@
-// The test-data writer's tables, read back by the engine: header, fields, records, deleted
-// flags and file size; records filled by field; failure on a folder that is not there.
+// The table fixtures, read back by the engine: header, fields, records, deleted flags and file
+// size, from a filler and record by record; records filled by field; where a record lies;
+// failure on a folder that is not there.
 #include "DbfTable.h"
-#include "DbfTestData.h"
 #include "Exception.h"
 #include "Files.h"
+#include "TableFixtures.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-using namespace dbftestdata;
+using namespace testsupport;
 
 const std::vector<TFieldSpec> kFields = {
     {"ID", 'N', 6}, {"LWTM", 'C', 20}, {"AMT", 'N', 8, 2}, {"DAY", 'D', 8}};
@@ -26,28 +27,30 @@ void Fill(std::uint32_t i, TRecord& record) {
     record.Set(3, "20261222");
 }
 
-class DbfTestData : public testing::Test {
+class TableFixtures : public testing::Test {
 protected:
     std::string File(const std::string& name) const { return folder_.File(name); }
 
     testsupport::TTempDir folder_;
 };
 
-using testsupport::ReadFile;
-
-TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites) {
+TEST_F(TableFixtures, TheEngineReadsWhatWriteTableWrites) {
     const std::string path = File("t.dbf");
     const THeaderInfo info{.year = 2024, .month = 12, .day = 22, .languageDriver = 0x4D};
     WriteTable(path, kFields, 5, Fill, info);
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-    EXPECT_EQ(std::filesystem::file_size(path), TableFileSize(kFields, 5));
+    // A header of 32 bytes, 32 a field and the 0x0D after them, records of 1 + 6 + 20 + 8 + 8
+    // bytes, the end mark.
+    EXPECT_EQ(std::filesystem::file_size(path), 161u + 5 * 43 + 1);
+    EXPECT_EQ(TableFileSize(kFields, 5), 161u + 5 * 43 + 1);
     EXPECT_EQ(ReadFile(path), TableBytes(kFields, 5, Fill, info));
 
     auto table = TDbfTable::Open(path);
     EXPECT_EQ(table->Version(), 0x03);
     EXPECT_EQ(table->LanguageDriver(), 0x4D);
     EXPECT_EQ(table->RecordCount(), 5u);
-    EXPECT_EQ(table->RecordLength(), RecordLength(kFields));
+    EXPECT_EQ(table->RecordLength(), 43);
+    EXPECT_EQ(RecordLength(kFields), 43);
     ASSERT_EQ(table->Fields().size(), kFields.size());
     for (std::size_t f = 0; f < kFields.size(); ++f) {
         EXPECT_EQ(table->Fields()[f].name, kFields[f].name);
@@ -69,7 +72,36 @@ TEST_F(DbfTestData, TheEngineReadsWhatWriteTableWrites) {
     EXPECT_EQ(bytes.back(), '\x1A');
 }
 
-TEST_F(DbfTestData, SetPadsOrCutsToTheFieldWidth) {
+// Records given one by one, padded or cut to the record length, the deleted one flagged;
+// RecordRange finds each where the engine reads it.
+TEST_F(TableFixtures, TheEngineReadsATableGivenRecordByRecord) {
+    const std::vector<TFieldSpec> fields = {{"ID", 'N', 4}, {"LWTM", 'C', 10}};
+    const std::string bytes =
+        TableBytes(fields,
+                   {RecordBytes(fields, {"1", "one"}), RecordBytes(fields, {"2", "two"}, true),
+                    " 3   three and more than fits", " 4"},
+                   0x83, 0x7A);
+    const std::string path = File("records.dbf");
+    WriteFile(path, bytes);
+    auto table = TDbfTable::Open(path, TDbfTable::TMode::ReadOnly);
+    EXPECT_EQ(table->Version(), 0x83);
+    EXPECT_EQ(table->LanguageDriver(), 0x7A);
+    ASSERT_EQ(table->RecordCount(), 4u);
+    const char* const lwtm[] = {"one", "two", "three and", ""};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table->FieldText(table->Record(i), 0), std::to_string(i + 1));
+        EXPECT_EQ(table->FieldText(table->Record(i), 1), lwtm[i]);
+        EXPECT_EQ(table->IsDeleted(i), i == 1);
+        const TByteRange range = RecordRange(bytes, i);
+        EXPECT_EQ(range.offset, 32u + 2 * 32 + 1 + i * 15);
+        EXPECT_EQ(range.length, 15u);
+        EXPECT_EQ(bytes.substr(range.offset, range.length), table->Record(i));
+    }
+    EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+TEST_F(TableFixtures, SetPadsOrCutsToTheFieldWidth) {
     struct Case {
         bool right;
         std::string value, field;
@@ -92,7 +124,7 @@ TEST_F(DbfTestData, SetPadsOrCutsToTheFieldWidth) {
     }
 }
 
-TEST_F(DbfTestData, WriteTableNamesTheFileItCannotWrite) {
+TEST_F(TableFixtures, WriteTableNamesTheFileItCannotWrite) {
     const std::string path = File("missing/t.dbf");
     try {
         WriteTable(path, kFields, 1, Fill);

@@ -1,22 +1,38 @@
 """Driving the real gbbig5 on an X server as a person would, through the X server's test
-extension (mouse clicks and key presses): finding its windows by title, giving them the input
-focus (the X server needs no window manager), clicking, typing, closing. Shared by the scripts
-that drive the program under Xvfb. Needs Debian's python3-xlib.
+extension (mouse clicks and key presses): finding its windows by title, waiting until they are
+painted, giving them the input focus (the X server needs no window manager), clicking, typing,
+closing. The X server hands the program the events in the order they are made, so nothing
+waits between them; every wait is for something the program does (a window that opens, is
+painted or goes, a lock it takes). Shared by the scripts that drive the program under Xvfb and
+the package's test. Needs Debian's python3-xlib.
 """
 import os
-import time
 
 from Xlib import X, XK
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
+from testsupport import lock_held, wait_until
+
 # Button centres in the window, from the stored layout (left, top, width, height).
 OPEN_BUTTON = (39 + 98 // 2, 26 + 27 // 2)
 TABLE_BUTTON = (352 + 75 // 2, 24 + 25 // 2)
 
+# The byte of a table file on which every program on the engine holding the table open holds
+# its shared lock (platform/engine/TableOpenLock.h).
+TABLE_OPEN_LOCK = 1 << 62
+
 
 class Failed(Exception):
     """A step of the drive did not do what it should."""
+
+
+def wait_for(what, predicate):
+    """Waits until `predicate` gives a true value and returns that; Failed when it never does."""
+    try:
+        return wait_until(predicate, what)
+    except AssertionError as e:
+        raise Failed(str(e))
 
 
 def title(d, window):
@@ -45,21 +61,31 @@ def top_windows(d):
     return found
 
 
-def wait_for(what, predicate, seconds=10):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failed("timed out waiting for " + what)
-
-
 def window_titled(d, wanted):
     for w, t in top_windows(d):
         if t == wanted:
             return w
     return None
+
+
+def is_painted(window):
+    """Whether the window shows something drawn: on Xvfb's black root an unpainted window keeps
+    the black behind it, a painted one has its face colour and the controls' edges and text."""
+    try:
+        geometry = window.get_geometry()
+        image = window.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xFFFFFFFF)
+    except Exception:  # the window went away while we looked
+        return False
+    data = image.data
+    pixels = [data[i : i + 4] for i in range(0, len(data), 4 * 7)]  # every seventh pixel is enough
+    black = sum(1 for p in pixels if p[:3] == b"\0\0\0")
+    return len(set(pixels)) >= 3 and black < len(pixels) // 2
+
+
+def painted(d, window, what):
+    """Waits until `window` is painted: the program is drawing it and takes its input."""
+    wait_for(what + " to be painted", lambda: is_painted(window))
+    return window
 
 
 def focus(d, window):
@@ -70,8 +96,6 @@ def focus(d, window):
 def click(d, window, x, y):
     origin = window.translate_coords(d.screen().root, 0, 0)
     xtest.fake_input(d, X.MotionNotify, x=-origin.x + x, y=-origin.y + y)
-    d.sync()
-    time.sleep(0.05)
     xtest.fake_input(d, X.ButtonPress, 1)
     xtest.fake_input(d, X.ButtonRelease, 1)
     d.sync()
@@ -94,16 +118,15 @@ def press_key(d, keysym_name):
     if shift:
         xtest.fake_input(d, X.KeyRelease, shift_code)
     d.sync()
-    time.sleep(0.02)
 
 
-def type_text(d, text, pause):
+def type_text(d, text):
     for c in text:
         press_key(d, KEYSYMS.get(c, c))
-        time.sleep(pause)
 
 
 def close(d, window):
+    """Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
     protocols = d.intern_atom("WM_PROTOCOLS")
     delete = d.intern_atom("WM_DELETE_WINDOW")
     message = event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
@@ -111,42 +134,52 @@ def close(d, window):
     d.sync()
 
 
+def new_windows(d, before):
+    """The top-level windows that were not there before, with their titles."""
+    return [(w, t) for w, t in top_windows(d) if w.id not in before]
+
+
 def new_window(d, before, what):
-    """A top-level window that was not there before (a dialog that opened)."""
-    def find():
-        for w, t in top_windows(d):
-            if w.id not in before:
-                return w
-        return None
-    return wait_for(what, find)
+    """A top-level window that was not there before (a dialog that opened), once painted."""
+    window = wait_for(what, lambda: next((w for w, _ in new_windows(d, before)), None))
+    return painted(d, window, what)
+
+
+def gone(d, window, what):
+    """Waits until `window` is no longer shown."""
+    wait_for(what, lambda: window.id not in {w.id for w, _ in top_windows(d)})
 
 
 def choose_file(d, main, path, what):
     """Presses "Open DBF file", types `path` into the dialog's file name box and presses Return
-    once: the dialog must close and the window's title become the file's base name."""
+    once: the dialog must close and the window's title become the file's base name. That
+    title is what says the program has done with the choice (it may take input meanwhile,
+    from inside the dialog's loop): the file must have another base name than the one shown."""
     base = os.path.splitext(os.path.basename(path))[0]
+    if title(d, main) == base:
+        raise Failed("choose a file of another name than the one the title shows (%s)" % base)
     focus(d, main)
     before = {w.id for w, _ in top_windows(d)}
     click(d, main, *OPEN_BUTTON)
     dialog = new_window(d, before, "the file dialog")
-    time.sleep(0.5)  # it lists its folder
     focus(d, dialog)
     # The file name box has the focus when the dialog opens, and what it proposes (the file
     # chosen last) is selected there: typing replaces it, as a person types.
-    type_text(d, path, 0.05)
-    time.sleep(0.3)
+    type_text(d, path)
     press_key(d, "Return")
-    wait_for("the file dialog to close after one Return (%s)" % what,
-             lambda: dialog.id not in {w.id for w, _ in top_windows(d)}, 5)
+    gone(d, dialog, "the file dialog to close after one Return (%s)" % what)
     wait_for("the title %r" % base, lambda: title(d, main) == base)
 
 
-def open_table(d, main):
-    """Presses "Table": the table must open without a window of its own (an error box)."""
+def open_table(d, main, table):
+    """Presses "Table": the table must open (the program then holds its open lock) without a
+    window of its own (an error box)."""
     focus(d, main)
     before = {w.id for w, _ in top_windows(d)}
     click(d, main, *TABLE_BUTTON)
-    time.sleep(0.5)
-    opened = [t for w, t in top_windows(d) if w.id not in before]
+    wait_for("the table %s to open, or a window" % table,
+             lambda: new_windows(d, before) or lock_held(table, TABLE_OPEN_LOCK))
+    opened = [t for _, t in new_windows(d, before)]
     if opened:
         raise Failed("Table opened a window: %r" % opened)
+
