@@ -10,18 +10,6 @@ bench=$top/build/bin/commit_kill_bench
 runs=${1:-1000}
 [ -x "$bench" ] || { echo "commit_kill_loop.sh: build first (tools/test)" >&2; exit 2; }
 
-echo "== idle: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-status=0
-"$bench" "$runs" 1 || status=1
-
-spinners=()
-stop() { for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done; }
-trap stop EXIT
-for _ in $(seq "$(nproc)"); do
-  (while :; do :; done) &
-  spinners+=($!)
-done
-echo "== loaded: $(nproc) spinning shells"
-"$bench" "$runs" 7 || status=1
-echo "== load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
-exit $status
+kills() { "$bench" "$runs" "$1"; }
+. "$top/bench/idle_then_loaded.sh"
+idle_then_loaded kills 1 7

@@ -14,18 +14,5 @@ seed=${2:-1}
 [ -x "$bin/cvconv" ] && [ -x "$bin/cvconv_probe" ] || { echo "cvconv_commit_kill_loop.sh: build first (tools/test)" >&2; exit 2; }
 loop() { /usr/bin/python3 "$top/cli/tests/table_commit_test.py" "$bin/cvconv" "$bin/cvconv_probe" --loop "$runs" "$1"; }
 
-echo "== idle: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
-status=0
-loop "$seed" || status=1
-
-spinners=()
-stop() { for pid in "${spinners[@]}"; do kill "$pid" 2>/dev/null || true; done; }
-trap stop EXIT
-for _ in $(seq "$(nproc)"); do
-  (while :; do :; done) &
-  spinners+=($!)
-done
-echo "== loaded: $(nproc) spinning shells"
-loop "$((seed + 100))" || status=1
-echo "== load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
-exit $status
+. "$top/bench/idle_then_loaded.sh"
+idle_then_loaded loop "$seed" "$((seed + 100))"

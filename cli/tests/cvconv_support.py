@@ -15,7 +15,7 @@ import unittest
 # What every folder's Python tests share: dBASE fixtures written by python3-dbf, waits on a
 # condition.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testsupport", "python"))
-from testsupport import make_table, wait_until  # noqa: E402,F401
+from testsupport import make_table, read_file, wait_until, write_file  # noqa: E402,F401
 
 CVCONV = None
 PROBE = None

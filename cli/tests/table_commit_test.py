@@ -30,21 +30,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import make_table, probe_environment  # noqa: E402
+from cvconv_support import (  # noqa: E402
+    make_table, probe_environment, read_file as read, write_file as write)
 
 GB = "gb2big5"
 EXTENSIONS = (".dbf", ".dbt", ".cpg")
 SCENARIOS = ("-o over an existing set", "--in-place")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def files_of(folder, name):

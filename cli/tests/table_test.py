@@ -22,7 +22,8 @@ import dbfread
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import Workdir, make_table, signal_stopped  # noqa: E402
+from cvconv_support import (  # noqa: E402
+    Workdir, make_table, signal_stopped, read_file as read, write_file as write)
 
 CVCONV = None
 GB, BIG5 = "gb2big5", "big52gb"
@@ -39,16 +40,6 @@ def text_convert(direction, texts, options=()):
     r = run([direction, *options], input=b"\n".join(texts))
     assert r.returncode == 0, r.stderr
     return r.stdout.split(b"\n")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def fields_of(table):

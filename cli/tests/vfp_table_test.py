@@ -14,7 +14,8 @@ import dbfread
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cvconv_support  # noqa: E402
-from cvconv_support import Workdir, make_table  # noqa: E402
+from cvconv_support import (  # noqa: E402
+    Workdir, make_table, read_file as read, write_file as write)
 
 GB, BIG5 = "gb2big5", "big52gb"
 SYSTEM, BINARY = 0x01, 0x04
@@ -24,16 +25,6 @@ BACKLINK = 263  # bytes after the field list's end mark
 
 def run(args, input=b""):
     return cvconv_support.run(args, input)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def descriptors(table):

@@ -32,6 +32,18 @@ import time
 PATIENCE = 60.0
 
 
+def read_file(path):
+    """The bytes of the file at `path`."""
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_file(path, data):
+    """Writes `data` as the whole file at `path`."""
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def make_table(path, fields, rows, dbf_type="db3", codepage=None, deleted=()):
     """Writes the table `path` with python3-dbf: `fields` ("NAME C(20); AMT N(8,2); NOTES M"),
     text in `codepage` ("cp936"; none: python3-dbf's own), the records `rows` (tuples of
