@@ -114,7 +114,7 @@ std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction directio
 
 }  // namespace
 
-void RunTableMode(const Options& options, const TableJob& job) {
+void RunTableMode(const Options& options, const PairConversion& pairs, const TableJob& job) {
     const AnsiString& input = job.table;
     const auto table = TDbfTable::Open(input, TDbfTable::TMode::ReadOnly);
     const ChosenFields chosen = ChooseFields(*table, job.fields);
@@ -128,12 +128,12 @@ void RunTableMode(const Options& options, const TableJob& job) {
     } catch (const ERecordLocked& e) {
         throw Exception(input + ": " + e.Message());
     }
-    if (!options.force) RefuseForeignTable(*table, chosen, options.direction);
+    if (!options.force) RefuseForeignTable(*table, chosen, pairs.direction);
     WarnOfVarcharFields(*table);
 
-    const std::uint8_t driver = OutputLanguageDriver(*table, options.direction);
+    const std::uint8_t driver = OutputLanguageDriver(*table, pairs.direction);
     std::optional<std::string> cpgText;
-    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, options.direction);
+    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, pairs.direction);
     for (const AnsiString& index : FindIndexFiles(input))
         Warn(index + ": index files are not converted; rebuild the table's indexes before using them");
 
@@ -144,7 +144,7 @@ void RunTableMode(const Options& options, const TableJob& job) {
     Output tableOut(out.table);
     if (cpgOut) cpgOut->Write(cpgText->data(), cpgText->size());
 
-    const auto converter = MakeConverter(options);
+    const auto converter = MakeConverter(pairs);
     std::atomic<std::uint64_t> done{0};
     TableAccount account;
     {
@@ -161,7 +161,7 @@ void RunTableMode(const Options& options, const TableJob& job) {
                                      .memoOut = memoOut ? &*memoOut : nullptr,
                                      .done = done});
     }
-    const AccountText text(options.direction);
+    const AccountText text(pairs.direction);
     if (const Placed* stop = account.account.StopsAt())
         throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, *stop)));
 

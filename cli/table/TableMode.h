@@ -9,10 +9,9 @@
 
 #include "options/Options.h"
 
-// Runs table mode: `job` with the shared `options`. Raises UsageError for a command line that
-// does not fit the table (a field that is no character or memo field of it, an output that
-// is the input), Exception for a table that cannot be read, is damaged or is being edited,
-// for any file that cannot be written, and under --strict at the first finding in table
-// order, with nothing written; prints warnings and, unless job.quiet without --report, the
-// summary on standard error.
-void RunTableMode(const Options& options, const TableJob& job);
+// Runs table mode: `job` converted by `pairs`, with the shared `options`. Raises UsageError for a command
+// line that does not fit the table (a field that is no character or memo field of it, an output that is the
+// input), Exception for a table that cannot be read, is damaged or is being edited, for any file that cannot
+// be written, and under --strict at the first finding in table order, with nothing written; prints warnings
+// and, unless job.quiet without --report, the summary on standard error.
+void RunTableMode(const Options& options, const PairConversion& pairs, const TableJob& job);
