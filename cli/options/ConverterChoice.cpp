@@ -2,7 +2,7 @@
 
 #include "PhraseConverter.h"
 
-std::unique_ptr<cvconvert::Converter> MakeConverter(const Options& options) {
-    if (options.phrases) return cvconvert::MakePhraseConverter(options.direction);
-    return cvconvert::MakeCharacterConverter(cvscan::CodePageOf(options.direction));
+std::unique_ptr<cvconvert::Converter> MakeConverter(const PairConversion& pairs) {
+    if (pairs.phrases) return cvconvert::MakePhraseConverter(pairs.direction);
+    return cvconvert::MakeCharacterConverter(cvscan::CodePageOf(pairs.direction));
 }

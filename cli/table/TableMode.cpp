@@ -64,7 +64,7 @@ std::unique_ptr<TDbfTable> OpenInput(const TableJob& job, const Options& options
 
 }  // namespace
 
-void RunTableMode(const Options& options, const TableJob& job) {
+void RunTableMode(const Options& options, const PairConversion& pairs, const TableJob& job) {
     const auto table = OpenInput(job, options);
     const AnsiString& input = table->Name();
     const ChosenFields chosen = ChooseFields(*table, job.fields);
@@ -82,15 +82,15 @@ void RunTableMode(const Options& options, const TableJob& job) {
     } catch (const ERecordLocked& e) {
         throw Exception(input + ": " + e.Message());
     }
-    if (!options.force) RefuseForeignTable(*table, chosen, options.direction);
+    if (!options.force) RefuseForeignTable(*table, chosen, pairs.direction);
     WarnOfVarcharFields(*table);
 
     const TableMarks marks{table->LanguageDriver(), in.cpg,
                            in.cpg ? std::optional<std::string>(ReadWholeFile(*in.cpg)) : std::nullopt};
-    if (!options.force) RefuseConvertedAlready(input, marks, options.direction);
-    const std::uint8_t driver = OutputLanguageDriver(*table, options.direction);
+    if (!options.force) RefuseConvertedAlready(input, marks, pairs.direction);
+    const std::uint8_t driver = OutputLanguageDriver(*table, pairs.direction);
     std::optional<std::string> cpgText;
-    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, *marks.cpgText, options.direction);
+    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, *marks.cpgText, pairs.direction);
     for (const AnsiString& index : FindIndexFiles(input))
         Warn(index + ": index files are not converted; rebuild the table's indexes before using them");
 
@@ -102,7 +102,7 @@ void RunTableMode(const Options& options, const TableJob& job) {
     TableOutputs outputs(std::move(commit), out);
     if (Output* cpg = outputs.CodePage()) cpg->Write(cpgText->data(), cpgText->size());
 
-    const auto converter = MakeConverter(options);
+    const auto converter = MakeConverter(pairs);
     std::atomic<std::uint64_t> done{0};
     TableAccount account;
     {
@@ -119,9 +119,9 @@ void RunTableMode(const Options& options, const TableJob& job) {
                                      .memoOut = outputs.Memo(),
                                      .done = done});
     }
-    const AccountText text(options.direction);
+    const AccountText text(pairs.direction);
     const std::vector<std::string> names =
-        ShownFieldNames(*table, MarkedWith(marks).value_or(SourceCodePage(options.direction)));
+        ShownFieldNames(*table, MarkedWith(marks).value_or(SourceCodePage(pairs.direction)));
     if (const Placed* stop = account.account.StopsAt())
         throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, names, *stop)));
 

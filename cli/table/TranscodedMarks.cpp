@@ -40,19 +40,3 @@ std::string CodePageFileFor(TextCode to) {
     if (to == TextCode::Utf8) return "UTF-8";
     return IsLegacyGb(to) ? "936" : "950";
 }
-
-const char* TextCodeName(TextCode code) {
-    switch (code) {
-        case TextCode::Utf8:
-            return "UTF-8";
-        case TextCode::Gb2312:
-            return "GB2312";
-        case TextCode::Gbk:
-            return "GBK";
-        case TextCode::Big5:
-            return "Big5";
-        case TextCode::Cp950:
-            return "CP950";
-    }
-    return "?";
-}

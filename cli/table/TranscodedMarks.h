@@ -29,6 +29,3 @@ std::uint8_t LanguageDriverFor(cvconvert::TextCode to, std::uint8_t input);
 
 // The text of the .cpg file of a table written in `to`: "UTF-8", "936" or "950".
 std::string CodePageFileFor(cvconvert::TextCode to);
-
-// The code set's name in messages: "UTF-8", "GBK", "GB2312", "Big5", "CP950".
-const char* TextCodeName(cvconvert::TextCode code);

@@ -34,7 +34,7 @@ constexpr unsigned kMostThreads = 8;  // past this the disk, not the conversion,
 bool IsGb(TextCode code) { return code == TextCode::Gbk || code == TextCode::Gb2312; }
 
 // The code set that the table's text is read in: -f, else what its marks name.
-TextCode InputCode(const TableTranscode& how, const TDbfTable& table, const TableMarks& marks) {
+TextCode InputCode(const Transcoding& how, const TDbfTable& table, const TableMarks& marks) {
     if (how.from) return *how.from;
     const std::optional<TextCode> byDriver = LanguageDriverTextCode(marks.languageDriver);
     const std::optional<TextCode> byCpg = marks.cpgText ? CodePageFileTextCode(*marks.cpgText) : std::nullopt;
@@ -104,7 +104,7 @@ void RunPass(const TDbfTable& table, const char* what, bool quiet, std::atomic<s
 
 }  // namespace
 
-void RunTranscodedTableMode(const Options& options, const TableJob& job, const TableTranscode& how) {
+void RunTranscodedTableMode(const Options& options, const Transcoding& how, const TableJob& job) {
     if (!job.output)
         throw UsageError(
             std::string("--in-place: a table written in ") + TextCodeName(how.to) +
@@ -147,7 +147,7 @@ void RunTranscodedTableMode(const Options& options, const TableJob& job, const T
                               .fields = chosen,
                               .transcoder = *transcoder,
                               .to = how.to,
-                              .truncate = how.truncate,
+                              .truncate = job.truncate,
                               .level = options.accounting,
                               .threads = ThreadCount(options.jobs, kMostThreads),
                               .memoOut = outputs.Memo(),

@@ -9,21 +9,10 @@
 // changes, so the table is never replaced in place.
 #pragma once
 
-#include "Transcoder.h"
 #include "options/Options.h"
 
-#include <optional>
-
-// What s2t and t2s ask of a table.
-struct TableTranscode {
-    cvconvert::Variant variant = cvconvert::Variant::S2T;
-    bool byCharacters = false;                           // --chars
-    std::optional<cvconvert::TextCode> from;             // -f; without it, the table's marks say
-    cvconvert::TextCode to = cvconvert::TextCode::Utf8;  // -t
-    bool truncate = false;                               // --truncate
-};
-
-// Runs it: `job` with the shared `options`. Raises UsageError for a command line that does
+// Runs it: `job` converted as `how` says (job.truncate: a value too long is cut), with the
+// shared `options`. Raises UsageError for a command line that does
 // not fit the table (--in-place, a field that is no character or memo field of it, an output
 // that is an input, a table whose marks name no code set and no -f, or two), Exception for a
 // table that cannot be read, is damaged or is being edited, for a value that would need more
@@ -31,4 +20,4 @@ struct TableTranscode {
 // counted), for any file that cannot be written, and under --strict at the first finding in
 // table order, with nothing written; prints warnings and, unless job.quiet without --report,
 // the summary on standard error.
-void RunTranscodedTableMode(const Options& options, const TableJob& job, const TableTranscode& how);
+void RunTranscodedTableMode(const Options& options, const Transcoding& how, const TableJob& job);

@@ -39,12 +39,12 @@ void ConvertStream(const cvconvert::Converter& converter, const std::vector<Ansi
     Stream(accounted, source, 0, {buffer.get(), size, 0}, sink, account);
 }
 
-void RunTextMode(const Options& options, const TextJob& job) {
+void RunTextMode(const Options& options, const PairConversion& pairs, const TextJob& job) {
     RefuseOutputAmongInputs(job.output, job.inputs);
     std::optional<cvscan::Direction> check;  // the code page's direction, for the test of UTF-8 text
-    if (!options.force) check = options.direction;
+    if (!options.force) check = pairs.direction;
     if (check) RefuseForeignRegularInputs(job.inputs, *check);
-    const auto converter = MakeConverter(options);
+    const auto converter = MakeConverter(pairs);
     std::optional<Output> out;
     if (job.output)
         out.emplace(*job.output);
@@ -55,7 +55,7 @@ void RunTextMode(const Options& options, const TextJob& job) {
     account.CountLines(&inputs.starts);
     if (!TryConvertInParallel(*converter, job.inputs, options.jobs, *out, account, inputs))
         ConvertStream(*converter, job.inputs, *out, account, inputs, check);
-    const AccountText text(options.direction);
+    const AccountText text(pairs.direction);
     auto placeOf = [&](const Placed& placed) { return PlaceInText(placed, account, inputs); };
     if (const Placed* stop = account.StopsAt())
         throw Exception(text.StrictMessage(stop->finding, placeOf(*stop)));

@@ -30,4 +30,4 @@ void ConvertStream(const cvconvert::Converter& converter, const std::vector<Ansi
 // and commits the output; under --strict, stops at the first finding with an Exception that
 // names it; with --report, then prints the account on standard error. Raises UsageError or
 // Exception.
-void RunTextMode(const Options& options, const TextJob& job);
+void RunTextMode(const Options& options, const PairConversion& pairs, const TextJob& job);

@@ -1,0 +1,136 @@
+// s2t and t2s by words, with the choices of the word-aware converter: each run of hanzi
+// is written as the pairs by which the word data knows its characters (GB2312 for s2t,
+// Big5 for t2s; Placeholder() for an ideograph that it does not have), one run a line, and
+// the word-aware converter of that code set writes its forms; each hanzi then takes the
+// character of the pair chosen for it (its own form where that is blank or the hanzi is
+// not the word data's), and everything between the runs goes through CharacterSteps. A run
+// is cut after kPhraseMaxRun hanzi, as the word-aware converter cuts it. One transcoder a
+// thread: it keeps its own converter and working buffers, which grow with the piece.
+#pragma once
+
+#include "CharacterTranscoder.h"
+#include "PhraseConverter.h"
+
+#include <vector>
+
+namespace cvconvert::transcode {
+
+template <TextCode kFrom, TextCode kTo>
+class WordTranscoder final : public Transcoder {
+public:
+    explicit WordTranscoder(Variant variant)
+        : variant_(variant),
+          tables_(TablesOf(variant)),
+          steps_{tables_, EncodersOf()},
+          words_(MakePhraseConverter(variant == Variant::S2T ? cvscan::Direction::GBtoBIG5
+                                                             : cvscan::Direction::BIG5toGB)) {}
+
+    Done Convert(const char* in, std::size_t n, bool final, char* out, Findings* findings) override {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(in);
+        const std::size_t stop = FindRuns(s, n, final);
+        if (!pairs_.empty())
+            words_->Convert(reinterpret_cast<char*>(pairs_.data()), pairs_.size(), true, nullptr);
+        auto* o = reinterpret_cast<std::uint8_t*>(out);
+        std::size_t pos = 0;
+        for (const Run& run : runs_) {
+            CopyBetween(s, pos, run.begin, n, final, o, findings);
+            const std::uint8_t* chosen = pairs_.data() + run.pairs;
+            for (pos = run.begin; pos < run.end; chosen += 2) {
+                const Unit unit = UnitAt<kFrom>(s, pos, n, final);
+                const auto pair = static_cast<std::uint16_t>(chosen[0] << 8 | chosen[1]);
+                o = steps_.PutChar(s, pos, unit.length, unit.cp, tables_.ChosenForm(unit.cp, pair), o,
+                                   findings);
+                pos += unit.length;
+            }
+        }
+        CopyBetween(s, pos, stop, n, final, o, findings);
+        return {stop, static_cast<std::size_t>(o - reinterpret_cast<std::uint8_t*>(out))};
+    }
+
+    std::size_t OutputBound(std::size_t n) const override { return OutputBoundOf(kFrom, kTo, n); }
+    // A run kept back is shorter than kPhraseMaxRun hanzi, with the start of a unit after it.
+    std::size_t MaxCarry() const override {
+        return kFrom == TextCode::Utf8 ? 4 * (kPhraseMaxRun - 1) + 3 : 2 * (kPhraseMaxRun - 1) + 1;
+    }
+    bool CutsAfter(std::uint8_t b) const override { return CutsAfterIn(kFrom, b); }
+    std::unique_ptr<Transcoder> Clone() const override { return std::make_unique<WordTranscoder>(variant_); }
+
+private:
+    // A run of hanzi: its input bytes, and where its pairs begin in pairs_.
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t pairs;
+    };
+
+    // Finds the runs of hanzi of in[0..n) into runs_, with their pairs and a line break
+    // after each in pairs_, and returns how far the piece is done: all of it when final;
+    // else up to a unit whose end is in the next piece, or to the start of a run that may
+    // go on there.
+    std::size_t FindRuns(const std::uint8_t* s, std::size_t n, bool final) {
+        runs_.clear();
+        pairs_.clear();
+        bool open = false;
+        std::size_t length = 0;  // of the open run, in hanzi
+        std::size_t pos = 0;
+        const auto close = [&](std::size_t at) {
+            runs_.back().end = at;
+            pairs_.push_back('\n');
+            open = false;
+        };
+        while (pos < n) {
+            if (s[pos] < 0x80) {
+                if (open) close(pos);
+                pos = cvscan::detail::SkipSingleBytes(s, pos, n);
+                continue;
+            }
+            const Unit unit = UnitAt<kFrom>(s, pos, n, final);
+            if (unit.kind == UnitKind::More) break;
+            const std::uint16_t key = unit.kind == UnitKind::Char ? tables_.KeyOf(unit.cp) : 0;
+            if (key == 0) {
+                if (open) close(pos);
+            } else {
+                if (!open) {
+                    runs_.push_back({pos, pos, pairs_.size()});
+                    open = true;
+                    length = 0;
+                }
+                pairs_.push_back(static_cast<std::uint8_t>(key >> 8));
+                pairs_.push_back(static_cast<std::uint8_t>(key));
+                if (++length == kPhraseMaxRun) close(pos + unit.length);
+            }
+            pos += unit.length;
+        }
+        if (open) {
+            if (final) {
+                close(pos);
+            } else {
+                pos = runs_.back().begin;
+                pairs_.resize(runs_.back().pairs);
+                runs_.pop_back();
+            }
+        }
+        return pos;
+    }
+
+    // What lies between runs, in[pos..end): copied as it is from UTF-8 to UTF-8 when nothing
+    // is counted, else by CharacterSteps.
+    void CopyBetween(const std::uint8_t* s, std::size_t pos, std::size_t end, std::size_t n, bool final,
+                     std::uint8_t*& out, Findings* findings) const {
+        if (kFrom == TextCode::Utf8 && kTo == TextCode::Utf8 && findings == nullptr) {
+            std::memcpy(out, s + pos, end - pos);
+            out += end - pos;
+        } else {
+            steps_.Convert(s, pos, end, n, final, out, findings);
+        }
+    }
+
+    Variant variant_;
+    const VariantTables& tables_;
+    CharacterSteps<kFrom, kTo> steps_;
+    std::unique_ptr<Converter> words_;
+    std::vector<Run> runs_;
+    std::vector<std::uint8_t> pairs_;
+};
+
+}  // namespace cvconvert::transcode
