@@ -55,9 +55,7 @@ int RunCommandLine(int argc, char** argv) {
             throw UsageError("s2t and t2s do not convert tables yet; use gb2big5 or big52gb");
         RunTableMode(options, *pairs, *table);
     } else {
-        const PairConversion* pairs = std::get_if<PairConversion>(&options.conversion);
-        if (pairs == nullptr) throw UsageError("s2t and t2s: not built yet");
-        RunTextMode(options, *pairs, std::get<TextJob>(options.job));
+        RunTextMode(options, std::get<TextJob>(options.job));
     }
     return 0;
 }

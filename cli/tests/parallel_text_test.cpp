@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "io/OutputFile.h"
 #include "io/SeekableInputs.h"
+#include "run/AccountedConverter.h"
 #include "text/ParallelText.h"
 #include "text/TextMode.h"
 
@@ -89,18 +90,18 @@ protected:
             WriteFile(names.back(), text.substr(from, to - from));
             from = to;
         }
-        const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(d));
+        const AccountedConverter converter(*cvconvert::MakeCharacterConverter(cvscan::CodePageOf(d)));
         Converted result{"", Account(level), {}};
         result.account.CountLines(&result.inputs.starts);
         auto convert = [&](Output& out) {
             if (way == Way::Stream)
-                return ConvertStream(*converter, names, out, result.account, result.inputs);
+                return ConvertStream(converter, names, out, result.account, result.inputs);
             const std::optional<SeekableInputs> inputs = SeekableInputs::Open(names);
             ASSERT_TRUE(inputs.has_value());
             ASSERT_EQ(inputs->Size(), text.size());
             for (std::size_t i = 0; i < inputs->Count(); ++i)
                 result.inputs.Add(inputs->Name(i), inputs->Start(i));
-            ConvertInParallel(*converter, *inputs, out, plan, result.account);
+            ConvertInParallel(converter, *inputs, out, plan, result.account);
         };
         if (way != Way::InOrder) {
             const std::string path = dir_.File("out");
@@ -311,11 +312,11 @@ TEST_F(ParallelText, AFailedWriteStopsTheRunAndIsRaised) {
     WriteFile(path, Repeat("\xD6\xD0\n", 1 << 20));
     const std::optional<SeekableInputs> text = SeekableInputs::Open({path});
     ASSERT_TRUE(text.has_value());
-    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
+    const AccountedConverter converter(*cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936));
     Output full("/dev/full");
     Account account;
     try {
-        ConvertInParallel(*converter, *text, full, {8, 64 << 10}, account);
+        ConvertInParallel(converter, *text, full, {8, 64 << 10}, account);
         FAIL() << "no failure raised";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "/dev/full: No space left on device");
@@ -343,18 +344,17 @@ TEST_F(ParallelText, TextModeHandsOverRegularFilesOnly) {
     WriteFile(file, text);
     const std::string fifo = dir_.File("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
+    const AccountedConverter converter(*cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936));
     {
         Output out(dir_.File("out"));
         Account account;
         TextInputs inputs;
-        EXPECT_FALSE(TryConvertInParallel(*converter, {file}, 1u, out, account, inputs));  // -j 1
+        EXPECT_FALSE(TryConvertInParallel(converter, {file}, 1u, out, account, inputs));  // -j 1
         EXPECT_FALSE(
-            TryConvertInParallel(*converter, {file, fifo}, 4u, out, account, inputs));  // a pipe among them
-        EXPECT_FALSE(
-            TryConvertInParallel(*converter, {dir_.File("")}, 4u, out, account, inputs));  // a folder
+            TryConvertInParallel(converter, {file, fifo}, 4u, out, account, inputs));  // a pipe among them
+        EXPECT_FALSE(TryConvertInParallel(converter, {dir_.File("")}, 4u, out, account, inputs));  // a folder
         EXPECT_TRUE(inputs.names.empty());
-        EXPECT_TRUE(TryConvertInParallel(*converter, {file}, 4u, out, account, inputs));
+        EXPECT_TRUE(TryConvertInParallel(converter, {file}, 4u, out, account, inputs));
         EXPECT_EQ(inputs.names, std::vector<AnsiString>{file});
         out.Commit();
     }
