@@ -70,8 +70,10 @@ inline Unit UnitAt(const std::uint8_t* s, std::size_t pos, std::size_t n, bool f
         return {UnitKind::Char, length, cp};
     } else {
         static constexpr cvscan::PairRules kRules = LegacyRules(kCode);
-        if (!kRules.IsLead(b)) return {UnitKind::Invalid, 1, 0};
+        // A last byte waits for the next piece even when it begins no pair: its finding
+        // holds the byte after it.
         if (pos + 1 == n) return final ? Unit{UnitKind::Invalid, 1, 0} : Unit{UnitKind::More, 0, 0};
+        if (!kRules.IsLead(b)) return {UnitKind::Invalid, 1, 0};
         const std::uint8_t trail = s[pos + 1];
         if (!kRules.IsTrail(trail)) return {UnitKind::Invalid, 1, 0};
         const std::size_t i = PairIndex(b, trail);
