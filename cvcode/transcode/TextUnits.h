@@ -83,6 +83,15 @@ inline Unit UnitAt(const std::uint8_t* s, std::size_t pos, std::size_t n, bool f
     }
 }
 
+// The character of three bytes of UTF-8 at s[pos] (pos + 3 <= n), the common case of CJK
+// text: whether those bytes are one, and its code point in cp.
+inline bool ThreeByteCharAt(const std::uint8_t* s, std::size_t pos, std::uint32_t& cp) {
+    const std::uint8_t b = s[pos], c1 = s[pos + 1], c2 = s[pos + 2];
+    if ((b & 0xF0) != 0xE0 || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return false;
+    cp = (b & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+}
+
 // Writes the character cp in kCode at out and returns its length; 0 when kCode cannot
 // hold it (nothing written).
 template <TextCode kCode>
