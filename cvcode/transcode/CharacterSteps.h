@@ -77,9 +77,7 @@ struct CharacterSteps {
                 std::uint32_t cp;
                 if (pos + 3 <= end && ThreeByteCharAt(in, pos, cp)) {
                     const std::uint32_t form = tables.FormOf(cp);
-                    if (form == cp) {
-                        std::memcpy(o, in + pos, 3);
-                    } else if (form < 0x10000) {
+                    if (form < 0x10000) {  // the same bytes where the form is cp
                         o[0] = static_cast<std::uint8_t>(0xE0 | form >> 12);
                         o[1] = static_cast<std::uint8_t>(0x80 | (form >> 6 & 0x3F));
                         o[2] = static_cast<std::uint8_t>(0x80 | (form & 0x3F));
