@@ -57,9 +57,7 @@ int RunCommandLine(int argc, char** argv) {
         else
             RunTableMode(options, std::get<PairConversion>(options.conversion), *table);
     } else {
-        const PairConversion* pairs = std::get_if<PairConversion>(&options.conversion);
-        if (pairs == nullptr) throw UsageError("s2t and t2s: not built yet");
-        RunTextMode(options, *pairs, std::get<TextJob>(options.job));
+        RunTextMode(options, std::get<TextJob>(options.job));
     }
     return 0;
 }

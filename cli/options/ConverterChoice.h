@@ -3,8 +3,16 @@
 #pragma once
 
 #include "Converter.h"
+#include "Transcoder.h"
 #include "options/Options.h"
+#include "run/StreamConverter.h"
 
 #include <memory>
 
 std::unique_ptr<cvconvert::Converter> MakeConverter(const PairConversion& pairs);
+
+// Precondition: t.from is set (in a table, once the table's code set is known).
+std::unique_ptr<cvconvert::Transcoder> MakeTranscoder(const Transcoding& t);
+
+// Either, as the stream loop drives it: the prototype of each thread's converter.
+std::unique_ptr<StreamConverter> MakeStreamConverter(const Conversion& conversion);

@@ -116,14 +116,13 @@ unsigned ParseJobs(std::string_view option, std::string_view value) {
 // The names of the code sets that -f and -t take, the first of each as the help lists it.
 struct TextCodeNames {
     cvconvert::TextCode code;
-    const char* shown;  // as messages name it
     std::initializer_list<std::string_view> names;
 };
 const TextCodeNames kTextCodes[] = {
-    {cvconvert::TextCode::Utf8, "UTF-8", {"utf-8", "utf8"}},
-    {cvconvert::TextCode::Gbk, "GBK", {"gbk", "cp936", "windows-936"}},
-    {cvconvert::TextCode::Gb2312, "GB2312", {"gb2312", "euc-cn"}},
-    {cvconvert::TextCode::Cp950, "Big5", {"big5", "cp950", "windows-950"}},
+    {cvconvert::TextCode::Utf8, {"utf-8", "utf8"}},
+    {cvconvert::TextCode::Gbk, {"gbk", "cp936", "windows-936"}},
+    {cvconvert::TextCode::Gb2312, {"gb2312", "euc-cn"}},
+    {cvconvert::TextCode::Cp950, {"big5", "cp950", "windows-950"}},
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {
@@ -236,13 +235,6 @@ cvconvert::TextCode ParseTextCode(std::string_view option, std::string_view name
     }
     throw UsageError("option '" + std::string(option) + "': unknown code set '" + std::string(name) +
                      "'; known: " + known);
-}
-
-const char* TextCodeName(cvconvert::TextCode code) {
-    if (code == cvconvert::TextCode::Big5) return "Big5";
-    for (const TextCodeNames& c : kTextCodes)
-        if (c.code == code) return c.shown;
-    return "?";
 }
 
 std::variant<Options, InfoRequest> ParseCommandLine(int argc, char** argv) {

@@ -75,8 +75,5 @@ std::variant<Options, InfoRequest> ParseCommandLine(int argc, char** argv);
 // naming `option` and listing the names it knows.
 cvconvert::TextCode ParseTextCode(std::string_view option, std::string_view name);
 
-// The code set as people name it: "UTF-8", "GBK", "GB2312", "Big5".
-const char* TextCodeName(cvconvert::TextCode code);
-
 // The text of --help.
 const char* HelpText();

@@ -72,6 +72,26 @@ struct CharacterSteps {
                 pos = stop;
                 if (pos == end) break;
             }
+            if constexpr (kFrom == TextCode::Utf8 && kTo == TextCode::Utf8) {
+                // A character of three bytes whose form is one of three bytes too.
+                std::uint32_t cp;
+                if (pos + 3 <= end && ThreeByteCharAt(in, pos, cp)) {
+                    const std::uint32_t form = tables.FormOf(cp);
+                    if (form < 0x10000) {  // the same bytes where the form is cp
+                        o[0] = static_cast<std::uint8_t>(0xE0 | form >> 12);
+                        o[1] = static_cast<std::uint8_t>(0x80 | (form >> 6 & 0x3F));
+                        o[2] = static_cast<std::uint8_t>(0x80 | (form & 0x3F));
+                    } else {
+                        o = PutChar(in, pos, 3, cp, form, o, findings);
+                        pos += 3;
+                        continue;
+                    }
+                    o += 3;
+                    pos += 3;
+                    if (findings != nullptr) findings->AddConverted(1);
+                    continue;
+                }
+            }
             const Unit unit = UnitAt<kFrom>(in, pos, n, final);
             if (unit.kind == UnitKind::More) break;
             if (unit.kind == UnitKind::Invalid)

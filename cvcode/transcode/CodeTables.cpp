@@ -39,6 +39,7 @@ VariantTables::VariantTables(Variant variant) {
     forms_ = s2t ? kTraditionalForms : kSimplifiedForms;
     formCount_ = s2t ? kTraditionalFormsCount : kSimplifiedFormsCount;
     chosenChars_ = s2t ? &kCp950Chars : &kCp936Chars;
+    for (std::uint32_t cp = 0; cp <= 0xFFFF; ++cp) form_[cp] = static_cast<std::uint16_t>(cp);
     for (std::size_t i = 0; i < formCount_; ++i)
         if (forms_[i].from <= 0xFFFF)
             form_[forms_[i].from] = forms_[i].to <= 0xFFFF ? static_cast<std::uint16_t>(forms_[i].to) : kWide;
@@ -57,7 +58,7 @@ VariantTables::VariantTables(Variant variant) {
                     phrasedata::CharForm(phrasedata::kChars[phrasedata::CharIndex(lead, trail)]);
                 const std::uint16_t decoded =
                     own == 0x2020 ? 0 : kCp950Chars[PairIndex(own >> 8, own & 0xFF)];
-                if (decoded != 0) form_[cp] = decoded == cp ? 0 : decoded;
+                if (decoded != 0) form_[cp] = static_cast<std::uint16_t>(decoded);
             } else if (IsIdeograph(cp)) {
                 key_[cp] = placeholder_;
             }
@@ -76,7 +77,7 @@ VariantTables::VariantTables(Variant variant) {
                 const std::uint16_t own = big5::kPairForms[cell];
                 const std::uint16_t decoded =
                     own == 0x2020 ? 0 : kCp936Chars[PairIndex(own >> 8, own & 0xFF)];
-                if (decoded != 0) form_[cp] = decoded == cp ? 0 : decoded;
+                if (decoded != 0) form_[cp] = static_cast<std::uint16_t>(decoded);
             }
         }
         for (std::uint32_t cp = 0; cp <= 0xFFFF; ++cp)

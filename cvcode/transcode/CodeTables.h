@@ -43,7 +43,6 @@ public:
     std::uint32_t FormOf(std::uint32_t cp) const {
         if (cp <= 0xFFFF) {
             const std::uint16_t form = form_[cp];
-            if (form == 0) return cp;
             if (form != kWide) return form;
         }
         return WideFormOf(cp);
@@ -73,7 +72,8 @@ public:
     }
 
 private:
-    static constexpr std::uint16_t kWide = 0xFFFF;  // the form lies outside the plane
+    // form_[cp]: the form of cp, or kWide where it lies outside the plane (or cp is U+FFFF).
+    static constexpr std::uint16_t kWide = 0xFFFF;
     std::uint32_t WideFormOf(std::uint32_t cp) const;
 
     const FormPair* forms_;

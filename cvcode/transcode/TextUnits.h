@@ -70,8 +70,10 @@ inline Unit UnitAt(const std::uint8_t* s, std::size_t pos, std::size_t n, bool f
         return {UnitKind::Char, length, cp};
     } else {
         static constexpr cvscan::PairRules kRules = LegacyRules(kCode);
-        if (!kRules.IsLead(b)) return {UnitKind::Invalid, 1, 0};
+        // A last byte waits for the next piece even when it begins no pair: its finding
+        // holds the byte after it.
         if (pos + 1 == n) return final ? Unit{UnitKind::Invalid, 1, 0} : Unit{UnitKind::More, 0, 0};
+        if (!kRules.IsLead(b)) return {UnitKind::Invalid, 1, 0};
         const std::uint8_t trail = s[pos + 1];
         if (!kRules.IsTrail(trail)) return {UnitKind::Invalid, 1, 0};
         const std::size_t i = PairIndex(b, trail);
@@ -79,6 +81,15 @@ inline Unit UnitAt(const std::uint8_t* s, std::size_t pos, std::size_t n, bool f
         const bool held = cp != 0 && (kCode != TextCode::Gb2312 || ((kGB2312Pairs[i >> 6] >> (i & 63)) & 1));
         return {held ? UnitKind::Char : UnitKind::Invalid, 2, cp};
     }
+}
+
+// The character of three bytes of UTF-8 at s[pos] (pos + 3 <= n), the common case of CJK
+// text: whether those bytes are one, and its code point in cp.
+inline bool ThreeByteCharAt(const std::uint8_t* s, std::size_t pos, std::uint32_t& cp) {
+    const std::uint8_t b = s[pos], c1 = s[pos + 1], c2 = s[pos + 2];
+    if ((b & 0xF0) != 0xE0 || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return false;
+    cp = (b & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
 }
 
 // Writes the character cp in kCode at out and returns its length; 0 when kCode cannot

@@ -28,19 +28,24 @@ public:
     Done Convert(const char* in, std::size_t n, bool final, char* out, Findings* findings) override {
         const auto* s = reinterpret_cast<const std::uint8_t*>(in);
         const std::size_t stop = FindRuns(s, n, final);
-        if (!pairs_.empty())
-            words_->Convert(reinterpret_cast<char*>(pairs_.data()), pairs_.size(), true, nullptr);
+        if (pairCount_ != 0)
+            words_->Convert(reinterpret_cast<char*>(pairs_.data()), pairCount_, true, nullptr);
         auto* o = reinterpret_cast<std::uint8_t*>(out);
         std::size_t pos = 0;
         for (const Run& run : runs_) {
             CopyBetween(s, pos, run.begin, n, final, o, findings);
             const std::uint8_t* chosen = pairs_.data() + run.pairs;
             for (pos = run.begin; pos < run.end; chosen += 2) {
-                const Unit unit = UnitAt<kFrom>(s, pos, n, final);
                 const auto pair = static_cast<std::uint16_t>(chosen[0] << 8 | chosen[1]);
-                o = steps_.PutChar(s, pos, unit.length, unit.cp, tables_.ChosenForm(unit.cp, pair), o,
-                                   findings);
-                pos += unit.length;
+                std::uint32_t cp = 0;
+                std::size_t length = 3;
+                if (kFrom != TextCode::Utf8 || pos + 3 > run.end || !ThreeByteCharAt(s, pos, cp)) {
+                    const Unit unit = UnitAt<kFrom>(s, pos, n, final);
+                    cp = unit.cp;
+                    length = unit.length;
+                }
+                o = steps_.PutChar(s, pos, length, cp, tables_.ChosenForm(cp, pair), o, findings);
+                pos += length;
             }
         }
         CopyBetween(s, pos, stop, n, final, o, findings);
@@ -69,13 +74,16 @@ private:
     // go on there.
     std::size_t FindRuns(const std::uint8_t* s, std::size_t n, bool final) {
         runs_.clear();
-        pairs_.clear();
+        // At most a pair for each two bytes of hanzi and a line break after each run.
+        if (pairs_.size() < n + 2) pairs_.resize(n + 2);
+        std::uint8_t* const first = pairs_.data();
+        std::uint8_t* p = first;
         bool open = false;
         std::size_t length = 0;  // of the open run, in hanzi
         std::size_t pos = 0;
         const auto close = [&](std::size_t at) {
             runs_.back().end = at;
-            pairs_.push_back('\n');
+            *p++ = '\n';
             open = false;
         };
         while (pos < n) {
@@ -84,19 +92,26 @@ private:
                 pos = cvscan::detail::SkipSingleBytes(s, pos, n);
                 continue;
             }
-            const Unit unit = UnitAt<kFrom>(s, pos, n, final);
-            if (unit.kind == UnitKind::More) break;
+            Unit unit;
+            std::uint32_t cp = 0;
+            if (kFrom == TextCode::Utf8 && pos + 3 <= n && ThreeByteCharAt(s, pos, cp)) {
+                unit = {UnitKind::Char, 3, cp};
+            } else {
+                unit = UnitAt<kFrom>(s, pos, n, final);
+                if (unit.kind == UnitKind::More) break;
+            }
             const std::uint16_t key = unit.kind == UnitKind::Char ? tables_.KeyOf(unit.cp) : 0;
             if (key == 0) {
                 if (open) close(pos);
             } else {
                 if (!open) {
-                    runs_.push_back({pos, pos, pairs_.size()});
+                    runs_.push_back({pos, pos, static_cast<std::size_t>(p - first)});
                     open = true;
                     length = 0;
                 }
-                pairs_.push_back(static_cast<std::uint8_t>(key >> 8));
-                pairs_.push_back(static_cast<std::uint8_t>(key));
+                p[0] = static_cast<std::uint8_t>(key >> 8);
+                p[1] = static_cast<std::uint8_t>(key);
+                p += 2;
                 if (++length == kPhraseMaxRun) close(pos + unit.length);
             }
             pos += unit.length;
@@ -106,10 +121,11 @@ private:
                 close(pos);
             } else {
                 pos = runs_.back().begin;
-                pairs_.resize(runs_.back().pairs);
+                p = first + runs_.back().pairs;
                 runs_.pop_back();
             }
         }
+        pairCount_ = static_cast<std::size_t>(p - first);
         return pos;
     }
 
@@ -130,7 +146,8 @@ private:
     CharacterSteps<kFrom, kTo> steps_;
     std::unique_ptr<Converter> words_;
     std::vector<Run> runs_;
-    std::vector<std::uint8_t> pairs_;
+    std::vector<std::uint8_t> pairs_;  // the first pairCount_ bytes: the runs of the piece
+    std::size_t pairCount_ = 0;
 };
 
 }  // namespace cvconvert::transcode
