@@ -25,23 +25,41 @@ std::uint32_t Load32(const char* p) {
 // Code pages 936 and 950 (and GB2312 and Big5 within them) begin a pair with 0x81..0xFE.
 bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
+// The fields one after the other, with the widths `widths`, after the deletion flag.
+TableLayout PlaceFields(const std::vector<std::uint16_t>& widths) {
+    TableLayout layout;
+    layout.widths = widths;
+    std::uint32_t at = 1;  // byte 0 is the deletion flag
+    for (std::uint16_t width : widths) {
+        layout.offsets.push_back(at);
+        at += width;
+    }
+    layout.recordLength = at;
+    return layout;
+}
+
 }  // namespace
 
 std::size_t ValueLimit(const TDbfField& f) { return std::max<std::size_t>(kCharacterFieldBytes, f.width); }
 
-TableLayout LayOut(const std::vector<TDbfField>& fields, const std::vector<std::uint16_t>& widths) {
-    TableLayout layout;
-    layout.widths = widths;
-    std::uint32_t at = 1;  // byte 0 is the deletion flag
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        layout.offsets.push_back(at);
-        at += widths[i];
-    }
-    if (at > 0xFFFF)
-        throw Exception("the converted record would be " + std::to_string(at) +
+TableLayout LayOut(const std::vector<std::uint16_t>& widths) {
+    const TableLayout layout = PlaceFields(widths);
+    if (layout.recordLength > 0xFFFF)
+        throw Exception("the converted record would be " + std::to_string(layout.recordLength) +
                         " bytes long, more than the 65535 a dBASE header can count");
-    layout.recordLength = static_cast<std::uint16_t>(at);
     return layout;
+}
+
+TableLayout WidestLayout(const std::vector<TDbfField>& fields, const std::vector<std::size_t>& chosen,
+                         const std::function<std::size_t(std::size_t)>& bound) {
+    std::vector<std::uint16_t> widths;
+    for (const TDbfField& f : fields) widths.push_back(f.width);
+    for (std::size_t index : chosen) {
+        const TDbfField& f = fields[index];
+        const std::size_t widest = std::min(ValueLimit(f), std::max<std::size_t>(f.width, bound(f.width)));
+        widths[index] = static_cast<std::uint16_t>(widest);
+    }
+    return PlaceFields(widths);
 }
 
 std::string NewHeader(std::string_view header, const std::vector<TDbfField>& fields,

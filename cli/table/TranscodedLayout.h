@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,20 @@ std::size_t ValueLimit(const TDbfField& f);
 struct TableLayout {
     std::vector<std::uint16_t> widths;   // a field's width in the record
     std::vector<std::uint32_t> offsets;  // from the record's first byte (the deletion flag)
-    std::uint16_t recordLength = 0;
+    std::uint32_t recordLength = 0;
 };
 
-// The layout of `fields` with each width taken from `widths` (the same count). Raises
-// Exception when the record grows past 65,535 bytes, which a header cannot count.
-TableLayout LayOut(const std::vector<TDbfField>& fields, const std::vector<std::uint16_t>& widths);
+// The layout of a table's fields, in their order, with the widths `widths`. Raises Exception
+// when the record grows past 65,535 bytes, which a header cannot count.
+TableLayout LayOut(const std::vector<std::uint16_t>& widths);
+
+// The layout in which the converting pass writes each value once, before the widths are
+// known: each field in `chosen` (indexes of character fields) as wide as any of its values may
+// become, `bound` of its width bytes, within ValueLimit and never narrower than it was; every
+// other field as it was. A scratch layout, never in a header: its record may be longer than a
+// header can count.
+TableLayout WidestLayout(const std::vector<TDbfField>& fields, const std::vector<std::size_t>& chosen,
+                         const std::function<std::size_t(std::size_t)>& bound);
 
 // The header of the new table: `header`, the input's (its length, fields and all), with the
 // record count `records`, the layout's record length and widths, a field's offset where

@@ -4,8 +4,8 @@
 // the text of a chosen memo field converted, any other memo (another field's, FoxPro's
 // pictures and binary blocks) copied as it is, each from a block of its own, in the block
 // layout of its kind. A memo that several records share is written once and shared still. One
-// thread's work from the first record to the last, beside the records' measuring pass, which
-// needs the new blocks only in the writing pass that follows.
+// thread's work from the first record to the last, beside the records' converting pass; the
+// settling pass that follows writes the new blocks into the records.
 #pragma once
 
 #include "DbfTable.h"

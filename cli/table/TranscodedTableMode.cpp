@@ -150,10 +150,11 @@ void RunTranscodedTableMode(const Options& options, const Transcoding& how, cons
                               .truncate = job.truncate,
                               .level = options.accounting,
                               .threads = ThreadCount(options.jobs, kMostThreads),
+                              .tableOut = outputs.Table(),
                               .memoOut = outputs.Memo(),
                               .done = done};
     Measured measured;
-    RunPass(*table, " (measuring)", job.quiet, done, [&] { measured = MeasureTranscodedTable(work); });
+    RunPass(*table, "", job.quiet, done, [&] { measured = ConvertTranscodedTable(work); });
     const AccountText text(WordsOf(from));
     const std::vector<std::string> names = FieldNames(*table, from);
     if (const Placed* stop = measured.account.account.StopsAt())
@@ -165,10 +166,8 @@ void RunTranscodedTableMode(const Options& options, const Transcoding& how, cons
                         std::to_string(ValueLimit(table->Fields()[over->field])) +
                         " a character field holds; nothing was written (--truncate cuts such values at a "
                         "character's end)");
-    RunPass(*table, "", job.quiet, done, [&] {
-        WriteTranscodedTable(work, measured, LanguageDriverFor(how.to, marks.languageDriver),
-                             outputs.Table());
-    });
+    RunPass(*table, " (laying out)", job.quiet, done,
+            [&] { SettleTranscodedTable(work, measured, LanguageDriverFor(how.to, marks.languageDriver)); });
 
     outputs.Commit();
     table->UnlockTable();

@@ -1,8 +1,8 @@
 #include "table/TranscodedWork.h"
 
 #include "Exception.h"
-#include "io/Copy.h"
 #include "run/RangeScheduler.h"
+#include "run/RangesRead.h"
 #include "table/TranscodedMemos.h"
 
 #include <algorithm>
@@ -21,21 +21,30 @@ std::vector<std::uint16_t> NewWidths(const TDbfTable& table, const ChosenFields&
     return widths;
 }
 
-Measured MeasureTranscodedTable(const TranscodedWork& work) {
+Measured ConvertTranscodedTable(const TranscodedWork& work) {
     const TDbfTable& t = work.table;
     Measured measured;
+    measured.widest = WidestLayout(t.Fields(), work.fields.text,
+                                   [&](std::size_t n) { return work.transcoder.OutputBound(n); });
     const RecordRanges records(t);
     const std::size_t memoRanges = work.memoOut != nullptr ? 1 : 0;
     std::vector<TableAccount> accounts(memoRanges + records.count, TableAccount(work.level));
     std::vector<Measure> measures(records.count);
     if (memoRanges != 0) measured.memoFields = MemoPointerFields(t);
+    // Where no field may grow and no memo pointer change, the widest layout is the final one.
+    std::vector<std::uint16_t> widths;
+    for (const TDbfField& f : t.Fields()) widths.push_back(f.width);
+    const WidestTarget target{.layout = measured.widest,
+                              .writeback = memoRanges == 0 && measured.widest.widths == widths};
     RangeScheduler run(accounts.size());
     const TranscodedRecordWork recordWork{.table = t,
                                           .fields = work.fields.text,
                                           .ranges = records,
                                           .to = work.to,
                                           .truncate = work.truncate,
-                                          .done = work.done};
+                                          .done = work.done,
+                                          .headerLength = t.HeaderLength(),
+                                          .out = work.tableOut};
     auto rangeOf = [&](std::uint64_t record) { return memoRanges + records.Of(record); };
     run.Run(work.threads + static_cast<unsigned>(memoRanges), [&] {
         std::optional<TranscodedRecords> converter;
@@ -53,7 +62,7 @@ Measured MeasureTranscodedTable(const TranscodedWork& work) {
             }
             if (!converter) converter.emplace(recordWork, work.transcoder);
             const std::size_t index = *range - memoRanges;
-            if (converter->Measure(index, accounts[*range], measures[index])) run.SkipAfter(*range);
+            if (converter->Convert(index, target, accounts[*range], measures[index])) run.SkipAfter(*range);
         }
     });
     measured.account = TableAccount(work.level);
@@ -62,50 +71,58 @@ Measured MeasureTranscodedTable(const TranscodedWork& work) {
     for (const TableAccount& account : accounts) measured.account.Join(account);
     measured.measure.longest.assign(work.fields.text.size(), 0);
     for (const Measure& measure : measures) measured.measure.Join(measure);
-    measured.layout = LayOut(t.Fields(), NewWidths(t, work.fields, measured.measure));
+    measured.layout = LayOut(NewWidths(t, work.fields, measured.measure));
     return measured;
 }
 
-void WriteTranscodedTable(const TranscodedWork& work, const Measured& measured, std::uint8_t languageDriver,
-                          Output& tableOut) {
+void SettleTranscodedTable(const TranscodedWork& work, const Measured& measured,
+                           std::uint8_t languageDriver) {
     const TDbfTable& t = work.table;
+    Output& out = work.tableOut;
+    const RecordRanges records(t);
+    if (measured.layout.widths != measured.widest.widths || work.memoOut != nullptr) {
+        const TranscodedRecordWork recordWork{.table = t,
+                                              .fields = work.fields.text,
+                                              .ranges = records,
+                                              .to = work.to,
+                                              .truncate = work.truncate,
+                                              .done = work.done,
+                                              .headerLength = t.HeaderLength(),
+                                              .out = out};
+        RangesRead reads(records.count);
+        RangeScheduler run(records.count, [&] { reads.WakeWaiters(); });
+        const std::function<void(std::uint64_t)> read = [&](std::uint64_t range) { reads.Read(range); };
+        const std::function<bool(std::uint64_t)> mayWrite = [&](std::uint64_t range) {
+            return reads.AwaitEarlier(range, run);
+        };
+        const SettledTarget target{.from = measured.widest,
+                                   .layout = measured.layout,
+                                   .memoFields = measured.memoFields,
+                                   .memoBlocks = work.memoOut != nullptr ? &measured.memoBlocks : nullptr,
+                                   .read = read,
+                                   .mayWrite = mayWrite};
+        run.Run(work.threads, [&] {
+            SettledRecords settler(recordWork);
+            while (const std::optional<std::size_t> range = run.Next()) settler.Settle(*range, target);
+        });
+    }
     std::string header(t.HeaderLength(), '\0');
     if (t.ReadBytes(0, header.data(), header.size()) != header.size())
         throw Exception(t.Name() + ": the file became shorter while it was converted.");
     const std::string newHeader =
         NewHeader(header, t.Fields(), measured.layout, t.RecordCount(), languageDriver);
-    tableOut.WriteAt(newHeader.data(), newHeader.size(), 0);
-
-    const RecordRanges records(t);
-    const TranscodedRecordWork recordWork{.table = t,
-                                          .fields = work.fields.text,
-                                          .ranges = records,
-                                          .to = work.to,
-                                          .truncate = work.truncate,
-                                          .done = work.done};
-    const TranscodedRecordTarget target{
-        .layout = measured.layout,
-        .headerLength = t.HeaderLength(),
-        .memoFields = measured.memoFields,
-        .memoBlocks = work.memoOut != nullptr ? &measured.memoBlocks : nullptr,
-        .out = tableOut};
-    RangeScheduler run(records.count);
-    run.Run(work.threads, [&] {
-        std::optional<TranscodedRecords> converter;
-        while (const std::optional<std::size_t> range = run.Next()) {
-            if (!converter) converter.emplace(recordWork, work.transcoder);
-            converter->Write(*range, target);
-        }
-    });
-    // What follows the records (the end-of-file mark), after the records in the new layout.
-    const std::uint64_t end =
-        t.HeaderLength() + std::uint64_t(t.RecordCount()) * measured.layout.recordLength;
+    out.WriteAt(newHeader.data(), newHeader.size(), 0);
+    // What follows the records (the end-of-file mark), after the records in the new layout,
+    // and nothing of the widest layout after it.
+    std::uint64_t end = t.HeaderLength() + std::uint64_t(t.RecordCount()) * measured.layout.recordLength;
     const std::uint64_t from = t.RecordOffset(t.RecordCount());
     std::string piece(1u << 16, '\0');
     for (std::uint64_t at = from; at < t.FileSize();) {
         const std::size_t n = t.ReadBytes(at, piece.data(), piece.size());
         if (n == 0) break;
-        tableOut.WriteAt(piece.data(), n, end + (at - from));
+        out.WriteAt(piece.data(), n, end);
         at += n;
+        end += n;
     }
+    out.Truncate(end);
 }

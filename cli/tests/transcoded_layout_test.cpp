@@ -42,7 +42,7 @@ TEST(TranscodedLayout, TheHeaderTakesTheNewWidthsOffsetsAndLength) {
     header[32 + 16] = 10, header[64 + 16] = 5;
     header[64 + 12] = 11;  // FoxPro keeps the field's offset
     header[96] = 0x0D;
-    const TableLayout layout = LayOut(fields, {300, 5});
+    const TableLayout layout = LayOut({300, 5});
     EXPECT_EQ(layout.recordLength, 306);
     const std::string out = NewHeader(header, fields, layout, 7, 0x00);
     EXPECT_EQ(out.size(), header.size());
@@ -53,7 +53,7 @@ TEST(TranscodedLayout, TheHeaderTakesTheNewWidthsOffsetsAndLength) {
     EXPECT_EQ(static_cast<unsigned char>(out[32 + 16]) | static_cast<unsigned char>(out[32 + 17]) << 8, 300);
     EXPECT_EQ(static_cast<unsigned char>(out[64 + 12]) | static_cast<unsigned char>(out[64 + 13]) << 8, 301);
     EXPECT_EQ(out[32 + 12], 0);  // no offset kept there: left as it was
-    EXPECT_THROW(LayOut(fields, {65535, 5}), std::exception);
+    EXPECT_THROW(LayOut({65535, 5}), std::exception);
 }
 
 TEST(TranscodedLayout, MemoPointersKeepTheirForm) {

@@ -83,6 +83,36 @@ def header_fields(table):
     return fields
 
 
+def write_raw_table(path, records, memos, name_width=40):
+    """A dBASE III table with a memo file, written byte by byte (python3-dbf is too slow for
+    tables of many ranges), language driver 0x4D: NAME C(name_width), NUM N(7,0), NOTE M(10)
+    from `records`, (deleted, name bytes, number, memo block or 0), and the memo file's blocks
+    from `memos`, {block: text bytes}."""
+    fields = [(b"NAME", b"C", name_width), (b"NUM", b"N", 7), (b"NOTE", b"M", 10)]
+    length = 1 + sum(w for *_, w in fields)
+    header = bytearray(32)
+    header[0] = 0x83
+    struct.pack_into("<IHH", header, 4, len(records), 32 + 32 * len(fields) + 1, length)
+    header[29] = 0x4D
+    for name, kind, width in fields:
+        header += name.ljust(11, b"\0") + kind + bytes(4) + bytes([width, 0]) + bytes(14)
+    header += b"\r"
+    body = bytearray()
+    for deleted, name, number, block in records:
+        body += (b"*" if deleted else b" ") + name.ljust(name_width) + str(number).rjust(7).encode()
+        body += (str(block).rjust(10) if block else " " * 10).encode()
+    with open(path, "wb") as f:
+        f.write(bytes(header) + bytes(body) + b"\x1a")
+    blocks = 1 + max(memos) if memos else 1
+    memo = bytearray(512 * blocks)
+    struct.pack_into("<I", memo, 0, blocks)
+    for block, text in memos.items():
+        memo[512 * block:512 * block + len(text) + 2] = text + b"\x1a\x1a"
+    memo += bytes(512 * blocks - len(memo))
+    with open(path[:-4] + ".dbt", "wb") as f:
+        f.write(bytes(memo))
+
+
 class Utf8TableTest(Workdir):
 
     def make(self, name, sentences, codepage, dbf_type="db3", deleted=(1,)):
@@ -228,6 +258,57 @@ class Utf8TableTest(Workdir):
         self.assertFalse(os.path.exists(self.path("strict.dbf")))
         got = [x["NAME"] for x in dbfread.DBF(back, encoding="utf-8", char_decode_errors="replace")]
         self.assertEqual(got[0], "头发很长")
+
+    def test_a_table_of_many_ranges_is_the_same_whatever_the_threads(self):
+        # About 20 ranges of records whose NAME narrows from the widest layout (80 bytes) to 40;
+        # records share memos, every 97th has one of its own.
+        shared = {1 + k: (t + "，" + t).encode("gbk") for k, (t, *_) in enumerate(S2T)}
+        memos, records, values = dict(shared), [], []
+        for n in range(90000):
+            text, by_words, _ = S2T[n % len(S2T)]
+            block = 1 + n % len(S2T)
+            if n % 97 == 0:
+                block = len(memos) + 1
+                memos[block] = f"{n}: {text}".encode("gbk")
+            records.append((n % 7 == 3, text.encode("gbk"), n, block))
+            note = memos[block].decode("gbk").replace(text, by_words)
+            values.append((n % 7 == 3, by_words, n, note))
+        src = self.path("many.dbf")
+        write_raw_table(src, records, memos)
+        outs = []
+        for jobs in ("1", "3", "8"):
+            out = self.path(f"many-{jobs}.dbf")
+            r = run(["s2t", "--table", "-j", jobs, "-o", out, src])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            outs.append((read(out), read(out[:-4] + ".dbt")))
+        self.assertEqual(outs[1], outs[0])
+        self.assertEqual(outs[2], outs[0])
+        self.assertEqual(header_fields(outs[0][0]), [("NAME", "C", 40), ("NUM", "N", 7), ("NOTE", "M", 10)])
+        header_length, record_length = struct.unpack_from("<HH", outs[0][0], 8)
+        self.assertEqual(len(outs[0][0]), header_length + len(records) * record_length + 1)  # and its end mark
+        self.assertEqual(outs[0][0][-1:], b"\x1a")
+        table = dbfread.DBF(self.path("many-8.dbf"), encoding="utf-8", load=True)
+        got = [(False, r["NAME"], r["NUM"], r["NOTE"]) for r in table.records]
+        got_deleted = [(True, r["NAME"], r["NUM"], r["NOTE"]) for r in table.deleted]
+        self.assertEqual(got, [v for v in values if not v[0]])
+        self.assertEqual(got_deleted, [v for v in values if v[0]])
+
+    def test_memo_pointers_follow_their_memos_where_no_field_narrows(self):
+        # NAME C(170) takes the 254 bytes that any of its values may need in UTF-8, so the
+        # records stay where the converting pass put them; the first memo grows past its block,
+        # so that the next ones move.
+        full = "ab" + "中" * 84
+        memos = {1: ("长" * 200).encode("gbk"), 2: "二".encode("gbk"), 3: "三".encode("gbk")}
+        records = [(False, full.encode("gbk"), 1, 1), (False, b"x", 2, 2), (True, b"", 3, 3), (False, b"", 4, 0)]
+        src = self.path("full.dbf")
+        write_raw_table(src, records, memos, name_width=170)
+        out = self.path("full-utf8.dbf")
+        r = run(["s2t", "--table", "--chars", "-o", out, src])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(header_fields(read(out))[0], ("NAME", "C", 254))
+        table = dbfread.DBF(out, encoding="utf-8", load=True)
+        got = [(r["NAME"], r["NUM"], r["NOTE"]) for r in table.records + table.deleted]
+        self.assertEqual(got, [(full, 1, "長" * 200), ("x", 2, "二"), ("", 4, None), ("", 3, "三")])
 
 
 if __name__ == "__main__":
