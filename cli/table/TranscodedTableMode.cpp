@@ -29,7 +29,10 @@ using cvconvert::TextCode;
 
 namespace {
 
-constexpr unsigned kMostThreads = 8;  // past this the disk, not the conversion, sets the pace
+// The threads that pay: by characters, past 8 the disk, not the conversion, sets the pace; by
+// words the conversion does, well past 8.
+constexpr unsigned kMostThreadsByCharacters = 8;
+constexpr unsigned kMostThreadsByWords = 16;
 
 bool IsGb(TextCode code) { return code == TextCode::Gbk || code == TextCode::Gb2312; }
 
@@ -149,7 +152,8 @@ void RunTranscodedTableMode(const Options& options, const Transcoding& how, cons
                               .to = how.to,
                               .truncate = job.truncate,
                               .level = options.accounting,
-                              .threads = ThreadCount(options.jobs, kMostThreads),
+                              .threads = ThreadCount(options.jobs, how.byCharacters ? kMostThreadsByCharacters
+                                                                                    : kMostThreadsByWords),
                               .tableOut = outputs.Table(),
                               .memoOut = outputs.Memo(),
                               .done = done};
