@@ -159,7 +159,8 @@ class Threads(Workdir):
                 if one.returncode == 0:
                     self.assertTrue(self.read("out") == one.stdout, (mode, flag))
                 status, out, err, threads = self.drained_while_threaded([*mode, "-j", "4", *flag, src], "C.UTF-8")
-                self.assertGreater(threads, 2, (mode, flag))
+                if flag != ["--strict"]:  # which may stop at its first finding before the threads start
+                    self.assertGreater(threads, 2, (mode, flag))
                 self.assertEqual((status, err), (one.returncode, one.stderr), (mode, flag))
                 self.assertTrue(out == one.stdout, (mode, flag))
 
