@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  --quiet           with --table: print no progress line, and no summary unless\n"
     "                    --report asks for it\n"
     "  --truncate        with s2t or t2s --table -t utf-8: cut a value that would need more\n"
-    "                    than 254 bytes at a character, and report it, instead of stopping\n"
+    "                    than 254 bytes at a character's end, and count the cuts in the\n"
+    "                    summary, instead of stopping\n"
     "  -j, --jobs N      convert regular files (with --table, the records) with N\n"
     "                    threads (-j 1: one); by default one a processor, when the\n"
     "                    input is large enough to pay\n"
@@ -83,7 +84,17 @@ constexpr const char* kUsage =
     "a table open in another program is not replaced, and one already marked with the\n"
     "target code page is refused. A summary goes to standard error. In a Visual FoxPro\n"
     "table, binary (NOCPTRANS) fields, the backlink area and _NullFlags are copied as they\n"
-    "are.\n";
+    "are.\n"
+    "\n"
+    "With s2t or t2s, --table writes a new table (-o only; --in-place is refused): its text\n"
+    "is read in the code set that its language driver or .cpg names (GBK, Big5, or UTF-8\n"
+    "by a .cpg), unless -f names it; a table that names none needs -f. Every record stays\n"
+    "in its place with its deletion flag, numbers, dates and logicals as they are; each\n"
+    "character field becomes as wide as its longest converted value needs, never\n"
+    "narrower, and a value that would need more than 254 bytes is an error naming the\n"
+    "record and field (nothing written) unless --truncate. Memo texts go into a new memo\n"
+    "file. A table written in UTF-8 is marked by a .cpg holding UTF-8 and the language\n"
+    "driver 0x00: GDAL reads it as UTF-8; dbfread and python3-dbf need to be told.\n";
 
 // Adds the names of the comma-separated `list` to `names`; an empty name is refused.
 void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& names) {
