@@ -9,6 +9,22 @@
 #include <optional>
 #include <string>
 
+namespace {
+
+// What the ranges of either pass share.
+TranscodedRecordWork RecordWorkOf(const TranscodedWork& work, const RecordRanges& records) {
+    return {.table = work.table,
+            .fields = work.fields.text,
+            .ranges = records,
+            .to = work.to,
+            .truncate = work.truncate,
+            .done = work.done,
+            .headerLength = work.table.HeaderLength(),
+            .out = work.tableOut};
+}
+
+}  // namespace
+
 std::vector<std::uint16_t> NewWidths(const TDbfTable& table, const ChosenFields& fields,
                                      const Measure& measure) {
     std::vector<std::uint16_t> widths;
@@ -37,14 +53,7 @@ Measured ConvertTranscodedTable(const TranscodedWork& work) {
     const WidestTarget target{.layout = measured.widest,
                               .writeback = memoRanges == 0 && measured.widest.widths == widths};
     RangeScheduler run(accounts.size());
-    const TranscodedRecordWork recordWork{.table = t,
-                                          .fields = work.fields.text,
-                                          .ranges = records,
-                                          .to = work.to,
-                                          .truncate = work.truncate,
-                                          .done = work.done,
-                                          .headerLength = t.HeaderLength(),
-                                          .out = work.tableOut};
+    const TranscodedRecordWork recordWork = RecordWorkOf(work, records);
     auto rangeOf = [&](std::uint64_t record) { return memoRanges + records.Of(record); };
     run.Run(work.threads + static_cast<unsigned>(memoRanges), [&] {
         std::optional<TranscodedRecords> converter;
@@ -81,14 +90,7 @@ void SettleTranscodedTable(const TranscodedWork& work, const Measured& measured,
     Output& out = work.tableOut;
     const RecordRanges records(t);
     if (measured.layout.widths != measured.widest.widths || work.memoOut != nullptr) {
-        const TranscodedRecordWork recordWork{.table = t,
-                                              .fields = work.fields.text,
-                                              .ranges = records,
-                                              .to = work.to,
-                                              .truncate = work.truncate,
-                                              .done = work.done,
-                                              .headerLength = t.HeaderLength(),
-                                              .out = out};
+        const TranscodedRecordWork recordWork = RecordWorkOf(work, records);
         RangesRead reads(records.count);
         RangeScheduler run(records.count, [&] { reads.WakeWaiters(); });
         const std::function<void(std::uint64_t)> read = [&](std::uint64_t range) { reads.Read(range); };
