@@ -1,9 +1,9 @@
 // s2t and t2s character by character (--chars): every character in its own form, in one
-// pass (CharacterSteps). Stateless but for its tables; carries at most the start of one
+// pass (CharacterSteps, with its fast paths). Stateless but for its tables; carries at most the start of one
 // unit (3 bytes of UTF-8, a lead byte of a code page).
 #pragma once
 
-#include "CharacterSteps.h"
+#include "FastForms.h"
 
 #include <memory>
 
@@ -26,7 +26,7 @@ template <TextCode kFrom, TextCode kTo>
 class CharacterTranscoder final : public Transcoder {
 public:
     explicit CharacterTranscoder(Variant variant)
-        : variant_(variant), steps_{TablesOf(variant), EncodersOf()} {}
+        : variant_(variant), steps_{TablesOf(variant), EncodersOf(), FastFormsOf<kFrom, kTo>(variant)} {}
 
     Done Convert(const char* in, std::size_t n, bool final, char* out, Findings* findings) override {
         const auto* s = reinterpret_cast<const std::uint8_t*>(in);

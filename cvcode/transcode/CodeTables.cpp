@@ -9,10 +9,6 @@
 namespace cvconvert::transcode {
 namespace {
 
-constexpr std::uint16_t PairOfIndex(std::size_t i) {
-    return static_cast<std::uint16_t>((0x81 + i / 191) << 8 | (0x40 + i % 191));
-}
-
 // Each character's lowest pair, then the codec's choices.
 void Invert(const std::uint16_t (&chars)[kPairCells], const CellChoice* choices, std::size_t count,
             std::array<std::uint16_t, 1 << 16>& out) {

@@ -64,11 +64,17 @@ public:
     // blank or cp is not the word data's.
     std::uint32_t ChosenForm(std::uint32_t cp, std::uint16_t chosen) const {
         if (chosen != 0x2020 && KeyOf(cp) != placeholder_) {
-            const std::uint32_t decoded = (*chosenChars_)[PairIndex(static_cast<std::uint8_t>(chosen >> 8),
-                                                                    static_cast<std::uint8_t>(chosen))];
+            const std::uint32_t decoded = ChosenChar(chosen);
             if (decoded != 0) return decoded;
         }
         return FormOf(cp);
+    }
+    // The character of a pair of the other code set that the word converter writes, 0 for
+    // one of no character.
+    std::uint32_t ChosenChar(std::uint16_t chosen) const {
+        const std::size_t i =
+            PairIndex(static_cast<std::uint8_t>(chosen >> 8), static_cast<std::uint8_t>(chosen));
+        return i < kPairCells ? (*chosenChars_)[i] : 0;
     }
 
 private:

@@ -83,13 +83,16 @@ inline Unit UnitAt(const std::uint8_t* s, std::size_t pos, std::size_t n, bool f
     }
 }
 
-// The character of three bytes of UTF-8 at s[pos] (pos + 3 <= n), the common case of CJK
-// text: whether those bytes are one, and its code point in cp.
-inline bool ThreeByteCharAt(const std::uint8_t* s, std::size_t pos, std::uint32_t& cp) {
+// Whether s[pos..pos + 3) has the form of a character of three bytes of UTF-8 (a lead byte
+// E0..EF and two continuation bytes), the common case of CJK text, and the code point it
+// spells in cp. The form may still be overlong or a surrogate, which no table of hanzi
+// holds and UnitAt finds invalid.
+inline bool ThreeByteFormAt(const std::uint8_t* s, std::size_t pos, std::uint32_t& cp) {
     const std::uint8_t b = s[pos], c1 = s[pos + 1], c2 = s[pos + 2];
-    if ((b & 0xF0) != 0xE0 || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) return false;
+    if (((b & 0xF0u) | (c1 & 0xC0u) << 8 | (c2 & 0xC0u) << 16) != (0xE0u | 0x80u << 8 | 0x80u << 16))
+        return false;
     cp = (b & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
-    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
+    return true;
 }
 
 // Writes the character cp in kCode at out and returns its length; 0 when kCode cannot

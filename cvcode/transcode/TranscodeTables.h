@@ -14,6 +14,10 @@ inline constexpr std::size_t kPairCells = 126 * 191;
 constexpr std::size_t PairIndex(std::uint8_t lead, std::uint8_t trail) {
     return static_cast<std::size_t>(lead - 0x81) * 191 + (trail - 0x40);
 }
+// The pair (lead byte high) of an index.
+constexpr std::uint16_t PairOfIndex(std::size_t i) {
+    return static_cast<std::uint16_t>((0x81 + i / 191) << 8 | (0x40 + i % 191));
+}
 
 // The code point of each pair, 0 for a pair of no character.
 extern const std::uint16_t kCp936Chars[kPairCells];

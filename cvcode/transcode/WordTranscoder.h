@@ -4,11 +4,14 @@
 // the word-aware converter of that code set writes its forms; each hanzi then takes the
 // character of the pair chosen for it (its own form where that is blank or the hanzi is
 // not the word data's), and everything between the runs goes through CharacterSteps. A run
-// is cut after kPhraseMaxRun hanzi, as the word-aware converter cuts it. One transcoder a
-// thread: it keeps its own converter and working buffers, which grow with the piece.
+// is cut after kPhraseMaxRun hanzi, as the word-aware converter cuts it. From UTF-8, a hanzi
+// of three bytes is written by one lookup: the FastEntry of the chosen pair
+// (ChosenFormsOf), or of its own form (FastFormsOf). One transcoder a thread: it keeps its
+// own converter and working buffers, which grow with the piece.
 #pragma once
 
 #include "CharacterTranscoder.h"
+#include "FastForms.h"
 #include "PhraseConverter.h"
 
 #include <vector>
@@ -21,9 +24,11 @@ public:
     explicit WordTranscoder(Variant variant)
         : variant_(variant),
           tables_(TablesOf(variant)),
-          steps_{tables_, EncodersOf()},
+          steps_{tables_, EncodersOf(), FastFormsOf<kFrom, kTo>(variant)},
+          chosenForms_(kFrom == TextCode::Utf8 ? ChosenFormsOf<kTo>(variant) : nullptr),
           words_(MakePhraseConverter(variant == Variant::S2T ? cvscan::Direction::GBtoBIG5
-                                                             : cvscan::Direction::BIG5toGB)) {}
+                                                             : cvscan::Direction::BIG5toGB)),
+          placeholderChosen_(ChosenForPlaceholder(*words_, tables_.Placeholder())) {}
 
     Done Convert(const char* in, std::size_t n, bool final, char* out, Findings* findings) override {
         const auto* s = reinterpret_cast<const std::uint8_t*>(in);
@@ -32,6 +37,7 @@ public:
             words_->Convert(reinterpret_cast<char*>(pairs_.data()), pairCount_, true, nullptr);
         auto* o = reinterpret_cast<std::uint8_t*>(out);
         std::size_t pos = 0;
+        std::uint64_t fastCount = 0;
         for (const Run& run : runs_) {
             CopyBetween(s, pos, run.begin, n, final, o, findings);
             const std::uint8_t* chosen = pairs_.data() + run.pairs;
@@ -39,15 +45,37 @@ public:
                 const auto pair = static_cast<std::uint16_t>(chosen[0] << 8 | chosen[1]);
                 std::uint32_t cp = 0;
                 std::size_t length = 3;
-                if (kFrom != TextCode::Utf8 || pos + 3 > run.end || !ThreeByteCharAt(s, pos, cp)) {
+                // Every unit of a run is a hanzi: of three bytes or four in UTF-8.
+                if (kFrom != TextCode::Utf8 || s[pos] >= 0xF0) {
                     const Unit unit = UnitAt<kFrom>(s, pos, n, final);
                     cp = unit.cp;
                     length = unit.length;
+                } else {
+                    // The chosen pair's form, but where it is blank or stands for the
+                    // placeholder (a hanzi of no pair of the word data): then cp's own.
+                    FastEntry e;
+                    if (pair == 0x2020 || pair == placeholderChosen_) {
+                        ThreeByteFormAt(s, pos, cp);
+                        e = pair == 0x2020 || tables_.KeyOf(cp) == tables_.Placeholder()
+                                ? steps_.fast[cp]
+                                : chosenForms_[PairIndex(chosen[0], chosen[1])];
+                    } else {
+                        const std::size_t i = PairIndex(chosen[0], chosen[1]);
+                        e = i < kPairCells ? chosenForms_[i] : 0;
+                    }
+                    if (e != 0) {
+                        o = PutFast<kTo>(e, o);
+                        pos += 3;
+                        ++fastCount;
+                        continue;
+                    }
+                    ThreeByteFormAt(s, pos, cp);
                 }
                 o = steps_.PutChar(s, pos, length, cp, tables_.ChosenForm(cp, pair), o, findings);
                 pos += length;
             }
         }
+        if (findings != nullptr) findings->AddConverted(fastCount);
         CopyBetween(s, pos, stop, n, final, o, findings);
         return {stop, static_cast<std::size_t>(o - reinterpret_cast<std::uint8_t*>(out))};
     }
@@ -61,6 +89,15 @@ public:
     std::unique_ptr<Transcoder> Clone() const override { return std::make_unique<WordTranscoder>(variant_); }
 
 private:
+    // The pair that the word converter writes for the placeholder, which is the same
+    // wherever it stands: no word holds it.
+    static std::uint16_t ChosenForPlaceholder(Converter& words, std::uint16_t placeholder) {
+        char pair[2] = {static_cast<char>(placeholder >> 8), static_cast<char>(placeholder)};
+        words.Convert(pair, 2, true, nullptr);
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(pair[0]) << 8 |
+                                          static_cast<std::uint8_t>(pair[1]));
+    }
+
     // A run of hanzi: its input bytes, and where its pairs begin in pairs_.
     struct Run {
         std::size_t begin;
@@ -94,7 +131,8 @@ private:
             }
             Unit unit;
             std::uint32_t cp = 0;
-            if (kFrom == TextCode::Utf8 && pos + 3 <= n && ThreeByteCharAt(s, pos, cp)) {
+            if (kFrom == TextCode::Utf8 && pos + 3 <= n && ThreeByteFormAt(s, pos, cp)) {
+                // An overlong form or a surrogate is no hanzi: key 0, as UnitAt's invalid unit.
                 unit = {UnitKind::Char, 3, cp};
             } else {
                 unit = UnitAt<kFrom>(s, pos, n, final);
@@ -130,11 +168,17 @@ private:
     }
 
     // What lies between runs, in[pos..end): copied as it is from UTF-8 to UTF-8 when nothing
-    // is counted, else by CharacterSteps.
+    // is counted (sixteen bytes at a time where sixteen more follow in the input: the output
+    // keeps OutputBound's ratio to it, so the stores stay in the buffer), else by
+    // CharacterSteps.
     void CopyBetween(const std::uint8_t* s, std::size_t pos, std::size_t end, std::size_t n, bool final,
                      std::uint8_t*& out, Findings* findings) const {
         if (kFrom == TextCode::Utf8 && kTo == TextCode::Utf8 && findings == nullptr) {
-            std::memcpy(out, s + pos, end - pos);
+            if (end + 16 <= n) {
+                for (std::size_t i = 0; i < end - pos; i += 16) std::memcpy(out + i, s + pos + i, 16);
+            } else {
+                std::memcpy(out, s + pos, end - pos);
+            }
             out += end - pos;
         } else {
             steps_.Convert(s, pos, end, n, final, out, findings);
@@ -144,7 +188,9 @@ private:
     Variant variant_;
     const VariantTables& tables_;
     CharacterSteps<kFrom, kTo> steps_;
+    const FastEntry* chosenForms_;  // from UTF-8 only
     std::unique_ptr<Converter> words_;
+    std::uint16_t placeholderChosen_;
     std::vector<Run> runs_;
     std::vector<std::uint8_t> pairs_;  // the first pairCount_ bytes: the runs of the piece
     std::size_t pairCount_ = 0;
