@@ -1,5 +1,6 @@
-// cvconv: converts Chinese text, and dBASE tables, between GB2312 and Big5 with the
-// conversion unit. A run, and the folder that holds each step of it:
+// cvconv: converts Chinese text between simplified and traditional characters, in UTF-8,
+// GBK and Big5, and dBASE tables between GB2312 and Big5, with the conversion unit. A run,
+// and the folder that holds each step of it:
 //   options/  the command line, parsed once: what every mode shares, and one job a mode
 //   text/     text mode: the inputs as one stream, or, when they are regular files, in parts
 //             that threads convert side by side
@@ -16,6 +17,7 @@
 #include "io/Errors.h"
 #include "options/Options.h"
 #include "table/TableMode.h"
+#include "table/TranscodedTableMode.h"
 #include "text/TextMode.h"
 
 #include <cerrno>
@@ -49,10 +51,14 @@ int RunCommandLine(int argc, char** argv) {
     if (const InfoRequest* info = std::get_if<InfoRequest>(&command))
         return PrintToStandardOutput(*info == InfoRequest::Help ? HelpText() : "cvconv " CVCONV_VERSION "\n");
     const Options& options = std::get<Options>(command);
-    if (const TableJob* table = std::get_if<TableJob>(&options.job))
-        RunTableMode(options, *table);
-    else
+    if (const TableJob* table = std::get_if<TableJob>(&options.job)) {
+        if (const Transcoding* how = std::get_if<Transcoding>(&options.conversion))
+            RunTranscodedTableMode(options, *how, *table);
+        else
+            RunTableMode(options, std::get<PairConversion>(options.conversion), *table);
+    } else {
         RunTextMode(options, std::get<TextJob>(options.job));
+    }
     return 0;
 }
 

@@ -32,11 +32,14 @@ struct Tally {
 struct Finding {
     enum class Kind : std::uint8_t { Blank, Passed };
     Kind kind;
-    std::uint8_t length;  // 2 for a code pair, 1 for a byte
-    // The source bytes, as they were before the conversion. For a passed byte, bytes[1] is
-    // the byte that followed it (0 at the end of the text): with it, the byte may begin a
-    // character of a wider code set that a report can show.
-    std::uint8_t bytes[2];
+    // 2 for a code pair, 1 for a byte; in UTF-8 (AddBlankBytes, AddPassedBytes) 1 to 4: a
+    // character, or the bytes of one invalid sequence.
+    std::uint8_t length;
+    // The source bytes, as they were before the conversion; those past `length` are 0, but
+    // for a passed byte of a code page bytes[1] is the byte that followed it (0 at the end of
+    // the text): with it, the byte may begin a character of a wider code set that a report
+    // can show.
+    std::uint8_t bytes[4];
     std::uint64_t offset;  // of the first byte, in the whole text
 };
 
@@ -58,6 +61,12 @@ public:
     void AddPassed(std::size_t at, std::uint8_t byte, std::uint8_t next = 0);
     // A code pair copied unchanged: one that stands for no character of the code page.
     void AddPassedPair(std::size_t at, std::uint8_t lead, std::uint8_t trail);
+    // A character of `length` source bytes (1..4) that the output's code set cannot hold,
+    // written as two spaces; and source bytes copied unchanged that are no character (in
+    // UTF-8: a stray byte, a cut, overlong or surrogate sequence, one above U+10FFFF),
+    // counted once.
+    void AddBlankBytes(std::size_t at, const std::uint8_t* bytes, std::size_t length);
+    void AddPassedBytes(std::size_t at, const std::uint8_t* bytes, std::size_t length);
     // Adds counts whose findings come without their offsets. Precondition: !KeepsPlaces(),
     // since one that keeps places would miss these from its first findings.
     void AddCounts(const Tally& counts) { tally_ += counts; }

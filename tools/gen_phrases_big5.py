@@ -42,6 +42,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_phrases as gp  # noqa: E402
 import gen_tables as gt  # noqa: E402
+import char_forms  # noqa: E402
 
 OUTPUT = 'cvcode/phrases/words_big5.txt'
 NONE = gt.NONE
@@ -70,11 +71,7 @@ class Big5Words:
 
     def simplified_form(self, ch, cell):
         """The GB2312 pair of a Big5 hanzi by itself."""
-        forms = list(self.data.simplified.get(ch, []))
-        for mainland in self.data.taiwan_back.get(ch, []):
-            forms += self.data.simplified.get(mainland, []) + [mainland]
-        forms += [ch] + self.data.variants.get(('kSimplifiedVariant', ch), [])
-        for form in forms:
+        for form in char_forms.simplified_forms(ch, self.data):
             if form in self.gb_hanzi:
                 return self.gb_hanzi[form]
         return self.table[cell]

@@ -170,6 +170,25 @@ void Output::WriteAt(const char* data, std::size_t size, std::uint64_t offset) {
     }
 }
 
+void Output::ReadAt(char* data, std::size_t size, std::uint64_t offset) const {
+    while (size > 0) {
+        const ssize_t n = pread(fd_, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailWithErrno(name_, errno);
+        if (n == 0)
+            throw Exception(name_ + ": " + temp_ + " ends before byte " + std::to_string(offset + size) +
+                            ", which this run wrote; another program cut it short");
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+void Output::Truncate(std::uint64_t size) {
+    while (ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        if (errno != EINTR) FailWithErrno(name_, errno);
+}
+
 void Output::StartWriteback(std::uint64_t offset, std::size_t size) {
     // A hint only: where the file system cannot, the sync at the commit does it all.
     if (!temp_.empty())

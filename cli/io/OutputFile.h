@@ -34,6 +34,12 @@ public:
     // for them, so that Commit's sync finds less left to do; nothing for other outputs.
     // Safe to call from several threads.
     void StartWriteback(std::uint64_t offset, std::size_t size);
+    // Reads back into `data` the `size` bytes written at `offset`; only when IsSeekable() and
+    // ReplacesFile(). Safe to call from several threads. Raises Exception naming the file when
+    // fewer are there.
+    void ReadAt(char* data, std::size_t size, std::uint64_t offset) const;
+    // Cuts the file to its first `size` bytes; only when IsSeekable().
+    void Truncate(std::uint64_t size);
     // Whether the bytes go to a regular file, so that WriteAt may place them.
     bool IsSeekable() const { return seekable_; }
     // Whether the bytes go to a temporary that replaces a file only at the commit, so that

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -13,19 +14,22 @@ using cvconvert::Finding;
 
 namespace {
 
-struct CodeSets {
-    const char* source;       // the code set read, as people name it
-    const char* target;       // the code set written
-    const char* wider;        // a wider code set whose characters a passed pair may be, or null
-    const char* sourceIconv;  // as iconv(3) does
-    const char* widerIconv;
-};
+using cvconvert::TextCode;
 
-// What cvconv reads: code page 936 (GBK), whose every character is a pair; code page 950,
-// whose user-defined pairs Big5-HKSCS gives characters.
-CodeSets CodeSetsOf(cvscan::Direction direction) {
-    if (direction == cvscan::Direction::GBtoBIG5) return {"GBK", "Big5", nullptr, "CP936", nullptr};
-    return {"Big5", "GB2312", "Big5-HKSCS", "CP950", "BIG5-HKSCS"};
+// How iconv(3) reads a code set of s2t and t2s, to show a character of it: the code pages
+// whose subsets GB2312 and Big5 are.
+const char* IconvName(TextCode code) {
+    switch (code) {
+        case TextCode::Utf8:
+            return "UTF-8";
+        case TextCode::Gb2312:
+        case TextCode::Gbk:
+            return "CP936";
+        case TextCode::Big5:
+        case TextCode::Cp950:
+            return "CP950";
+    }
+    return "UTF-8";
 }
 
 // The code set of the user's locale, as the environment chooses it; ASCII when the
@@ -40,32 +44,34 @@ std::string LocaleCodeSet() {
 
 }  // namespace
 
-// One iconv(3) conversion of a two-byte character into the locale's code set.
-class AccountText::Transcoder {
+// One iconv(3) conversion of a character of several bytes into the locale's code set.
+class AccountText::IconvCharacters {
 public:
-    Transcoder(const char* from, const std::string& to) : cd_(iconv_open(to.c_str(), from)) {}
-    ~Transcoder() {
+    IconvCharacters(const char* from, const std::string& to) : cd_(iconv_open(to.c_str(), from)) {}
+    ~IconvCharacters() {
         if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
     }
-    Transcoder(const Transcoder&) = delete;
-    Transcoder& operator=(const Transcoder&) = delete;
+    IconvCharacters(const IconvCharacters&) = delete;
+    IconvCharacters& operator=(const IconvCharacters&) = delete;
 
-    // The one character that the two bytes spell together, in the locale's code set; empty
+    // The one character that bytes[0..n) spell together, in the locale's code set; empty
     // when they spell none (the first byte is a character by itself, or no character begins
     // with it), or the locale's code set cannot hold it.
-    std::string Character(const std::uint8_t bytes[2]) const {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) return "";
+    std::string Character(const std::uint8_t* bytes, std::size_t n) const {
+        if (cd_ == reinterpret_cast<iconv_t>(-1) || n == 0) return "";
         std::string out;
-        if (Convert(bytes, 1, out) || errno != EINVAL)
+        if (n > 1 && (Convert(bytes, 1, out) || errno != EINVAL))
             return "";  // the first byte alone is no character's beginning
-        if (!Convert(bytes, 2, out)) return "";
+        if (!Convert(bytes, n, out)) return "";
         return out;
     }
 
 private:
     // Converts bytes[0..n) whole into `out`; false with errno set when iconv cannot.
     bool Convert(const std::uint8_t* bytes, std::size_t n, std::string& out) const {
-        char in[2] = {static_cast<char>(bytes[0]), static_cast<char>(bytes[1])};
+        char in[8];
+        if (n > sizeof in) return false;
+        std::copy(bytes, bytes + n, in);
         char buffer[16];
         char* inp = in;
         char* outp = buffer;
@@ -80,39 +86,71 @@ private:
     iconv_t cd_;
 };
 
-AccountText::AccountText(cvscan::Direction direction) : direction_(direction) {}
+// What cvconv reads: code page 936 (GBK), whose every character is a pair; code page 950,
+// whose user-defined pairs Big5-HKSCS gives characters.
+AccountText::AccountText(cvscan::Direction direction)
+    : sets_(direction == cvscan::Direction::GBtoBIG5
+                ? CodeSets{"", "GBK", "Big5", nullptr, "CP936", nullptr, "code pair", "code pairs"}
+                : CodeSets{"", "Big5", "GB2312", "Big5-HKSCS", "CP950", "BIG5-HKSCS", "code pair",
+                           "code pairs"}) {}
+
+AccountText::AccountText(cvconvert::Variant variant, TextCode from, TextCode to)
+    : sets_{variant == cvconvert::Variant::S2T ? "s2t" : "t2s",
+            TextCodeName(from),
+            TextCodeName(to),
+            from == TextCode::Cp950 ? "Big5-HKSCS" : nullptr,
+            IconvName(from),
+            from == TextCode::Cp950 ? "BIG5-HKSCS" : nullptr,
+            "character",
+            "characters"} {}
 
 AccountText::~AccountText() = default;
 
-const char* SourceCodeSetName(cvscan::Direction direction) { return CodeSetsOf(direction).source; }
+const char* SourceCodeSetName(cvscan::Direction direction) {
+    return direction == cvscan::Direction::GBtoBIG5 ? "GBK" : "Big5";
+}
+
+const char* TextCodeName(TextCode code) {
+    switch (code) {
+        case TextCode::Utf8:
+            return "UTF-8";
+        case TextCode::Gb2312:
+            return "GB2312";
+        case TextCode::Gbk:
+            return "GBK";
+        case TextCode::Big5:
+        case TextCode::Cp950:
+            return "Big5";
+    }
+    return "?";
+}
 
 std::string AccountText::Direction() const {
-    const CodeSets sets = CodeSetsOf(direction_);
-    return std::string(sets.source) + " to " + sets.target;
+    return (sets_.name.empty() ? "" : sets_.name + ", ") + sets_.source + " to " + sets_.target;
 }
 
 std::string AccountText::Counts(const cvconvert::Tally& tally, const std::string& blankWhere,
                                 const std::string& passedWhere) const {
-    return Counted(tally.converted, "code pair", "code pairs") + " converted, " +
-           std::to_string(tally.blank) + " without counterpart" + blankWhere + ", " +
-           std::to_string(tally.passed) + " passed through" + passedWhere;
+    return Counted(tally.converted, sets_.one, sets_.many) + " converted, " + std::to_string(tally.blank) +
+           " without counterpart" + blankWhere + ", " + std::to_string(tally.passed) + " passed through" +
+           passedWhere;
 }
 
 std::string AccountText::Shown(const Finding& finding) const {
-    const CodeSets sets = CodeSetsOf(direction_);
+    const CodeSets& sets = sets_;
     if (!sourceSet_) {  // opened for the first finding shown only
         const std::string shown = LocaleCodeSet();
-        sourceSet_ = std::make_unique<Transcoder>(sets.sourceIconv, shown);
-        if (sets.widerIconv != nullptr) widerSet_ = std::make_unique<Transcoder>(sets.widerIconv, shown);
+        sourceSet_ = std::make_unique<IconvCharacters>(sets.sourceIconv, shown);
+        if (sets.widerIconv != nullptr) widerSet_ = std::make_unique<IconvCharacters>(sets.widerIconv, shown);
     }
     std::string out = Hex(finding.bytes, finding.length);
     if (finding.kind == Finding::Kind::Blank) {
-        const std::string c = sourceSet_->Character(finding.bytes);
+        const std::string c = sourceSet_->Character(finding.bytes, finding.length);
         if (!c.empty()) out += " \"" + c + '"';
     } else if (finding.length == 2 && widerSet_ != nullptr) {
         // A pair of no character of the source may be one of the wider code set. (A byte
         // passed alone begins none there: its next byte is no trail of either.)
-        const std::string c = widerSet_->Character(finding.bytes);
+        const std::string c = widerSet_->Character(finding.bytes, finding.length);
         if (!c.empty()) out += std::string(" (") + sets.wider + " \"" + c + "\")";
     }
     return out;
@@ -120,7 +158,7 @@ std::string AccountText::Shown(const Finding& finding) const {
 
 std::string AccountText::Places(const Account& account,
                                 const std::function<std::string(const Placed&)>& placeOf) const {
-    const CodeSets sets = CodeSetsOf(direction_);
+    const CodeSets& sets = sets_;
     std::string out;
     auto list = [&](const std::string& title, Finding::Kind kind, std::uint64_t total) {
         if (total == 0) return;
@@ -136,13 +174,13 @@ std::string AccountText::Places(const Account& account,
 }
 
 std::string AccountText::StrictMessage(const Finding& finding, const std::string& place) const {
-    const CodeSets sets = CodeSetsOf(direction_);
+    const CodeSets& sets = sets_;
     if (finding.kind == Finding::Kind::Blank)
         return place + ": " + Shown(finding) + " has no counterpart in " + sets.target +
                "; without --strict it becomes two spaces";
-    if (finding.length == 2)
-        return place + ": pair " + Shown(finding) + " is no " + sets.source +
-               " character; without --strict it is copied unchanged";
+    if (finding.length > 1)
+        return place + (std::string_view(sets.source) == "UTF-8" ? ": bytes " : ": pair ") + Shown(finding) +
+               " is no " + sets.source + " character; without --strict it is copied unchanged";
     return place + ": byte " + Shown(finding) + " is in no " + sets.source +
            " character; without --strict it is copied unchanged";
 }

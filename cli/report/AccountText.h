@@ -7,6 +7,7 @@
 
 #include "CodeSet.h"
 #include "Findings.h"
+#include "Transcoder.h"
 #include "report/Account.h"
 
 #include <functional>
@@ -17,19 +18,26 @@
 // The code set that `direction` reads, as the report names it: "GBK" or "Big5".
 const char* SourceCodeSetName(cvscan::Direction direction);
 
+// A code set of s2t and t2s as people name it: "UTF-8", "GBK", "GB2312", "Big5".
+const char* TextCodeName(cvconvert::TextCode code);
+
 class AccountText {
 public:
+    // The words of gb2big5 and big52gb, which count code pairs.
     explicit AccountText(cvscan::Direction direction);
+    // The words of s2t and t2s, which count characters.
+    AccountText(cvconvert::Variant variant, cvconvert::TextCode from, cvconvert::TextCode to);
     ~AccountText();
     AccountText(const AccountText&) = delete;
     AccountText& operator=(const AccountText&) = delete;
 
     // The direction in people's words, the code sets read and written: "GBK to Big5",
-    // "Big5 to GB2312".
+    // "Big5 to GB2312", "s2t, UTF-8 to Big5".
     std::string Direction() const;
 
     // The counts: "7 code pairs converted, 2 without counterpart, 2 passed through" (a byte
-    // in no code pair, or a pair of no character, each counts one),
+    // in no code pair, or a pair of no character, each counts one; s2t and t2s count
+    // "characters"),
     // with `blankWhere` and `passedWhere` after the two counts they tell more of.
     std::string Counts(const cvconvert::Tally& tally, const std::string& blankWhere = "",
                        const std::string& passedWhere = "") const;
@@ -47,15 +55,25 @@ public:
     std::string StrictMessage(const cvconvert::Finding& finding, const std::string& place) const;
 
     // The finding's bytes in hexadecimal, with the character they stand for when the locale
-    // can show it: `A1 A1 "　"`, `88 40 (Big5-HKSCS "㇀")`, `FF`.
+    // can show it: `A1 A1 "　"`, `88 40 (Big5-HKSCS "㇀")`, `FF`, `E5 96 86 "喆"`.
     std::string Shown(const cvconvert::Finding& finding) const;
 
 private:
-    class Transcoder;
+    class IconvCharacters;
+    struct CodeSets {
+        std::string name;         // what the conversion is, in people's words, or empty
+        const char* source;       // the code set read, as people name it
+        const char* target;       // the code set written
+        const char* wider;        // a wider code set whose characters a passed pair may be, or null
+        const char* sourceIconv;  // as iconv(3) names them
+        const char* widerIconv;
+        const char* one;  // what it counts: "code pair" or "character"
+        const char* many;
+    };
 
-    cvscan::Direction direction_;
-    mutable std::unique_ptr<Transcoder> sourceSet_;  // the source code set to the locale's
-    mutable std::unique_ptr<Transcoder>
+    CodeSets sets_;
+    mutable std::unique_ptr<IconvCharacters> sourceSet_;  // the source code set to the locale's
+    mutable std::unique_ptr<IconvCharacters>
         widerSet_;  // its wider code set (Big5-HKSCS) to the locale's, or null
 };
 

@@ -76,7 +76,8 @@ bool IsCodePageText(cvscan::CodeSet set, const char* data, std::size_t n, bool c
     return true;
 }
 
-std::string ForeignTextMessage(cvscan::Direction direction) {
-    return std::string("this looks like UTF-8 text, not ") + SourceCodeSetName(direction) +
-           "; convert it with iconv first, or add --force";
+ForeignCheck ForeignCheckOf(cvscan::Direction direction) {
+    return {cvscan::CodePageOf(direction), std::string("this looks like UTF-8 text, not ") +
+                                               SourceCodeSetName(direction) +
+                                               "; convert it with iconv first, or add --force"};
 }

@@ -58,6 +58,13 @@ private:
 // could begin a pair is allowed.
 bool IsCodePageText(cvscan::CodeSet set, const char* data, std::size_t n, bool cut);
 
-// The words of text mode's refusal, after "NAME: ": "this looks like UTF-8 text, not GBK;
-// convert it with iconv first, or add --force" (Big5 for big52gb).
-std::string ForeignTextMessage(cvscan::Direction direction);
+// What text mode tests its inputs for: the code page that is read, and the words of a refusal,
+// after "NAME: ".
+struct ForeignCheck {
+    cvscan::CodeSet codePage;
+    std::string message;
+};
+
+// The test for gb2big5 and big52gb: "this looks like UTF-8 text, not GBK; convert it with
+// iconv first, or add --force" (Big5 for big52gb).
+ForeignCheck ForeignCheckOf(cvscan::Direction direction);

@@ -1,14 +1,16 @@
 // The one loop in which cvconv converts a stream of bytes, whatever the stream: text mode's
 // inputs read one after the other, a memo's text, each part of a text that threads convert
-// side by side. It reads a piece at a time into a buffer, converts it with one thread's
-// converter (carrying the context that the converter keeps back into the next piece, so that
-// the result is byte for byte that of converting the stream at once), keeps the account, and
-// hands the converted bytes to a sink. Offsets are counted in the stream's own terms, from a
-// start that the caller gives.
+// side by side, whether the converter works in place (gb2big5, big52gb) or writes an output of
+// another length (s2t, t2s). It reads a piece at a time into a buffer, converts it with one
+// thread's converter (carrying the context that the converter keeps back into the next piece,
+// so that the result is byte for byte that of converting the stream at once), keeps the
+// account, and hands the converted bytes to a sink. Offsets are counted in the stream's own
+// terms, from a start that the caller gives: the input's for the account's places and lines,
+// the output's for the sink (the same, for a converter in place).
 #pragma once
 
 #include "report/Account.h"
-#include "run/AccountedConverter.h"
+#include "run/StreamConverter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,20 +42,24 @@ public:
         Run,    // the last, and the run ends with them: --strict met a finding right after
     };
     virtual ~ByteSink() = default;
-    // Takes data[0..size), converted, whose first byte is at `at` of the stream. Returns
+    // Takes data[0..size), converted, whose first byte is at `at` of the stream's output
+    // (counted from the stream's start, as the input is, so that in place it is the offset
+    // of the input that gave it). Returns
     // false when the run has stopped meanwhile: the stream then ends. Raises Exception naming
     // what could not be written.
     virtual bool Put(const char* data, std::size_t size, std::uint64_t at, Last last) = 0;
 };
 
-// The room a stream is converted in: `size` bytes. Converted bytes are handed to the sink once
-// `hold` bytes are in the buffer (0: after every read), and at the end. Precondition: `hold`
-// is more than the converter's carry (MaxCarry) and `size` at least both together, or `hold`
-// is 0 and `size` at least a read (kStreamPiece) and the carry.
+// The room a stream is converted in: `size` bytes of input, and for a converter that does not
+// work in place, `out`, with room for the converter's OutputBound(size). Converted bytes are
+// handed to the sink once `hold` bytes of input are in the buffer (0: after every read), and at
+// the end. Precondition: `hold` is more than the converter's carry (MaxCarry) and `size` at
+// least both together, or `hold` is 0 and `size` at least a read (kStreamPiece) and the carry.
 struct StreamBuffer {
     char* data;
     std::size_t size;
     std::size_t hold;
+    char* out = nullptr;
 };
 
 enum class StreamEnd {
@@ -66,6 +72,6 @@ enum class StreamEnd {
 // to `account` what its level asks for and passing it every converted byte (for its lines).
 // `run`, when given, is looked at before every read. Raises what the source, the converter's
 // account or the sink raise.
-StreamEnd Stream(AccountedConverter& converter, ByteSource& source, std::uint64_t start,
+StreamEnd Stream(StreamConverter& converter, ByteSource& source, std::uint64_t start,
                  const StreamBuffer& buffer, ByteSink& sink, Account& account,
                  const RangeScheduler* run = nullptr);

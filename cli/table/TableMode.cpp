@@ -17,6 +17,7 @@
 #include "table/TableOutputs.h"
 #include "table/TableRefusals.h"
 #include "table/TableSample.h"
+#include "table/TableSetup.h"
 #include "table/TableSummary.h"
 #include "table/TableWork.h"
 
@@ -29,73 +30,6 @@
 namespace {
 
 constexpr unsigned kMostThreads = 8;  // past this the disk, not the conversion, sets the pace
-
-void Warn(const AnsiString& message) { std::fprintf(stderr, "cvconv: warning: %s\n", message.c_str()); }
-
-// Whether field `f` is one that table mode converts: a character or memo field that holds
-// text (not one of Visual FoxPro's binary fields, which are copied as they are).
-bool IsTextField(const TDbfField& f) { return (f.type == 'C' || f.type == 'M') && !f.Binary(); }
-
-ChosenFields ChooseFields(const TDbfTable& table, const std::vector<AnsiString>& names) {
-    const std::vector<TDbfField>& fields = table.Fields();
-    std::vector<bool> chosen(fields.size(), false);
-    for (std::size_t i = 0; i < fields.size() && names.empty(); ++i) chosen[i] = IsTextField(fields[i]);
-    for (const AnsiString& name : names) {
-        const int i = table.FieldIndex(name);
-        if (i < 0) throw UsageError("--fields: " + name + " is not a field of " + table.Name(), false);
-        if (fields[i].type != 'C' && fields[i].type != 'M')
-            throw UsageError("--fields: " + name + " is not a character or memo field of " + table.Name() +
-                                 " (its type is " + fields[i].type + ")",
-                             false);
-        if (!IsTextField(fields[i]))
-            throw UsageError("--fields: " + name + " is a binary field of " + table.Name() +
-                                 " (NOCPTRANS); its bytes are copied as they are",
-                             false);
-        chosen[i] = true;
-    }
-    ChosenFields c;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!chosen[i]) continue;
-        if (fields[i].type == 'C') c.text.push_back(i);
-        if (fields[i].type == 'M') c.memo.push_back(i);
-    }
-    return c;
-}
-
-// Visual FoxPro's varchar fields keep the length of a shorter text in their last byte, marked
-// by a bit of _NullFlags: they are copied as they are, and said so.
-void WarnOfVarcharFields(const TDbfTable& table) {
-    for (const TDbfField& f : table.Fields())
-        if (f.visualFoxPro && f.type == 'V' && !f.Binary())
-            Warn(table.Name() + ": field " + f.name +
-                 " is a varchar (V) field, which is not converted; its bytes are copied as they are");
-}
-
-// The files to write: beside the output table, named after it, for each file of the input.
-TableFiles OutputFiles(const TableJob& job, const TableFiles& in, const TDbfTable& table) {
-    if (!job.output) return in;
-    TableFiles out{*job.output, std::nullopt, std::nullopt};
-    if (in.memo) {
-        const bool foxPro = table.Memo()->Kind() == TMemoFile::TKind::FoxPro;
-        out.memo = OutputCompanion(out.table, foxPro ? ".fpt" : ".dbt");
-    }
-    if (in.cpg) out.cpg = OutputCompanion(out.table, ".cpg");
-    return out;
-}
-
-// Refuses outputs that would overwrite an input, or each other, or are no regular files.
-void RefuseBadOutputs(const TableFiles& in, const TableFiles& out) {
-    std::vector<AnsiString> inputs{in.table};
-    if (in.memo) inputs.push_back(*in.memo);
-    if (in.cpg) inputs.push_back(*in.cpg);
-    struct stat st {};
-    if (stat(out.table.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw UsageError(out.table + ": not a regular file; a table is written to a file", false);
-    for (const std::optional<AnsiString>& o : {std::optional<AnsiString>(out.table), out.memo, out.cpg})
-        if (o) RefuseOutputAmongInputs(o, inputs);
-    if (out.memo && *out.memo == out.table)
-        throw UsageError(out.table + ": the table would be its own memo file; name the output .dbf", false);
-}
 
 const char* SourceCodePages(cvscan::Direction direction) {
     return direction == cvscan::Direction::GBtoBIG5 ? "GB2312/GBK" : "Big5";
@@ -128,17 +62,9 @@ std::unique_ptr<TDbfTable> OpenInput(const TableJob& job, const Options& options
     return TDbfTable::OpenForReplacing(table);
 }
 
-// The files of `out`, through symbolic links: those that exist will be replaced.
-std::vector<AnsiString> Replaced(const TableFiles& out) {
-    std::vector<AnsiString> files;
-    for (const std::optional<AnsiString>& f : {std::optional<AnsiString>(out.table), out.memo, out.cpg})
-        if (f) files.push_back(FileToReplace(*f));
-    return files;
-}
-
 }  // namespace
 
-void RunTableMode(const Options& options, const TableJob& job) {
+void RunTableMode(const Options& options, const PairConversion& pairs, const TableJob& job) {
     const auto table = OpenInput(job, options);
     const AnsiString& input = table->Name();
     const ChosenFields chosen = ChooseFields(*table, job.fields);
@@ -156,15 +82,15 @@ void RunTableMode(const Options& options, const TableJob& job) {
     } catch (const ERecordLocked& e) {
         throw Exception(input + ": " + e.Message());
     }
-    if (!options.force) RefuseForeignTable(*table, chosen, options.direction);
+    if (!options.force) RefuseForeignTable(*table, chosen, pairs.direction);
     WarnOfVarcharFields(*table);
 
     const TableMarks marks{table->LanguageDriver(), in.cpg,
                            in.cpg ? std::optional<std::string>(ReadWholeFile(*in.cpg)) : std::nullopt};
-    if (!options.force) RefuseConvertedAlready(input, marks, options.direction);
-    const std::uint8_t driver = OutputLanguageDriver(*table, options.direction);
+    if (!options.force) RefuseConvertedAlready(input, marks, pairs.direction);
+    const std::uint8_t driver = OutputLanguageDriver(*table, pairs.direction);
     std::optional<std::string> cpgText;
-    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, *marks.cpgText, options.direction);
+    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, *marks.cpgText, pairs.direction);
     for (const AnsiString& index : FindIndexFiles(input))
         Warn(index + ": index files are not converted; rebuild the table's indexes before using them");
 
@@ -176,7 +102,7 @@ void RunTableMode(const Options& options, const TableJob& job) {
     TableOutputs outputs(std::move(commit), out);
     if (Output* cpg = outputs.CodePage()) cpg->Write(cpgText->data(), cpgText->size());
 
-    const auto converter = MakeConverter(options);
+    const auto converter = MakeConverter(pairs);
     std::atomic<std::uint64_t> done{0};
     TableAccount account;
     {
@@ -193,9 +119,9 @@ void RunTableMode(const Options& options, const TableJob& job) {
                                      .memoOut = outputs.Memo(),
                                      .done = done});
     }
-    const AccountText text(options.direction);
+    const AccountText text(pairs.direction);
     const std::vector<std::string> names =
-        ShownFieldNames(*table, MarkedWith(marks).value_or(SourceCodePage(options.direction)));
+        ShownFieldNames(*table, MarkedWith(marks).value_or(SourceCodePage(pairs.direction)));
     if (const Placed* stop = account.account.StopsAt())
         throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, names, *stop)));
 

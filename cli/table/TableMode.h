@@ -12,11 +12,11 @@
 
 #include "options/Options.h"
 
-// Runs table mode: `job` with the shared `options`. Raises UsageError for a command line that
-// does not fit the table (a field that is no character or memo field of it, an output that
-// is the input, a table marked as converted already without --force), Exception for a table
-// that cannot be read, is damaged, is being edited or is open in another program where it is
-// to be replaced, for a refusal of TableRefusals, for any file that cannot be written, and
-// under --strict at the first finding in table order, with nothing written; prints warnings,
-// the engine's notices and, unless job.quiet without --report, the summary on standard error.
-void RunTableMode(const Options& options, const TableJob& job);
+// Runs table mode: `job` converted by `pairs`, with the shared `options`. Raises UsageError for a command
+// line that does not fit the table (a field that is no character or memo field of it, an output that is the
+// input, a table marked as converted already without --force), Exception for a table that cannot be read, is
+// damaged, is being edited or is open in another program where it is to be replaced, for a refusal of
+// TableRefusals, for any file that cannot be written, and under --strict at the first finding in table order,
+// with nothing written; prints warnings, the engine's notices and, unless job.quiet without --report, the
+// summary on standard error.
+void RunTableMode(const Options& options, const PairConversion& pairs, const TableJob& job);

@@ -121,7 +121,8 @@ class Usage(Workdir):
     def test_help_and_version(self):
         r = run(["--help"])
         self.assertEqual(r.returncode, 0)
-        self.assertIn(b"Usage: cvconv gb2big5|big52gb", r.stdout)
+        self.assertIn(b"Usage: cvconv s2t|t2s", r.stdout)
+        self.assertIn(b"       cvconv gb2big5|big52gb", r.stdout)
         r = run(["--version"])
         self.assertEqual(r.returncode, 0)
         self.assertRegex(r.stdout.decode(), r"^cvconv \d+\.\d+")
@@ -134,12 +135,31 @@ class Usage(Workdir):
 
     def test_bad_usage_prints_its_line_and_where_to_read_more_and_exits_2(self):
         for args, message in [
-            ([], "no direction given"),
-            (["gb2big"], "unknown direction 'gb2big' (use gb2big5 or big52gb)"),
+            ([], "no mode given (s2t, t2s, gb2big5 or big52gb)"),
+            (["gb2big"], "unknown mode 'gb2big' (use s2t, t2s, gb2big5 or big52gb)"),
             (["gb2big5", "--frobnicate"], "unknown option '--frobnicate'"),
             (["-x", "gb2big5"], "unknown option '-x'"),
             (["gb2big5", "-o"], "option '-o' needs a file name"),
             (["gb2big5", "--quiet"], "--quiet goes with --table"),
+            (["s2t", "-t", "latin1"], "option '-t': unknown code set 'latin1'; known: utf-8 (utf8), "
+             "gbk (cp936, windows-936), gb2312 (euc-cn), big5 (cp950, windows-950)"),
+            (["t2s", "--from=UTF-16"], "option '--from': unknown code set 'UTF-16'; known: utf-8 (utf8), "
+             "gbk (cp936, windows-936), gb2312 (euc-cn), big5 (cp950, windows-950)"),
+            (["s2t", "-f"], "option '-f' needs a code set"),
+            (["gb2big5", "-f", "gbk"], "-f goes with s2t and t2s (gb2big5 and big52gb read and write "
+             "code pages 936 and 950)"),
+            (["big52gb", "--to=utf-8"], "--to goes with s2t and t2s (gb2big5 and big52gb read and write "
+             "code pages 936 and 950)"),
+            (["big52gb", "--chars"], "--chars goes with s2t and t2s (gb2big5 and big52gb read and write "
+             "code pages 936 and 950)"),
+            (["s2t", "--chars", "--phrases"], "--chars and --phrases exclude each other"),
+            (["s2t", "--truncate"], "--truncate goes with --table"),
+            (["s2t", "--table", "-t", "big5", "--truncate", "-o", "o.dbf", "t.dbf"],
+             "--truncate goes with s2t or t2s writing UTF-8 (-t utf-8)"),
+            (["gb2big5", "--table", "--truncate", "-o", "o.dbf", "t.dbf"],
+             "--truncate goes with s2t or t2s writing UTF-8 (-t utf-8)"),
+            (["t2s", "--table", "--in-place", "t.dbf"],
+             "--in-place cannot write a table in UTF-8, whose fields grow: use -o OUT.dbf"),
         ]:
             r = run(args)
             self.assertEqual((r.returncode, r.stdout), (2, b""), args)

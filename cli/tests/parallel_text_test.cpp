@@ -6,10 +6,13 @@
 #include "Converter.h"
 #include "CvcodeScan.h"
 #include "Exception.h"
+#include "Transcoder.h"
 #include "Files.h"
 #include "TempDir.h"
 #include "io/OutputFile.h"
 #include "io/SeekableInputs.h"
+#include "run/AccountedConverter.h"
+#include "run/AccountedTranscoder.h"
 #include "text/ParallelText.h"
 #include "text/TextMode.h"
 
@@ -81,6 +84,14 @@ protected:
     // by the stream, keeping an account at `level`.
     Converted Convert(Direction d, const std::string& text, const ParallelPlan& plan, Way way,
                       const std::vector<std::size_t>& cuts = {}, Accounting level = Accounting::None) {
+        const AccountedConverter converter(*cvconvert::MakeCharacterConverter(cvscan::CodePageOf(d)));
+        return ConvertWith(converter, text, plan, way, cuts, level);
+    }
+
+    // ... by the prototype `converter`.
+    Converted ConvertWith(const StreamConverter& converter, const std::string& text, const ParallelPlan& plan,
+                          Way way, const std::vector<std::size_t>& cuts = {},
+                          Accounting level = Accounting::None) {
         std::vector<AnsiString> names;
         std::size_t from = 0;
         for (std::size_t i = 0; i <= cuts.size(); ++i) {
@@ -89,18 +100,17 @@ protected:
             WriteFile(names.back(), text.substr(from, to - from));
             from = to;
         }
-        const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(d));
         Converted result{"", Account(level), {}};
         result.account.CountLines(&result.inputs.starts);
         auto convert = [&](Output& out) {
             if (way == Way::Stream)
-                return ConvertStream(*converter, names, out, result.account, result.inputs);
+                return ConvertStream(converter, names, out, result.account, result.inputs);
             const std::optional<SeekableInputs> inputs = SeekableInputs::Open(names);
             ASSERT_TRUE(inputs.has_value());
             ASSERT_EQ(inputs->Size(), text.size());
             for (std::size_t i = 0; i < inputs->Count(); ++i)
                 result.inputs.Add(inputs->Name(i), inputs->Start(i));
-            ConvertInParallel(*converter, *inputs, out, plan, result.account);
+            ConvertInParallel(converter, *inputs, out, plan, result.account);
         };
         if (way != Way::InOrder) {
             const std::string path = dir_.File("out");
@@ -305,17 +315,74 @@ TEST_F(ParallelText, StrictStopsAtTheFirstFindingOfTheText) {
     }
 }
 
+// A transcoder's output is longer or shorter than its input: its parts are written in order,
+// even to a file, and give the bytes, the counts, the places (in the input's bytes) and the
+// --strict stop of the stream, for UTF-8 in and out and between UTF-8 and a code page, by
+// words and by characters, over inputs cut inside characters.
+TEST_F(ParallelText, ATranscodersPartsGiveTheStream) {
+    using cvconvert::TextCode;
+    using cvconvert::Variant;
+    // Simplified text with words across pieces, line breaks, invalid UTF-8, and characters
+    // that Big5 lacks.
+    const char* pieces[] = {"头发", "前头",   "发生了", "什么",     "喆",           " ",
+                            "\n",   "ASCII ", "\xFF",   "\xE5\x96", "\xED\xA0\x80", "，"};
+    struct Case {
+        Variant variant;
+        bool byCharacters;
+        TextCode from, to;
+    } cases[] = {
+        {Variant::S2T, false, TextCode::Utf8, TextCode::Utf8},
+        {Variant::S2T, true, TextCode::Utf8, TextCode::Utf8},
+        {Variant::S2T, false, TextCode::Utf8, TextCode::Cp950},
+        {Variant::T2S, false, TextCode::Utf8, TextCode::Gbk},
+    };
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pick(0, std::size(pieces) - 1), percent(0, 99);
+        std::string text;
+        while (text.size() < 150000) {
+            const int p = pick(rng);
+            if (p >= 8 && percent(rng) < 97) continue;  // invalid bytes are rare
+            text += pieces[p];
+        }
+        const std::vector<std::size_t> cuts = RandomCuts(rng, text.size(), 1 + seed % 3);
+        const Case& c = cases[seed % std::size(cases)];
+        const AccountedTranscoder transcoder(
+            *cvconvert::MakeTranscoder(c.variant, c.byCharacters, c.from, c.to));
+        for (Accounting level : {Accounting::Places, Accounting::Strict}) {
+            const Converted stream = ConvertWith(transcoder, text, {}, Way::Stream, cuts, level);
+            ASSERT_GE(stream.Places().size(), level == Accounting::Strict ? 1 : Account::kKept)
+                << "the fixture has enough findings";
+            for (Way way : {Way::AtPlaces, Way::InOrder}) {
+                const ParallelPlan plan{2 + seed % 5, std::size_t{512} << (seed % 4)};
+                const Converted parts = ConvertWith(transcoder, text, plan, way, cuts, level);
+                const std::string what = "seed " + std::to_string(seed) +
+                                         (level == Accounting::Strict ? ", strict" : ", places") +
+                                         (way == Way::InOrder ? ", in order" : ", to a file");
+                EXPECT_TRUE(parts.bytes == stream.bytes)
+                    << what << ": " << FirstDifference(stream.bytes, parts.bytes);
+                if (level == Accounting::Strict) {  // what lies past the stop is not counted alike
+                    EXPECT_EQ(parts.StopPlace(), stream.StopPlace()) << what;
+                    continue;
+                }
+                EXPECT_EQ(parts.account.Total(), stream.account.Total()) << what;
+                EXPECT_EQ(parts.Places(), stream.Places()) << what;
+            }
+        }
+    }
+}
+
 // A write that fails stops every thread; the failure names the output.
 TEST_F(ParallelText, AFailedWriteStopsTheRunAndIsRaised) {
     const std::string path = dir_.File("in");
     WriteFile(path, Repeat("\xD6\xD0\n", 1 << 20));
     const std::optional<SeekableInputs> text = SeekableInputs::Open({path});
     ASSERT_TRUE(text.has_value());
-    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
+    const AccountedConverter converter(*cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936));
     Output full("/dev/full");
     Account account;
     try {
-        ConvertInParallel(*converter, *text, full, {8, 64 << 10}, account);
+        ConvertInParallel(converter, *text, full, {8, 64 << 10}, account);
         FAIL() << "no failure raised";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "/dev/full: No space left on device");
@@ -343,18 +410,17 @@ TEST_F(ParallelText, TextModeHandsOverRegularFilesOnly) {
     WriteFile(file, text);
     const std::string fifo = dir_.File("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const auto converter = cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936);
+    const AccountedConverter converter(*cvconvert::MakeCharacterConverter(cvscan::CodeSet::CP936));
     {
         Output out(dir_.File("out"));
         Account account;
         TextInputs inputs;
-        EXPECT_FALSE(TryConvertInParallel(*converter, {file}, 1u, out, account, inputs));  // -j 1
+        EXPECT_FALSE(TryConvertInParallel(converter, {file}, 1u, out, account, inputs));  // -j 1
         EXPECT_FALSE(
-            TryConvertInParallel(*converter, {file, fifo}, 4u, out, account, inputs));  // a pipe among them
-        EXPECT_FALSE(
-            TryConvertInParallel(*converter, {dir_.File("")}, 4u, out, account, inputs));  // a folder
+            TryConvertInParallel(converter, {file, fifo}, 4u, out, account, inputs));  // a pipe among them
+        EXPECT_FALSE(TryConvertInParallel(converter, {dir_.File("")}, 4u, out, account, inputs));  // a folder
         EXPECT_TRUE(inputs.names.empty());
-        EXPECT_TRUE(TryConvertInParallel(*converter, {file}, 4u, out, account, inputs));
+        EXPECT_TRUE(TryConvertInParallel(converter, {file}, 4u, out, account, inputs));
         EXPECT_EQ(inputs.names, std::vector<AnsiString>{file});
         out.Commit();
     }

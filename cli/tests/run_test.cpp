@@ -1,8 +1,10 @@
 // The scheduler of ranges: every range once, in increasing order of taking; the first failure
 // stops the others and is raised; ranges after a SkipAfter are not handed out; Finish ends a
-// run without a failure.
+// run without a failure; a range that waits for the earlier ranges to be read goes on only once
+// they are, or once the run stops.
 #include "Exception.h"
 #include "run/RangeScheduler.h"
+#include "run/RangesRead.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,45 @@ TEST(RangeScheduler, RangesAfterASkipAreNotHandedOutAndFinishIsNoFailure) {
     }));
     EXPECT_TRUE(finished.Stopped());
     EXPECT_LT(done.load(), 100);
+}
+
+TEST(RangesRead, ARangeGoesOnOnlyOnceEveryEarlierRangeIsRead) {
+    constexpr std::size_t kRanges = 5000;
+    std::vector<std::atomic<bool>> marked(kRanges);  // set just before the range is Read
+    std::atomic<std::size_t> early{kRanges};         // a range that went on too soon
+    std::atomic<std::uint64_t> sink{0};              // what the reading made, kept
+    RangesRead reads(kRanges);
+    RangeScheduler run(kRanges, [&] { reads.WakeWaiters(); });
+    run.Run(8, [&] {
+        while (const std::optional<std::size_t> range = run.Next()) {
+            // Some ranges take longer to read than others.
+            std::uint64_t reading = *range;
+            for (int k = 0; k < (*range % 3 == 0 ? 20000 : 10); ++k)
+                reading = reading * 6364136223846793005u + 1;
+            sink += reading;
+            marked[*range] = true;
+            reads.Read(*range);
+            ASSERT_TRUE(reads.AwaitEarlier(*range, run));
+            for (std::size_t j = 0; j < *range; ++j)
+                if (!marked[j]) early = *range;
+        }
+    });
+    EXPECT_EQ(early.load(), kRanges);
+}
+
+TEST(RangesRead, AWaitEndsWhenTheRunStops) {
+    RangesRead reads(10);
+    RangeScheduler run(10, [&] { reads.WakeWaiters(); });
+    std::atomic<int> waited{0};
+    EXPECT_THROW(run.Run(2,
+                         [&] {
+                             while (const std::optional<std::size_t> range = run.Next()) {
+                                 if (*range == 0) throw Exception("range 0 failed before it was read");
+                                 waited += reads.AwaitEarlier(*range, run) ? 10 : 1;  // range 0 is never read
+                             }
+                         }),
+                 Exception);
+    EXPECT_LT(waited.load(), 10);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace {
 // Raises UsageError naming `name` when data[0..n) looks like UTF-8 text; `cut` when the input
 // goes on after it.
 void RefuseIfForeign(const AnsiString& name, const char* data, std::size_t n, bool cut,
-                     cvscan::Direction direction) {
-    ForeignTextCheck check(cvscan::CodePageOf(direction));
-    check.Add(data, n, cut);
-    if (check.LooksLikeUtf8()) throw UsageError(name + ": " + ForeignTextMessage(direction), false);
+                     const ForeignCheck& check) {
+    ForeignTextCheck sample(check.codePage);
+    sample.Add(data, n, cut);
+    if (sample.LooksLikeUtf8()) throw UsageError(name + ": " + check.message, false);
 }
 
 // Whether `fd` has bytes (or its end) to read at once.
@@ -33,7 +33,7 @@ bool ReadyNow(int fd) {
 
 }  // namespace
 
-void RefuseForeignRegularInputs(const std::vector<AnsiString>& names, cvscan::Direction direction) {
+void RefuseForeignRegularInputs(const std::vector<AnsiString>& names, const ForeignCheck& check) {
     std::string sample(kForeignTextSample + 1, '\0');  // one byte more tells a cut from the end
     for (const AnsiString& name : names) {
         struct stat st {};
@@ -51,11 +51,11 @@ void RefuseForeignRegularInputs(const std::vector<AnsiString>& names, cvscan::Di
         }
         if (fd != STDIN_FILENO) close(fd);
         const bool cut = got > kForeignTextSample;
-        RefuseIfForeign(InputName(name), sample.data(), cut ? kForeignTextSample : got, cut, direction);
+        RefuseIfForeign(InputName(name), sample.data(), cut ? kForeignTextSample : got, cut, check);
     }
 }
 
-std::string ReadCheckedBeginning(InputFile& in, cvscan::Direction direction, bool& ended) {
+std::string ReadCheckedBeginning(InputFile& in, const ForeignCheck& check, bool& ended) {
     std::string beginning(kForeignTextSample, '\0');
     std::size_t got = 0;
     ended = false;
@@ -65,6 +65,6 @@ std::string ReadCheckedBeginning(InputFile& in, cvscan::Direction direction, boo
         got += n;
     } while (!ended && got < beginning.size() && ReadyNow(in.Descriptor()));
     beginning.resize(got);
-    RefuseIfForeign(in.Name(), beginning.data(), got, !ended, direction);
+    RefuseIfForeign(in.Name(), beginning.data(), got, !ended, check);
     return beginning;
 }

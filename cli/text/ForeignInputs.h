@@ -10,18 +10,19 @@
 #include "AnsiString.h"
 #include "CodeSet.h"
 #include "io/InputFile.h"
+#include "run/ForeignText.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 // Raises UsageError when the first 64 KiB of one of `names` ("-" is standard input) that are
-// regular files look like UTF-8 text for `direction`. An input that cannot be looked at or
+// regular files look like UTF-8 text for the code page of `check`. An input that cannot be looked at or
 // opened is left for the conversion, which reports it in its turn.
-void RefuseForeignRegularInputs(const std::vector<AnsiString>& names, cvscan::Direction direction);
+void RefuseForeignRegularInputs(const std::vector<AnsiString>& names, const ForeignCheck& check);
 
 // The beginning of the input `in`, which is not a regular file, read as the test takes it:
 // the first read and what more is ready without waiting, up to 64 KiB; `ended` tells whether
 // the input ended within it (it must not be read again: a terminal would wait). Raises
-// UsageError when it looks like UTF-8 text for `direction`, Exception when a read fails.
-std::string ReadCheckedBeginning(InputFile& in, cvscan::Direction direction, bool& ended);
+// UsageError when it looks like UTF-8 text for `check`, Exception when a read fails.
+std::string ReadCheckedBeginning(InputFile& in, const ForeignCheck& check, bool& ended);

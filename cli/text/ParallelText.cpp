@@ -1,7 +1,6 @@
 #include "text/ParallelText.h"
 
 #include "io/Errors.h"
-#include "run/AccountedConverter.h"
 #include "run/OrderedWriter.h"
 #include "run/RangeScheduler.h"
 #include "run/StreamLoop.h"
@@ -26,7 +25,7 @@ constexpr std::size_t kLookahead = 4096;
 
 // The converter's CutsAfter for every byte.
 struct Cuts {
-    explicit Cuts(const cvconvert::Converter& converter) {
+    explicit Cuts(const StreamConverter& converter) {
         for (unsigned b = 0; b < 256; ++b) after[b] = converter.CutsAfter(static_cast<std::uint8_t>(b));
     }
     bool After(char byte) const { return after[static_cast<std::uint8_t>(byte)]; }
@@ -90,7 +89,7 @@ private:
 
 // What the threads share.
 struct SharedWork {
-    const cvconvert::Converter& converter;
+    const StreamConverter& converter;
     const SeekableInputs& text;
     Output& out;
     const std::uint64_t partSize;
@@ -100,18 +99,27 @@ struct SharedWork {
     OrderedWriter* inOrder;  // nothing: written at places
 };
 
-// One thread's converter, reused from part to part, and its buffer when it writes at places.
+// One thread's converter, reused from part to part, and its buffers: for writing at places,
+// one of a read; for writing in order, the input of a part when the converter does not work
+// in place (the output goes to the writer's buffer).
 class PartConverter {
 public:
     explicit PartConverter(const SharedWork& work)
-        : work_(work), converter_(work.converter), cuts_(work.converter) {
-        if (!work.inOrder) own_ = std::make_unique_for_overwrite<char[]>(OwnBufferSize());
+        : work_(work), converter_(work.converter.Clone()), cuts_(work.converter) {
+        if (!work.inOrder)
+            own_ = std::make_unique_for_overwrite<char[]>(OwnBufferSize());
+        else if (!converter_->InPlace())
+            own_ = std::make_unique_for_overwrite<char[]>(InOrderInputSize(*converter_, work.partSize));
     }
 
-    // The room that a part written in order takes: its nominal length, and as far as its cut
+    // The input that a part written in order takes: its nominal length, and as far as its cut
     // may lie past its nominal end before it is found longer than its buffer; and the carry.
-    static std::size_t InOrderBufferSize(const cvconvert::Converter& c, std::uint64_t partSize) {
+    static std::size_t InOrderInputSize(const StreamConverter& c, std::uint64_t partSize) {
         return InOrderHold(partSize) + c.MaxCarry();
+    }
+    // ... and the room of its output, in the writer's buffer.
+    static std::size_t InOrderBufferSize(const StreamConverter& c, std::uint64_t partSize) {
+        return c.OutputBound(InOrderInputSize(c, partSize));
     }
     static std::size_t InOrderHold(std::uint64_t partSize) {
         return static_cast<std::size_t>(partSize) + kLookahead;
@@ -131,18 +139,21 @@ public:
         }
         PartOfText source(work_.text, cuts_, *start, nominalEnd);
         AtPlaces atPlaces(work_.out, work_.base, *start);
-        const StreamBuffer room =
-            inOrder ? StreamBuffer{inOrder->Data(), InOrderBufferSize(converter_.Converter(), work_.partSize),
-                                   InOrderHold(work_.partSize)}
-                    : StreamBuffer{own_.get(), OwnBufferSize(), kStreamPiece};
+        StreamBuffer room{own_.get(), OwnBufferSize(), kStreamPiece};
+        if (inOrder) {
+            const std::size_t input = InOrderInputSize(*converter_, work_.partSize);
+            room = converter_->InPlace()
+                       ? StreamBuffer{inOrder->Data(), input, InOrderHold(work_.partSize)}
+                       : StreamBuffer{own_.get(), input, InOrderHold(work_.partSize), inOrder->Data()};
+        }
         ByteSink& sink = inOrder ? static_cast<ByteSink&>(*inOrder) : atPlaces;
-        if (Stream(converter_, source, *start, room, sink, work_.accounts[part], &work_.run) ==
+        if (Stream(*converter_, source, *start, room, sink, work_.accounts[part], &work_.run) ==
             StreamEnd::AtFinding)
             work_.run.SkipAfter(part);
     }
 
 private:
-    std::size_t OwnBufferSize() const { return kStreamPiece + converter_.Converter().MaxCarry(); }
+    std::size_t OwnBufferSize() const { return kStreamPiece + converter_->MaxCarry(); }
 
     // The place right after the first byte at or after `from`, and before `limit`, after
     // which the text may be cut; nothing when there is none.
@@ -160,9 +171,9 @@ private:
     }
 
     const SharedWork& work_;
-    AccountedConverter converter_;
+    const std::unique_ptr<StreamConverter> converter_;
     const Cuts cuts_;
-    OrderedWriter::Buffer own_;  // for writing at places
+    OrderedWriter::Buffer own_;  // the input, but for a converter in place writing in order
 };
 
 }  // namespace
@@ -178,11 +189,13 @@ ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size) {
     return {static_cast<unsigned>(threads), static_cast<std::size_t>(partSize)};
 }
 
-void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInputs& text, Output& out,
+void ConvertInParallel(const StreamConverter& converter, const SeekableInputs& text, Output& out,
                        const ParallelPlan& plan, Account& account) {
     // Under --strict, only the bytes before the first finding may be seen: at places, later
-    // parts would be written too.
-    const bool atPlaces = out.IsSeekable() && (account.Level() != Accounting::Strict || out.ReplacesFile());
+    // parts would be written too. An output whose length differs from the input's has no
+    // places known before the parts before it are converted: it is written in order.
+    const bool atPlaces = converter.InPlace() && out.IsSeekable() &&
+                          (account.Level() != Accounting::Strict || out.ReplacesFile());
     // Standard output that is a regular file is written from where it stands.
     std::uint64_t base = 0;
     if (atPlaces) {
@@ -225,7 +238,7 @@ void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInpu
     text.MarkRead();
 }
 
-bool TryConvertInParallel(const cvconvert::Converter& converter, const std::vector<AnsiString>& names,
+bool TryConvertInParallel(const StreamConverter& converter, const std::vector<AnsiString>& names,
                           std::optional<unsigned> jobs, Output& out, Account& account, TextInputs& inputs) {
     if (jobs == 1u) return false;
     const std::optional<SeekableInputs> text = SeekableInputs::Open(names);

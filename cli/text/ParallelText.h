@@ -1,21 +1,23 @@
-// Converts a text held in regular files with several threads. A conversion keeps the length
-// of its input, so every part of the output sits at the offset of its source: the text is
-// cut into parts, each converted as a whole text by a clone of the converter on a thread of
-// its own, and written at its place (an output that can be written at any offset: a regular
-// file) or in order (a pipe, a terminal, a device; see OrderedWriter). Parts begin and end
+// Converts a text held in regular files with several threads. The text is cut into parts,
+// each converted as a whole text by a clone of the converter on a thread of its own, and
+// written at its place (a converter in place, whose every output byte sits at the offset of
+// its source, to an output that can be written at any offset: a regular file) or in order (a
+// pipe, a terminal, a device, or the output of a transcoder, whose parts' places are not known
+// before the parts before them are converted; see OrderedWriter). Parts begin and end
 // only right after a byte after which the converter may cut (Converter::CutsAfter), so the
 // output is byte for byte that of converting the text at once; bytes with no such byte among
 // them stay in one part, however many. Each part keeps an account of its own, and the accounts
 // are joined in the order of the parts: the counts, first places and lines are those of
 // converting the text at once. Memory, whatever the text's length: written at places, each
 // thread holds one buffer of a read; written in order, parts wait for their turn in at most
-// two buffers a thread of a part's nominal length (512 KiB at most).
+// two buffers a thread of a part's nominal length (512 KiB at most; for a transcoder, of the
+// output that long a part may give, and its input besides).
 #pragma once
 
-#include "Converter.h"
 #include "io/OutputFile.h"
 #include "io/SeekableInputs.h"
 #include "report/Account.h"
+#include "run/StreamConverter.h"
 #include "text/TextPlaces.h"
 
 #include <cstddef>
@@ -43,12 +45,12 @@ ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size);
 // that the commit replaces, in order), and the account stops there. The first failure of any
 // thread stops all of them and is raised (an Exception naming the file); the output is then
 // left uncommitted.
-void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInputs& text, Output& out,
+void ConvertInParallel(const StreamConverter& converter, const SeekableInputs& text, Output& out,
                        const ParallelPlan& plan, Account& account);
 
 // The way in for text mode: converts `names` (as given; "-" is standard input) by
 // ConvertInParallel when they are all regular files and the plan for `jobs` takes more than
 // one thread, with the inputs met into `inputs`, and returns true; returns false, having read
 // nothing, when they are to be converted as a stream instead.
-bool TryConvertInParallel(const cvconvert::Converter& converter, const std::vector<AnsiString>& names,
+bool TryConvertInParallel(const StreamConverter& converter, const std::vector<AnsiString>& names,
                           std::optional<unsigned> jobs, Output& out, Account& account, TextInputs& inputs);

@@ -4,10 +4,11 @@
 // between reads or files converts as one, and only the end of the last input ends the text.
 #pragma once
 
-#include "Converter.h"
 #include "io/OutputFile.h"
 #include "options/Options.h"
 #include "report/Account.h"
+#include "run/ForeignText.h"
+#include "run/StreamConverter.h"
 #include "text/TextPlaces.h"
 
 #include <optional>
@@ -17,11 +18,12 @@
 // naming the file that could not be opened, read or written; what was written stays written
 // (an Output that replaces a file keeps it uncommitted). Under --strict, the bytes before the
 // first finding are written and the stream ends there. With `check`, an input that is no
-// regular file is refused (UsageError) when its beginning looks like UTF-8 text for that
-// direction (text/ForeignInputs.h), before any of its bytes is written.
-void ConvertStream(const cvconvert::Converter& converter, const std::vector<AnsiString>& names, Output& out,
+// regular file is refused (UsageError) when its beginning looks like UTF-8 text by that check
+// (text/ForeignInputs.h), before any of its bytes is written. `converter` is the prototype of
+// the stream's converter.
+void ConvertStream(const StreamConverter& converter, const std::vector<AnsiString>& names, Output& out,
                    Account& account, TextInputs& inputs,
-                   std::optional<cvscan::Direction> check = std::nullopt);
+                   const std::optional<ForeignCheck>& check = std::nullopt);
 
 // Runs text mode: refuses an output that is one of the inputs, and, unless --force, an input
 // whose beginning looks like UTF-8 text (the regular files before anything is written, a

@@ -36,7 +36,7 @@ class Completion(unittest.TestCase):
                 open(os.path.join(top, name), "w").close()
             os.mkdir(os.path.join(top, "中文表格"))
             cases = [
-                ("cvconv ", ["big52gb", "gb2big5"]),
+                ("cvconv ", ["big52gb", "gb2big5", "s2t", "t2s"]),
                 ("cvconv g", ["gb2big5"]),
                 ("cvconv --h", ["--help"]),
                 ("cvconv gb2big5 --st", ["--strict"]),
@@ -53,6 +53,12 @@ class Completion(unittest.TestCase):
                 ("cvconv gb2big5 --table -o out.dbf P", ["PAPER2.DBF"]),
                 ("cvconv gb2big5 -- --", []),
                 ("cvconv gb2big5 --fields ", []),
+                ("cvconv s2t -f ", ["big5", "gb2312", "gbk", "utf-8"]),
+                ("cvconv t2s --to b", ["big5"]),
+                ("cvconv s2t --ch", ["--chars"]),
+                ("cvconv gb2big5 --ch", []),  # --chars goes with s2t and t2s
+                ("cvconv s2t --tr", []),  # --truncate goes with --table
+                ("cvconv s2t --table --tr", ["--truncate"]),
                 ("cvconv gb2big5 -j 1", ["1"] + [str(n) for n in range(10, os.sysconf("SC_NPROCESSORS_ONLN") + 1)]),
                 ("cvconv gb2big5 --jobs ", [str(n) for n in range(1, os.sysconf("SC_NPROCESSORS_ONLN") + 1)]),
             ]
