@@ -159,7 +159,7 @@ void RunTranscodedTableMode(const Options& options, const Transcoding& how, cons
                               .done = done};
     Measured measured;
     RunPass(*table, "", job.quiet, done, [&] { measured = ConvertTranscodedTable(work); });
-    const AccountText text(WordsOf(from));
+    const AccountText text(how.variant, from, how.to);
     const std::vector<std::string> names = FieldNames(*table, from);
     if (const Placed* stop = measured.account.account.StopsAt())
         throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, names, *stop)));
