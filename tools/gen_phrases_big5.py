@@ -99,7 +99,7 @@ class Big5Words:
     def add_ts_phrases(self):
         """TSPhrases' first candidate, over what the list gives; a phrase that the list lacks
         a little likelier than its best split into the list's words."""
-        segmenter = gp.Segmenter(dict(self.freq, **{ch: self.char_freq(ch) for ch in self.hanzi}))
+        self.added = set()
         for key, values in sorted(gt.opencc_entries('TSPhrases').items()):
             target = values[0]
             if len(key) < 2 or len(target) != len(key) or not all(ch in self.hanzi for ch in key):
@@ -110,7 +110,7 @@ class Big5Words:
                 continue
             self.form[key] = tuple(self.gb_hanzi[ch] for ch in target)
             if key not in self.freq:
-                self.freq[key] = segmenter.phrase_only_freq(key)
+                self.added.add(key)
                 self.sources['TSPhrases added to the list'] += 1
             else:
                 self.sources['TSPhrases of the list'] += 1
@@ -131,6 +131,17 @@ class Big5Words:
         self.sources['words dropped, none of whose characters changes'] = len(self.form) - len(kept)
         self.freq = {w: f for w, f in self.freq.items() if w in kept}
         self.form = {w: f for w, f in self.form.items() if w in kept}
+        self.weigh_added(kept)
+
+    def weigh_added(self, kept):
+        """The frequency of each phrase that TSPhrases added to the list, weighed against the
+        words written out and the characters' own: the converter's costs come from the total of
+        what the word data holds, so a phrase weighed against the larger list before the
+        unchanging words were dropped would lose the margin that lets it win over its split."""
+        listed = {w: f for w, f in self.freq.items() if w not in self.added}
+        segmenter = gp.Segmenter(dict(listed, **{ch: self.char_freq(ch) for ch in self.hanzi}))
+        for key in sorted(self.added & kept):
+            self.freq[key] = segmenter.phrase_only_freq(key)
 
 
 def big5_bytes(text):

@@ -133,6 +133,11 @@ class Phrases(Workdir):
         self.assertIn(b"--phrases", run(["--help"]).stdout)
         cases = [
             ("乾隆皇帝", "乾隆皇帝"),
+            # Phrases that only the phrase dictionary lists win over their split standing
+            # alone too, where the characters alone are written otherwise.
+            ("乾隆", "乾隆"),
+            ("乾縣在陝西", "乾县在陕西"),
+            ("變徵之聲", "变徵之声"),
             ("很乾淨", "很干净"),
             ("以後再說", "以后再说"),
             ("他的著作", "他的著作"),
