@@ -197,7 +197,7 @@ void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInpu
         if (inOrder) inOrder->WakeWaiters();
     });
     if (!atPlaces)
-        inOrder.emplace(out, PartConverter::InOrderBufferSize(converter, plan.partSize), 2 * plan.threads,
+        inOrder.emplace(out, 0, PartConverter::InOrderBufferSize(converter, plan.partSize), 2 * plan.threads,
                         run);
     const SharedWork work{.converter = converter,
                           .text = text,
