@@ -4,7 +4,8 @@
 // SIZE bytes, or generated GB2312 prose.
 //   phrases_bench [--big5] [--size BYTES] [--runs N] [FILE]
 // Each mode converts a fresh copy of the text in one call, N times (default 7); the copy
-// is not timed. Prints the best and the median rate in MB/s (10^6 bytes of input a second).
+// is not timed. Prints the best and the median rate in MB/s (10^6 bytes of input a second),
+// and the best by the thread's processor time, which a busy machine disturbs less.
 #include "Corpus.h"
 #include "PhraseConverter.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -42,19 +44,30 @@ std::string Repeat(const std::string& text, std::size_t size) {
     return out;
 }
 
+// The processor time of this thread in seconds: on a busy machine, the time the thread ran,
+// without the time it waited for a processor.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 void Time(const char* name, cvconvert::Converter& converter, const std::string& text, int runs) {
     std::string buffer;
-    std::vector<double> seconds;
+    std::vector<double> seconds, cpu;
     for (int i = 0; i < runs; ++i) {
         buffer = text;
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = ThreadSeconds();
         converter.Convert(buffer.data(), buffer.size(), true, nullptr);
+        cpu.push_back(ThreadSeconds() - startCpu);
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(cpu.begin(), cpu.end());
     const double mb = static_cast<double>(text.size()) / 1e6;
-    std::printf("%-28s best %8.1f MB/s   median %8.1f MB/s\n", name, mb / seconds.front(),
-                mb / seconds[seconds.size() / 2]);
+    std::printf("%-28s best %8.1f MB/s   median %8.1f MB/s   (processor time: best %8.1f MB/s)\n", name,
+                mb / seconds.front(), mb / seconds[seconds.size() / 2], mb / cpu.front());
 }
 
 }  // namespace

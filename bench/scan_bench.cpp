@@ -8,7 +8,8 @@
 // reads) into a work buffer and converts it there, the copy included in the time, as read(2)
 // is in cvconv; iconv converts the whole input in one call into a buffer of its own.
 // Before timing, every path's output is compared with the reference scan's. --code-set limits
-// the run to the code sets named.
+// the run to the code sets named, --input to the inputs whose name begins with one given;
+// --cpu-time times by the thread's processor time instead of the wall clock.
 //
 // Inputs: the text of the zh_CN message catalogues (bench/catalog_corpus.py, or the GB2312
 // file given with --catalogues FILE) and its Big5 conversion, generated prose, 80% pairs in
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -165,19 +167,30 @@ struct Figure {
     double median = 0, low = 0, high = 0;  // MB/s
 };
 
+// Seconds of the clock that times the samples: the wall clock, or with --cpu-time this
+// thread's processor time, which leaves out the time that other work on a shared machine
+// takes the core away.
+bool cpuTime = false;
+double Now() {
+    if (!cpuTime)
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Runs `pass` for about kSampleSeconds per sample, kSamples times.
 Figure Measure(std::size_t bytes, const std::function<void()>& pass) {
-    using Clock = std::chrono::steady_clock;
     pass();  // warm the caches and the tables
     std::vector<double> rates;
     for (int sample = 0; sample < kSamples; ++sample) {
-        const auto start = Clock::now();
+        const double start = Now();
         std::size_t passes = 0;
         double seconds = 0;
         do {
             pass();
             ++passes;
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            seconds = Now() - start;
         } while (seconds < kSampleSeconds);
         rates.push_back(static_cast<double>(bytes) * static_cast<double>(passes) / seconds / 1e6);
     }
@@ -209,10 +222,16 @@ void CheckAgainstReference(const Input& input, const AnsiString& reference, cons
 int main(int argc, char** argv) {
     const char* catalogues = nullptr;
     std::vector<CodeSet> sets;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         bool known = false;
         if (std::strcmp(argv[i], "--catalogues") == 0 && i + 1 < argc) {
             catalogues = argv[++i];
+            known = true;
+        } else if (std::strcmp(argv[i], "--cpu-time") == 0) {
+            cpuTime = known = true;
+        } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
+            only.emplace_back(argv[++i]);
             known = true;
         } else if (std::strcmp(argv[i], "--code-set") == 0 && i + 1 < argc) {
             ++i;
@@ -222,7 +241,8 @@ int main(int argc, char** argv) {
         if (!known) {
             std::fprintf(
                 stderr,
-                "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]...\n");
+                "Usage: scan_bench [--catalogues GB2312-FILE] [--code-set GB2312|CP936|Big5|CP950]... "
+                "[--input NAME]... [--cpu-time]\n");
             return 2;
         }
     }
@@ -255,6 +275,11 @@ int main(int argc, char** argv) {
         inputs.push_back({"ASCII only", set, AsciiText(kSyntheticSize)});
         inputs.push_back({"random bytes", set, RandomBytes(kSyntheticSize)});
     }
+    if (!only.empty())
+        std::erase_if(inputs, [&only](const Input& input) {
+            return std::none_of(only.begin(), only.end(),
+                                [&input](const std::string& name) { return input.name.starts_with(name); });
+        });
 
     const std::vector<cvscan::ScanPath> paths = cvscan::RunnablePaths();
     std::printf("scan_bench: build type %s; synthetic inputs of %zu bytes; pieces of %zu bytes\n",
@@ -263,9 +288,9 @@ int main(int argc, char** argv) {
     for (cvscan::ScanPath p : paths) std::printf(" %s", cvscan::PathName(p));
     std::printf("; Convert takes %s\n", cvscan::PathName(cvscan::ChosenPath()));
     std::printf(
-        "MB/s (10^6 bytes/s), median of %d samples (lowest-highest); every path checked against the "
-        "reference first\n\n",
-        kSamples);
+        "MB/s (10^6 bytes/s) of %s, median of %d samples (lowest-highest); every path checked against "
+        "the reference first\n\n",
+        cpuTime ? "processor time" : "wall time", kSamples);
 
     std::printf("%-9s %-26s %9s %-20s", "code set", "input", "bytes", "reference");
     for (cvscan::ScanPath p : paths) std::printf(" %-20s", cvscan::PathName(p));

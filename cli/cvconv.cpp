@@ -11,6 +11,7 @@
 // Exit status: 0 done, 1 a file could not be read or written (or --strict stopped), 2 bad
 // usage; a reader that goes away ends the run by SIGPIPE. No exception leaves main: every
 // failure is a message on standard error and an exit status.
+#include "EngineNotices.h"
 #include "io/SignalCleanup.h"
 #include "io/Errors.h"
 #include "options/Options.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     // temporaries before it ends for it.
     std::signal(SIGPIPE, SIG_IGN);
     InstallSignalCleanup();
+    // What the engine tells of its own accord (an interrupted commit of a table's files that
+    // it finished or rolled back before opening the table) goes out as cvconv's other words.
+    SetEngineNoticeHandler(
+        [](const AnsiString& message) { std::fprintf(stderr, "cvconv: %s\n", message.c_str()); });
     try {
         return RunCommandLine(argc, argv);
     } catch (const BrokenPipe&) {

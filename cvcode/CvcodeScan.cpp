@@ -3,6 +3,10 @@
 #include "CharacterScan.h"
 #include "ScanWindow.h"
 
+#if CVSCAN_X86_PATHS
+#include <cpuid.h>
+#endif
+
 namespace cvscan {
 namespace {
 
@@ -19,11 +23,28 @@ PathFunctions Functions(ScanPath path) {
             return {detail::ConvertSse2, detail::CountSse2};
         case ScanPath::AVX2:
             return {detail::ConvertAvx2, detail::CountAvx2};
+        case ScanPath::AVX512:
+            return {detail::ConvertAvx512, detail::CountAvx512};
 #endif
         default:
             return {detail::ConvertPortable, detail::CountPortable};
     }
 }
+
+#if CVSCAN_X86_PATHS
+// Whether the operating system keeps the AVX-512 state across context switches: XSAVE
+// enabled (CPUID.1:ECX.OSXSAVE) and, in XCR0, the SSE and AVX state with the opmask registers
+// and both halves of the ZMM state (bits 1, 2 and 5..7). A processor with AVX-512 under a
+// system that does not save it must not run the path.
+bool SavesZmmState() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+    std::uint32_t low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr std::uint32_t kZmmState = 0xE6;
+    return (low & kZmmState) == kZmmState;
+}
+#endif
 
 bool Runs(ScanPath path) {
     switch (path) {
@@ -36,6 +57,10 @@ bool Runs(ScanPath path) {
             __builtin_cpu_init();  // in case this runs before the constructors that set it up
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+        case ScanPath::AVX512:
+            return Runs(ScanPath::AVX2) && SavesZmmState() && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
 #endif
         default:
             return false;
@@ -76,7 +101,7 @@ std::size_t ConvertReference(CodeSet set, char* data, std::size_t n, bool final,
 
 std::vector<ScanPath> RunnablePaths() {
     std::vector<ScanPath> paths;
-    for (ScanPath path : {ScanPath::Portable, ScanPath::SSE2, ScanPath::AVX2})
+    for (ScanPath path : {ScanPath::Portable, ScanPath::SSE2, ScanPath::AVX2, ScanPath::AVX512})
         if (Runs(path)) paths.push_back(path);
     return paths;
 }
@@ -94,6 +119,8 @@ const char* PathName(ScanPath path) {
             return "sse2";
         case ScanPath::AVX2:
             return "avx2";
+        case ScanPath::AVX512:
+            return "avx512";
     }
     return "?";
 }

@@ -44,10 +44,11 @@ std::size_t ConvertReference(CodeSet set, char* data, std::size_t n, bool final,
 std::size_t ConvertCounting(CodeSet set, char* data, std::size_t n, bool final, cvconvert::Tally& tally);
 
 // The ways Convert can take, from the narrowest: plain C++ (built everywhere), 16-byte SSE2
-// (every x86-64 processor) and 32-byte AVX2 with BMI1/2 and POPCNT (chosen at run time where
-// the processor has them). Each gives exactly the bytes of the reference scan, and counting,
-// its totals.
-enum class ScanPath { Portable, SSE2, AVX2 };
+// (every x86-64 processor), 32-byte AVX2 with BMI1/2 and POPCNT, and 64-byte AVX-512 (F, BW,
+// VL, VBMI, VBMI2, with the AVX2 path's) where the system also saves its registers; the last
+// two chosen at run time where the processor has them. Each gives exactly the bytes of the
+// reference scan, and counting, its totals.
+enum class ScanPath { Portable, SSE2, AVX2, AVX512 };
 
 // The paths built into this program that this processor runs, narrowest first.
 std::vector<ScanPath> RunnablePaths();

@@ -20,6 +20,11 @@ extern const std::uint16_t kToGBPairs[(1 << 16) + 1];
 // Bit (value & 63) of word (value >> 6): the pair of that value is copied unchanged.
 extern const std::uint64_t kPassedToBig5[1 << 10];
 extern const std::uint64_t kPassedToGB[1 << 10];
+// Bit (value & 63) of word (value >> 6): the pair of that value stands for a character of code
+// page 936 (950): one the code page assigns, or one that the tables convert to a counterpart.
+// Not what the scan reads; what a test of a text's code set does.
+extern const std::uint64_t kCharactersOf936[1 << 10];
+extern const std::uint64_t kCharactersOf950[1 << 10];
 
 inline const std::uint16_t* PairTable(CodeSet set) {
     return DirectionOf(set) == Direction::GBtoBIG5 ? kToBig5Pairs : kToGBPairs;
@@ -33,6 +38,13 @@ constexpr bool HasPassedPairs(CodeSet set) { return set == CodeSet::CP936 || set
 inline bool IsPassedPair(CodeSet set, std::uint16_t value) {
     if (!HasPassedPairs(set)) return false;
     const std::uint64_t* bits = set == CodeSet::CP936 ? kPassedToBig5 : kPassedToGB;
+    return (bits[value >> 6] >> (value & 63)) & 1;
+}
+
+// Whether the pair of `value` (lead byte low) stands for a character of the code page that
+// `set` extends to (code page 936 for GB2312, 950 for Big5).
+inline bool IsCharacterPair(CodeSet set, std::uint16_t value) {
+    const std::uint64_t* bits = DirectionOf(set) == Direction::GBtoBIG5 ? kCharactersOf936 : kCharactersOf950;
     return (bits[value >> 6] >> (value & 63)) & 1;
 }
 

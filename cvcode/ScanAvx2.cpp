@@ -63,12 +63,12 @@ struct Avx2 {
 
 CVSCAN_AVX2 __attribute__((flatten)) std::size_t ConvertAvx2(CodeSet set, std::uint8_t* s, std::size_t n,
                                                              bool final) {
-    return ScanWindowsOf<Avx2>(set, s, n, final);
+    return ScanWindowsOf<ByMasks<Avx2>>(set, s, n, final);
 }
 
 CVSCAN_AVX2 __attribute__((flatten)) std::size_t CountAvx2(CodeSet set, std::uint8_t* s, std::size_t n,
                                                            bool final, cvconvert::Tally& tally) {
-    return ScanWindowsOf<Avx2, true>(set, s, n, final, &tally);
+    return ScanWindowsOf<ByMasks<Avx2>, true>(set, s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

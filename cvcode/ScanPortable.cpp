@@ -44,11 +44,11 @@ struct Portable {
 }  // namespace
 
 std::size_t ConvertPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final) {
-    return ScanWindowsOf<Portable>(set, s, n, final);
+    return ScanWindowsOf<ByMasks<Portable>>(set, s, n, final);
 }
 
 std::size_t CountPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally) {
-    return ScanWindowsOf<Portable, true>(set, s, n, final, &tally);
+    return ScanWindowsOf<ByMasks<Portable>, true>(set, s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

@@ -66,11 +66,11 @@ struct Sse2 {
 }  // namespace
 
 std::size_t ConvertSse2(CodeSet set, std::uint8_t* s, std::size_t n, bool final) {
-    return ScanWindowsOf<Sse2>(set, s, n, final);
+    return ScanWindowsOf<ByMasks<Sse2>>(set, s, n, final);
 }
 
 std::size_t CountSse2(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally) {
-    return ScanWindowsOf<Sse2, true>(set, s, n, final, &tally);
+    return ScanWindowsOf<ByMasks<Sse2>, true>(set, s, n, final, &tally);
 }
 
 }  // namespace cvscan::detail

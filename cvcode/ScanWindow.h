@@ -3,8 +3,9 @@
 // code pair and which may end one (a bit per byte, by the code set's rules in
 // CodeSetRules.h); from these, PairFinder finds at once every pair that the greedy scan takes
 // in the window, whatever came before it, and the pairs are converted through one table
-// indexed by their two raw bytes (PairTables.h). Counting (ConvertCounting) takes the same
-// steps and counts from the same bit masks. Reads the tables only; safe from any thread.
+// indexed by their two raw bytes (PairTables.h), window by window (ByMasks) or, by a path of
+// its own, a chunk of windows at a time. Counting (ConvertCounting) takes the same steps and
+// counts from the same bit masks. Reads the tables only; safe from any thread.
 #pragma once
 
 #include "CharacterScan.h"
@@ -17,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-// The x86 paths, SSE2 and AVX2, are built wherever the compiler targets x86 with SSE2;
+// The x86 paths, SSE2, AVX2 and AVX-512, are built wherever the compiler targets x86 with SSE2;
 // CVSCAN_PORTABLE builds the scan as a machine without them does, the portable path alone.
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && \
     (defined(__GNUC__) || defined(__clang__)) && !defined(CVSCAN_PORTABLE)
@@ -52,10 +53,15 @@ public:
     // The pairs of the window, given its masks and whether the byte after the window may
     // end a pair (that byte must exist).
     std::uint64_t Starts(WindowMasks m, bool nextIsTrail) {
+        return Starts(m.lead, (m.trail >> 1) | (std::uint64_t{nextIsTrail} << 63));
+    }
+
+    // The same, given which bytes may begin a pair and, at bit i, whether byte i + 1 may end
+    // one (the window's trail mask taken one byte on, the byte after the window at bit 63).
+    std::uint64_t Starts(std::uint64_t lead, std::uint64_t trailAfter) {
         // Bit i of `candidates`: a pair may begin at i. A byte that the last pair of the
         // window before took as its trail begins none.
-        const std::uint64_t candidates =
-            m.lead & ((m.trail >> 1) | (std::uint64_t{nextIsTrail} << 63)) & ~carry_;
+        const std::uint64_t candidates = lead & trailAfter & ~carry_;
         // The greedy scan takes, in each run of consecutive candidates, the first and every
         // second after it. Adding each run's first bit where it is even clears the runs that
         // start at even bits (the carry runs off their end) and leaves the others: so within
@@ -178,45 +184,75 @@ inline PairCounts ConvertRow(const std::uint16_t* table, std::uint8_t* p) {
     return counts;
 }
 
-// The scan by windows, for a path that gives a window's masks (Path::Masks<kSet>): windows
-// of 64 bytes while the byte after the window exists, then the rest by the reference scan
-// from where they left it. Same contract as Convert. A path instantiates it inside a
-// function compiled for its instructions, which takes it in whole. A window of pairs only
-// is converted a row at a time; any other pair by pair.
-//
-// With kCounts, adds to `tally` what the reference scan with findings counts. In a window,
-// the pairs are its starts, of which the passed ones are copied unchanged, and the bytes
-// passed alone are those of 0x80 or above (Path::HighBytes, taken before the window is
-// converted) that no pair took: neither a start, nor the byte after one, nor the first byte
+// What the windows of a counting scan (kCounts) found, to be added up with the tail's: the
+// pairs (the starts, of which those whose entry is blank and those copied unchanged are counted
+// again as such), and the bytes passed alone: those of 0x80 or above (taken before the window
+// is converted) that no pair took: neither a start, nor the byte after one, nor the first byte
 // when the window before took it.
-template <class Path, CodeSet kSet, bool kCounts = false>
-std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally* tally = nullptr) {
-    static constexpr PairRules kRules = RulesOf(kSet);
-    const std::uint16_t* table = PairTable(kSet);
-    std::uint64_t pairs = 0, blank = 0, passedPairs = 0, passedBytes = 0;
-    // Converts the window at p, whose next byte is p[kWindow], taking up where `finder` left.
-    auto window = [&](PairFinder& finder, std::uint8_t* p) {
-        const std::uint64_t takenFirst = finder.TakesFirst();
-        const std::uint64_t starts = finder.Starts(Path::template Masks<kSet>(p), kRules.IsTrail(p[kWindow]));
-        if constexpr (kCounts) {
-            pairs += static_cast<std::uint64_t>(std::popcount(starts));
-            passedBytes += static_cast<std::uint64_t>(
-                std::popcount(Path::HighBytes(p) & ~(starts | starts << 1 | takenFirst)));
-        }
-        PairCounts counts;
-        if (starts == kEvenPairs)
-            counts = ConvertRow<kSet, kCounts>(table, p);
-        else if (starts == kOddPairs)
-            counts = ConvertRow<kSet, kCounts>(table, p + 1);
-        else
-            counts = ConvertPairs<kSet, kCounts>(table, p, starts);
+struct WindowCounts {
+    std::uint64_t pairs = 0;
+    std::uint64_t blank = 0;
+    std::uint64_t passedPairs = 0;
+    std::uint64_t passedBytes = 0;
+
+    void AddWindow(std::uint64_t starts, std::uint64_t high, std::uint64_t takenFirst) {
+        pairs += static_cast<std::uint64_t>(std::popcount(starts));
+        passedBytes += static_cast<std::uint64_t>(std::popcount(high & ~(starts | starts << 1 | takenFirst)));
+    }
+    void Add(PairCounts counts) {
         blank += counts.blank;
         passedPairs += counts.passed;
-    };
-    PairFinder finder;
-    std::size_t pos = 0;
-    for (; n - pos > kWindow; pos += kWindow) window(finder, s + pos);
-    const std::size_t from = finder.Resume(pos);
+    }
+    cvconvert::Tally Totals() const {
+        return {pairs - blank - passedPairs, blank, passedPairs + passedBytes};
+    }
+};
+
+// Converts, in place, the pairs of the window at p that `starts` marks: a window of pairs
+// only a row at a time, any other pair by pair. With kCounts, returns what they count.
+template <CodeSet kSet, bool kCounts>
+inline PairCounts ConvertWindow(const std::uint16_t* table, std::uint8_t* p, std::uint64_t starts) {
+    if (starts == kEvenPairs) return ConvertRow<kSet, kCounts>(table, p);
+    if (starts == kOddPairs) return ConvertRow<kSet, kCounts>(table, p + 1);
+    return ConvertPairs<kSet, kCounts>(table, p, starts);
+}
+
+// The windows of a path that gives a window's masks (Masks::Masks<kSet> and
+// Masks::HighBytes), converted one after the other by ConvertWindow.
+// Windows<kSet, kCounts>(s, n, counts) converts the windows of 64 bytes from s on while the
+// byte after the window exists (it is read, not converted), adds to `counts` with kCounts,
+// and returns where the scan stands after them.
+template <class Masks>
+struct ByMasks {
+    template <CodeSet kSet, bool kCounts>
+    static std::size_t Windows(std::uint8_t* s, std::size_t n, WindowCounts& counts) {
+        static constexpr PairRules kRules = RulesOf(kSet);
+        const std::uint16_t* table = PairTable(kSet);
+        PairFinder finder;
+        std::size_t pos = 0;
+        for (; n - pos > kWindow; pos += kWindow) {
+            std::uint8_t* p = s + pos;
+            const std::uint64_t takenFirst = finder.TakesFirst();
+            const std::uint64_t starts =
+                finder.Starts(Masks::template Masks<kSet>(p), kRules.IsTrail(p[kWindow]));
+            if constexpr (kCounts) counts.AddWindow(starts, Masks::HighBytes(p), takenFirst);
+            const PairCounts found = ConvertWindow<kSet, kCounts>(table, p, starts);
+            if constexpr (kCounts) counts.Add(found);
+        }
+        return finder.Resume(pos);
+    }
+};
+
+// The scan by windows, for a path that converts them (Path::Windows, as ByMasks has it):
+// the windows, then the rest by the reference scan from where they left it. Same contract as
+// Convert. A path instantiates it inside a function compiled for its instructions, which
+// takes it in whole.
+//
+// With kCounts, adds to `tally` what the reference scan with findings counts.
+template <class Path, CodeSet kSet, bool kCounts = false>
+std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally* tally = nullptr) {
+    WindowCounts counts;
+    const std::size_t from = Path::template Windows<kSet, kCounts>(s, n, counts);
     const std::size_t rest = n - from;  // at most one window
     std::size_t done = n;
     if (final && rest >= kPaddedTailFrom) {
@@ -226,8 +262,7 @@ std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::T
         // the fast way too.
         alignas(kWindow) std::uint8_t last[2 * kWindow] = {};
         std::memcpy(last, s + from, rest);
-        PairFinder fresh;
-        window(fresh, last);
+        Path::template Windows<kSet, kCounts>(last, kWindow + 1, counts);
         std::memcpy(s + from, last, rest);
     } else if constexpr (!kCounts) {
         done = ConvertStretch<kSet>(s, from, n, final, nullptr);
@@ -236,8 +271,7 @@ std::size_t ScanWindows(std::uint8_t* s, std::size_t n, bool final, cvconvert::T
         done = ConvertStretch<kSet>(s, from, n, final, &tail);
         *tally += tail.tally();
     }
-    if constexpr (kCounts)
-        *tally += cvconvert::Tally{pairs - blank - passedPairs, blank, passedPairs + passedBytes};
+    if constexpr (kCounts) *tally += counts.Totals();
     return done;
 }
 
@@ -258,8 +292,9 @@ inline std::size_t ScanWindowsOf(CodeSet set, std::uint8_t* s, std::size_t n, bo
     return 0;
 }
 
-// The paths, each by ScanWindows: ConvertPortable, ConvertSse2 and ConvertAvx2 with the
-// contract of Convert, CountPortable, CountSse2 and CountAvx2 with that of ConvertCounting.
+// The paths, each by ScanWindows: ConvertPortable, ConvertSse2, ConvertAvx2 and
+// ConvertAvx512 with the contract of Convert, CountPortable, CountSse2, CountAvx2 and
+// CountAvx512 with that of ConvertCounting.
 std::size_t ConvertPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final);
 std::size_t CountPortable(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally);
 #if CVSCAN_X86_PATHS
@@ -267,6 +302,8 @@ std::size_t ConvertSse2(CodeSet set, std::uint8_t* s, std::size_t n, bool final)
 std::size_t CountSse2(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally);
 std::size_t ConvertAvx2(CodeSet set, std::uint8_t* s, std::size_t n, bool final);
 std::size_t CountAvx2(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally);
+std::size_t ConvertAvx512(CodeSet set, std::uint8_t* s, std::size_t n, bool final);
+std::size_t CountAvx512(CodeSet set, std::uint8_t* s, std::size_t n, bool final, cvconvert::Tally& tally);
 #endif
 
 }  // namespace cvscan::detail

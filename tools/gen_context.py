@@ -35,8 +35,13 @@ The file, GB2312 text (one record a line):
                                          (F0 its form without context) and their weights
   L S N W0 W1 ...                        the weights of the left neighbour N of S
   R S N W0 W1 ...                        the weights of the right neighbour N of S
+  N S                                    S is a character of transliterated names
 N is a GB2312 hanzi, or ^ for the edge of a run; l and r in place of L and R give the
-weights of a neighbour that is part of a longer word (L and R: a word of its own).
+weights of a neighbour that is part of a longer word (L and R: a word of its own). A
+neighbour that the model does not hold by itself weighs as its class: @ for a character of
+transliterated names (one of many of jieba's words of the class nrt), * for any other
+hanzi; the weights of * never lean to another form than the first (they only say how sure
+the first is), so that a run needs the model only beside a held neighbour or @.
 
 Usage:
   gen_context.py [-o FILE]    write the model (standard output when no FILE), print counts
@@ -75,6 +80,18 @@ CATALOGUE_NAMES = (
 CN_CATALOGUES = '/usr/share/locale/zh_CN/LC_MESSAGES'
 CHEWING = '/usr/share/libchewing'
 EDGE = '^'
+# The classes of a neighbour that the model does not hold by itself: a character of
+# transliterated names (NAMES), any other hanzi (OTHER).
+NAMES = '@'
+OTHER = '*'
+# jieba's word class of transliterated names: a character of at least NAME_SEEN such words,
+# NAME_SHARE of jieba's words that hold it, is a character of transliterated names.
+NAME_TAG = 'nrt'
+NAME_SHARE = 0.1
+NAME_SEEN = 10
+# The catalogues of names (countries, their parts, languages, scripts, currencies), where a
+# character of several forms is written as Taiwan writes it in names.
+NAME_CATALOGUE_PREFIX = 'iso_'
 
 LAMBDA = 16.0        # how many observations the smoothing towards P(T) stands for
 MIN_SEEN = 3        # a neighbour seen fewer times beside the character weighs nothing
@@ -127,8 +144,9 @@ def converted_share(tw, cn):
     return len(keys), len(same) / len(keys)
 
 
-def catalogue_texts(report):
-    """The messages of the zh_TW catalogues that people wrote, each text once."""
+def catalogue_texts(report, names=None):
+    """The messages of the zh_TW catalogues that people wrote, each text once; those of the
+    catalogues of names also into `names`."""
     texts = set()
     for name in CATALOGUE_NAMES:
         tw = catalogue_messages(os.path.join(CATALOGUES, name + '.mo'))
@@ -139,6 +157,8 @@ def catalogue_texts(report):
                       % (name, len(tw), long, 100 * share, 'used' if used else 'LEFT OUT (converted)'))
         if used:
             texts.update(tw.values())
+            if names is not None and name.startswith(NAME_CATALOGUE_PREFIX):
+                names.update(tw.values())
     return sorted(texts)
 
 
@@ -185,6 +205,21 @@ class Model:
         # part of a longer word (an edge is L or R).
         self.beside = {side: collections.defaultdict(collections.Counter) for side in 'LRlr'}
         self.repeats = collections.Counter()
+        self.name_chars = set()
+
+    def find_name_chars(self, tags):
+        """The characters of transliterated names: in at least NAME_SEEN of jieba's words of
+        the class NAME_TAG (`tags`: word -> class), NAME_SHARE of its words that hold them."""
+        seen, named = collections.Counter(), collections.Counter()
+        for word, tag in tags.items():
+            if len(word) > 1:
+                seen.update(set(word))
+                if tag == NAME_TAG:
+                    named.update(set(word))
+        self.name_chars = {c for c, n in named.items() if n >= NAME_SEEN and n >= NAME_SHARE * seen[c]}
+
+    def class_of(self, neighbour):
+        return NAMES if neighbour in self.name_chars else OTHER
 
     def simplified(self, ch):
         """The GB2312 hanzi that a traditional character is written as in simplified text,
@@ -215,7 +250,8 @@ class Model:
                     continue
                 for s in self.of.get(ch, ()):
                     t = ch
-                    self.n[s][t] += weight
+                    if edges:  # running text: a phrase's counts say how often it is said, not how often alone
+                        self.n[s][t] += weight
                     left = (EDGE if edges else None) if i == 0 else simple[i - 1]
                     right = (EDGE if edges else None) if i + 1 == len(run) else simple[i + 1]
                     if left is not None:
@@ -226,8 +262,10 @@ class Model:
                         self.repeats['same' if run[i - 1] == ch else 'other'] += weight
 
     def weights(self):
-        """(characters, neighbours): per character its forms and prior weights, per
-        (side, character, neighbour) the weights of its forms."""
+        """(characters, neighbours, characters of names): per character its forms and prior
+        weights, per (side, character, neighbour) the weights of its forms; a neighbour held
+        by itself where it is seen often enough and its weights differ enough, and the
+        classes NAMES and OTHER from the neighbours of each class not held by themselves."""
         chars, neighbours = {}, {}
         for s, forms in self.candidates.items():
             names = [self.data.big5[c] for c in forms]
@@ -238,19 +276,30 @@ class Model:
             prior[0] += FIRST_BONUS
             top = max(prior)
             chars[s] = (forms, [quantize(x - top) for x in prior])
+
+            def weigh(seen):
+                """The weights of a neighbour seen so, or None where it weighs nothing."""
+                seen_total = sum(seen[t] for t in names)
+                if seen_total < MIN_SEEN:
+                    return None
+                w = [math.log2((seen[t] + LAMBDA * pt) / (seen_total + LAMBDA) / pt) for t, pt in zip(names, p)]
+                return [quantize(x) for x in w] if max(w) - min(w) >= MIN_SPREAD else None
+
+            classes = collections.defaultdict(collections.Counter)
             for side in 'LRlr':
-                for (c, neighbour), seen in self.beside[side].items():
+                for (c, neighbour), seen in sorted(self.beside[side].items()):
                     if c != s:
                         continue
-                    seen_total = sum(seen[t] for t in names)
-                    if seen_total < MIN_SEEN:
-                        continue
-                    w = [math.log2((seen[t] + LAMBDA * pt) / (seen_total + LAMBDA) / pt)
-                         for t, pt in zip(names, p)]
-                    if max(w) - min(w) < MIN_SPREAD:
-                        continue
-                    neighbours[(side, s, neighbour)] = [quantize(x) for x in w]
-        return prune(chars, neighbours)
+                    weights = weigh(seen)
+                    if weights is not None:
+                        neighbours[(side, s, neighbour)] = weights
+                    elif neighbour != EDGE:
+                        classes[(side, self.class_of(neighbour))].update(seen)
+            for (side, of_class), seen in sorted(classes.items()):
+                weights = weigh(seen)
+                if weights is not None and not (of_class == OTHER and chooses_another(chars[s][1], weights)):
+                    neighbours[(side, s, of_class)] = weights
+        return prune(chars, neighbours, self.name_chars)
 
 
 def decide(prior, left, right):
@@ -270,21 +319,24 @@ def chooses_another(prior, weights):
                for i in range(1, len(weights)))
 
 
-def prune(chars, neighbours):
+def prune(chars, neighbours, name_chars):
     """The model without the neighbours that change no choice: whose weights leave every
-    choice as it is without them, whatever the other side holds. Every character stays,
-    for the one right after the same character takes the form written there."""
+    choice as it is without them (where the neighbour weighs as its class instead), whatever
+    the other side holds. Every character stays, for the one right after the same character
+    takes the form written there."""
     kept = dict(neighbours)
     for s, (forms, prior) in chars.items():
         for side, other in (('L', 'R'), ('R', 'L')):
-            mine = [k for k in kept if k[1] == s and k[0].upper() == side]
+            mine = [k for k in kept if k[1] == s and k[0].upper() == side and k[2] not in (NAMES, OTHER)]
             others = [None] + [kept[k] for k in kept if k[1] == s and k[0].upper() == other]
             for key in mine:
                 weights = kept[key]
+                instead = None if key[2] == EDGE else kept.get(
+                    (key[0], s, NAMES if key[2] in name_chars else OTHER))
                 if all(decide(prior, *((weights, o) if side == 'L' else (o, weights))) ==
-                       decide(prior, *((None, o) if side == 'L' else (o, None))) for o in others):
+                       decide(prior, *((instead, o) if side == 'L' else (o, instead))) for o in others):
                     del kept[key]
-    return chars, kept
+    return chars, kept, name_chars
 
 
 class Chooser:
@@ -292,23 +344,35 @@ class Chooser:
     form of the highest weight, the first where neither neighbour is known or on a tie. A
     neighbour None is none at all (inside a word that the text around does not reach)."""
 
-    def __init__(self, chars, neighbours):
+    def __init__(self, chars, neighbours, name_chars):
         self.chars = chars
         self.neighbours = neighbours
+        self.name_chars = name_chars
+
+    def weights_of(self, s, n):
+        """The weights of the neighbour n, (side, neighbour) or None, of s: its own, else
+        its class's, or None."""
+        if n is None:
+            return None
+        side, neighbour = n
+        own = self.neighbours.get((side, s, neighbour))
+        if own is not None or neighbour == EDGE:
+            return own
+        return self.neighbours.get((side, s, NAMES if neighbour in self.name_chars else OTHER))
 
     def choose(self, s, left, right):
         """The form of s between `left` and `right`, each (side, neighbour) as side_of
         names them, or None."""
         forms, prior = self.chars[s]
-        found = [self.neighbours.get((n[0], s, n[1])) if n is not None else None for n in (left, right)]
-        return forms[decide(prior, *found)]
+        return forms[decide(prior, self.weights_of(s, left), self.weights_of(s, right))]
 
 
 class Corpus:
     """The Traditional text learned from: the catalogues' messages and Chewing's phrases."""
 
     def __init__(self, report):
-        self.texts = catalogue_texts(report)
+        self.names = set()
+        self.texts = catalogue_texts(report, self.names)
         self.phrases = chewing_phrases()
 
     def counts(self, strings, in_words=False):
@@ -336,7 +400,19 @@ def side_of(side, at, alone, neighbour):
     return side if neighbour == EDGE or at in alone else side.lower()
 
 
-def learn(data, split):
+def name_forms(chars, corpus, data):
+    """Character of several forms -> the Big5 pair that Taiwan's names write it as: the
+    candidate found most often in the catalogues of names, where one is found there."""
+    found = collections.Counter(ch for text in corpus.names for ch in text if is_ideograph(ch))
+    forms = {}
+    for s, (candidates, _) in chars.items():
+        counts = [found[data.big5[c]] for c in candidates]
+        if max(counts) > 0:
+            forms[s] = candidates[counts.index(max(counts))]
+    return forms
+
+
+def learn(data, split, tags):
     """(chars, neighbours, what was read, as lines, the corpus) learned from the installed
     sources, counting the characters that are words of their own in `split`, the
     converter's split into jieba's words (gen_phrases.Segmenter), as the converter uses the
@@ -346,11 +422,12 @@ def learn(data, split):
     corpus = Corpus(report)
     texts, phrases = corpus.texts, corpus.phrases
     catalogue_hanzi = sum(sum(map(is_ideograph, t)) for t in texts)
+    model.find_name_chars(tags)
     for text in texts:
         model.count(text, 1, split)
     for phrase, freq in sorted(phrases.items()):
         model.count(phrase, freq * CHEWING_SCALE, split, edges=False)
-    chars, neighbours = model.weights()
+    chars, neighbours, name_chars = model.weights()
     sides = collections.Counter(side.upper() for side, _, _ in neighbours)
     sources = ('the zh_TW message catalogues (%d messages, %d hanzi) and the phrases of '
                'libchewing3-data %s (%d phrases, their counts %d), with the candidates of '
@@ -360,9 +437,11 @@ def learn(data, split):
     report += [
         'characters with several candidates: %d; neighbours kept: %d left, %d right'
         % (len(chars), sides['L'], sides['R']),
+        'characters of transliterated names (in at least %d of jieba\'s words of the class %s, %d%% '
+        'of those that hold them): %d' % (NAME_SEEN, NAME_TAG, 100 * NAME_SHARE, len(name_chars)),
         'a candidate right after a character of the same simplified form: the same form %d '
         'times, another %d times' % (model.repeats['same'], model.repeats['other'])]
-    return chars, neighbours, sources, report, corpus
+    return chars, neighbours, name_chars, sources, report, corpus
 
 
 def quantize(bits):
@@ -385,11 +464,12 @@ def model_candidates(ch, data):
 
 
 def gb(ch):
-    return EDGE if ch == EDGE else ch.encode('cp936').decode('latin-1')
+    return ch if ch in (EDGE, NAMES, OTHER) else ch.encode('cp936').decode('latin-1')
 
 
-def render(chars, neighbours, header):
+def render(chars, neighbours, name_chars, header):
     lines = ['# ' + line for line in header]
+    lines += ['N %s' % gb(c) for c in sorted(name_chars, key=lambda c: c.encode('cp936'))]
     for s in sorted(chars, key=lambda c: c.encode('cp936')):
         forms, prior = chars[s]
         lines.append('C %s %s %s' % (gb(s), ' '.join('%04X' % c for c in forms), ' '.join(map(str, prior))))
@@ -415,15 +495,16 @@ def main():
     import gen_phrases  # noqa: E402  (which imports this module)
     data = gt.Data()
     hanzi = {ch for cell, ch in data.gb.items() if cell >= 0xB0A1}
-    chars, neighbours, sources, report, _ = learn(data, gen_phrases.Segmenter(gen_phrases.load_jieba(hanzi)).split)
+    chars, neighbours, name_chars, sources, report, _ = learn(
+        data, gen_phrases.Segmenter(gen_phrases.load_jieba(hanzi)).split, gen_phrases.load_jieba_tags(hanzi))
     header = [
         'Generated by /usr/bin/python3 tools/gen_context.py -o %s; do not edit.' % OUTPUT,
         'Learned from %s.' % sources,
         'LAMBDA %g, MIN_SEEN %d, FIRST_BONUS %g, MIN_SPREAD %g, CHEWING_SCALE %g, weights in 1/%d bits.'
         % (LAMBDA, MIN_SEEN, FIRST_BONUS, MIN_SPREAD, CHEWING_SCALE, UNIT),
-        'C S FORMS... WEIGHTS...; L|R S NEIGHBOUR WEIGHTS... (see tools/gen_context.py)',
+        'N S; C S FORMS... WEIGHTS...; L|R S NEIGHBOUR WEIGHTS... (see tools/gen_context.py)',
     ]
-    text = render(chars, neighbours, header)
+    text = render(chars, neighbours, name_chars, header)
     if args.check:
         return gt.check_committed('gen_context', args.check, text, 'cp936', 'tools/gen_context.py -o ' + OUTPUT)
     out = sys.stdout if args.output else sys.stderr

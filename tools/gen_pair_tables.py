@@ -17,6 +17,12 @@ when read as one little-endian word (lead byte low), the converted pair in the s
     own entries, in the set of pairs passed unchanged.
 Entries of other values are 0 and never read. Each table has one entry more, 0, so that a
 path may read the last entry as a 32-bit word.
+Beside them, for each code page, the set of pairs that stand for a character of it: every
+pair that the code page assigns a character (private use is none), and every pair of the
+tables' grid that the tables convert to a counterpart (code page 950's kana C6E7..C7F2). What
+else the rules take for a pair (an unassigned cell of the GB2312 grid, a user-defined one)
+stands for no character, whatever the scan writes for it; cvconv's test of text that looks
+like UTF-8 reads them so.
 
 Code page 936 is read as Python's cp936 codec maps it and code page 950 as its cp950 codec
 does (glibc's CP936 and CP950 agree with both on every cell they assign); code page 950's cells
@@ -112,6 +118,8 @@ class Tables:
         self.to_gb = [0] * (1 << 16)
         self.passed_to_big5 = set()
         self.passed_to_gb = set()
+        self.characters_936 = set()
+        self.characters_950 = set()
         self.counts = collections.defaultdict(collections.Counter)
         self.examples = collections.defaultdict(list)
         for cell in CP936_CELLS:
@@ -124,8 +132,13 @@ class Tables:
                 if kind == 'passed':
                     self.passed_to_big5.add(little_endian(cell))
             self.to_big5[little_endian(cell)] = little_endian(word)
+            if gt.decode_one(cell, 'cp936') is not None or (in_gb2312_grid(cell) and word != NONE):
+                self.characters_936.add(little_endian(cell))
         for cell in gt.BIG5_CELLS:
-            self.to_gb[little_endian(cell)] = little_endian(big5_order[gt.BIG5_INDEX[cell]])
+            word = big5_order[gt.BIG5_INDEX[cell]]
+            self.to_gb[little_endian(cell)] = little_endian(word)
+            if gt.decode_one(cell, 'cp950') is not None or word != NONE:
+                self.characters_950.add(little_endian(cell))
         for cell in CP950_USER_CELLS:
             self.to_gb[little_endian(cell)] = little_endian(cell)
             self.passed_to_gb.add(little_endian(cell))
@@ -162,6 +175,8 @@ def report(tables, out):
         flag = '' if tuple(mine) == expected else '   <- differs'
         print('  %-11s %s%s' % (key, '  '.join(cells), flag), file=out)
     print('CP950 user-defined pairs passed unchanged: %d' % len(CP950_USER_CELLS), file=out)
+    print('Pairs that stand for a character: code page 936 %d, code page 950 %d'
+          % (len(tables.characters_936), len(tables.characters_950)), file=out)
 
 
 def format_words(name, words):
@@ -216,6 +231,10 @@ def render(tables):
         format_bits('kPassedToBig5', tables.passed_to_big5),
         '',
         format_bits('kPassedToGB', tables.passed_to_gb),
+        '',
+        format_bits('kCharactersOf936', tables.characters_936),
+        '',
+        format_bits('kCharactersOf950', tables.characters_950),
         '',
         '}  // namespace cvscan::detail',
         '',

@@ -45,6 +45,8 @@ import gen_context  # noqa: E402
 
 SKIP = 77
 JIEBA_DICT = '/usr/lib/python3/dist-packages/jieba/dict.txt'
+# jieba's word classes of names: of persons, transliterated or not, and of places.
+NAME_CLASSES = ('nr', 'nrt', 'ns')
 OUTPUT = 'cvcode/phrases/words.txt'
 NONE = gt.NONE
 PHRASE_ONLY_MARGIN = 256  # what a phrase that jieba's list lacks costs below its best split (1 bit)
@@ -129,6 +131,17 @@ class Segmenter:
         return words
 
 
+def load_jieba_tags(hanzi):
+    """jieba's words of GB2312 hanzi with their word classes (nrt: a transliterated name)."""
+    tags = {}
+    with open(JIEBA_DICT, encoding='utf-8') as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 3 and all(ch in hanzi for ch in fields[0]):
+                tags[fields[0]] = fields[2]
+    return tags
+
+
 def load_jieba(hanzi):
     """jieba's words of GB2312 hanzi (`hanzi`), with their frequencies."""
     freq = {}
@@ -160,9 +173,12 @@ class Words(Segmenter):
         self.symbol_form = {cell: char_forms.symbol_form(cell, ch, self.data, self.table[cell])
                             for cell, ch in self.symbols.items()}
         Segmenter.__init__(self, load_jieba(self.hanzi))
-        chars, neighbours, self.context_sources, _, corpus = gen_context.learn(
-            self.data, Segmenter(dict(self.freq)).split)
-        self.context = gen_context.Chooser(chars, neighbours)
+        # Names of persons and places (jieba's word classes), transliterated ones among them.
+        self.names = {w for w, tag in load_jieba_tags(self.hanzi).items() if tag in NAME_CLASSES}
+        chars, neighbours, name_chars, self.context_sources, _, corpus = gen_context.learn(
+            self.data, Segmenter(dict(self.freq)).split, load_jieba_tags(self.hanzi))
+        self.name_forms = gen_context.name_forms(chars, corpus, self.data)
+        self.context = gen_context.Chooser(chars, neighbours, name_chars)
         self.phrase_form, self.phrase_dropped = self.load_phrases()
         self.phrases_in_jieba = sum(1 for w in self.phrase_form if w in self.freq)
         # A phrase that the word list lacks enters it a little likelier than its own best
@@ -207,7 +223,10 @@ class Words(Segmenter):
         chars, neighbours = self.context.chars, self.context.neighbours
         for (side, s, n), weights in neighbours.items():
             if n != gen_context.EDGE and gen_context.chooses_another(chars[s][1], weights):
-                pairs.add(n + s if side in 'Ll' else s + n)
+                # The class of the characters of names stands for each of them (that of any
+                # other hanzi never leans to another form).
+                for one in sorted(self.context.name_chars) if n == gen_context.NAMES else [n]:
+                    pairs.add(one + s if side in 'Ll' else s + one)
         pairs.update(s + s for s in chars)
         return pairs
 
@@ -268,6 +287,11 @@ class Words(Segmenter):
             self.derived['in the phrase dictionary'] += 1
             return self.phrase_form[word]
         own = self.split_form(word, whole=False)
+        if word in self.names:
+            # A name: each character of several forms in the form that Taiwan's names write
+            # it in (里, not 裡; 托, not 託).
+            self.derived['as a name'] += 1
+            return tuple(self.name_forms.get(ch, pair) for ch, pair in zip(word, own))
         agreed = self.agreed.get(word)
         if agreed is None or agreed == own:
             self.derived['as its best split into shorter words' if agreed is None

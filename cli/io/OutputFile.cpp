@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,20 +58,31 @@ PathParts SplitPath(const AnsiString& path) {
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+AnsiString FileToReplace(const AnsiString& name) {
+    constexpr int kMostLinks = 40;  // as the kernel follows them before ELOOP
+    AnsiString path = name;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (links == kMostLinks) FailWithErrno(name, ELOOP);
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1);
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) FailWithErrno(name, errno);
+        if (static_cast<std::size_t>(n) == target.size()) continue;  // grew since: read it again
+        const AnsiString to(target.data(), static_cast<std::size_t>(n));
+        const auto slash = path.rfind('/');
+        path = to.starts_with("/") || slash == AnsiString::npos ? to : path.substr(0, slash + 1) + to;
+    }
+}
+
 Output::Output() : name_("standard output"), fd_(STDOUT_FILENO) {
     struct stat st {};
     seekable_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (fcntl(fd_, F_GETFL) & O_APPEND) == 0;
 }
 
 Output::Output(const AnsiString& name) : name_(name) {
-    AnsiString path = name;
+    const AnsiString path = FileToReplace(name);
     struct stat st {};
-    if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(name.c_str(), nullptr)) {
-            path = resolved;
-            std::free(resolved);
-        }
-    }
     const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -107,11 +117,18 @@ Output::Output(const AnsiString& name) : name_(name) {
             throw;
         }
     }
+    // The owner first: giving a file to another user may clear its set-user-ID bits. Where
+    // the user may not give it the old owner or group, the file stays the user's.
+    struct stat made {};
+    if (exists && fstat(fd_, &made) == 0 && (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+        fchown(fd_, st.st_uid, st.st_gid) != 0) {
+        // Not permitted: the new file stays the user's (table mode refuses before that).
+    }
     if (!LockWhole(fd_) || fchmod(fd_, mode) != 0) {
         const int error = errno;
-        const AnsiString made = temp_;
+        const AnsiString temporary = temp_;
         Discard();
-        FailWithErrno(made, error);
+        FailWithErrno(temporary, error);
     }
     path_ = path;
     seekable_ = true;
@@ -160,31 +177,27 @@ void Output::StartWriteback(std::uint64_t offset, std::size_t size) {
 }
 
 void Output::Commit() {
-    SyncTemporary();
+    Sync();
     PutInPlace();
     SyncFolder();
 }
 
-void Output::CommitInOrder(const std::vector<Output*>& outputs) {
-    for (Output* out : outputs) out->SyncTemporary();
-    {
-        const SignalHold hold;
-        AnsiString placed;
-        for (Output* out : outputs) {
-            try {
-                out->PutInPlace();
-            } catch (const Exception& e) {
-                if (placed.empty()) throw;
-                throw Exception(e.Message() + " (" + placed + " replaced already)");
-            }
-            placed += (placed.empty() ? "" : ", ") + out->name_;
-        }
-    }
-    for (Output* out : outputs) out->SyncFolder();
+void Output::Sync() {
+    if (!temp_.empty() && fsync(fd_) != 0) FailWithErrno(name_, errno);
 }
 
-void Output::SyncTemporary() {
-    if (!temp_.empty() && fsync(fd_) != 0) FailWithErrno(name_, errno);
+void Output::ForgetMovedTemporary() {
+    if (temp_.empty()) return;
+    struct stat held {
+    }, there{};
+    if (fstat(fd_, &held) == 0 && lstat(temp_.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+        held.st_ino == there.st_ino)
+        return;
+    temp_.clear();
+    ReleaseTemporary(tempSlot_);
+    tempSlot_ = -1;
+    close(fd_);  // synced before the commit; what it had to say, the commit said
+    fd_ = -1;
 }
 
 void Output::PutInPlace() {

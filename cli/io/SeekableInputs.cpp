@@ -24,14 +24,12 @@ std::optional<SeekableInputs> SeekableInputs::Open(const std::vector<AnsiString>
     SeekableInputs text;
     for (const AnsiString& name : names) {
         auto file = std::make_unique<InputFile>(name);
-        struct stat st {};
-        if (fstat(file->Descriptor(), &st) != 0) FailWithErrno(file->Name(), errno);
-        if (!S_ISREG(st.st_mode)) return std::nullopt;  // replaced since it was looked at
+        const std::optional<std::uint64_t> size = file->LengthAtOpen();
+        if (!size) return std::nullopt;  // replaced by another kind of file since it was looked at
         const off_t start = lseek(file->Descriptor(), 0, SEEK_CUR);
         if (start < 0) FailWithErrno(file->Name(), errno);
-        const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size - start, 0));
-        text.inputs_.push_back({std::move(file), static_cast<std::uint64_t>(start), text.size_, size});
-        text.size_ += size;
+        text.inputs_.push_back({std::move(file), static_cast<std::uint64_t>(start), text.size_, *size});
+        text.size_ += *size;
     }
     return text;
 }
@@ -55,7 +53,7 @@ void SeekableInputs::ReadAt(char* buffer, std::size_t size, std::uint64_t offset
             if (errno == EINTR) continue;
             FailWithErrno(p.file->Name(), errno);
         }
-        if (got == 0) throw Exception(p.file->Name() + ": the file became shorter while it was read");
+        if (got == 0) throw Exception(BecameShorter(p.file->Name()));
         buffer += got;
         size -= static_cast<std::size_t>(got);
         offset += static_cast<std::uint64_t>(got);

@@ -1,7 +1,8 @@
 // cvconv's inputs as one text of known length that may be read at any offset, from several
 // threads at once: the inputs must all be regular files (standard input too, when it is one).
-// Each is read from where its descriptor stands when opened to the end it has then; bytes
-// are code-page bytes, copied as they are. Failures are Exceptions naming the input.
+// Each is read from where its descriptor stands when opened to the end it has then (as
+// InputFile takes it: bytes added later are not read, and one found shorter is an error);
+// bytes are code-page bytes, copied as they are. Failures are Exceptions naming the input.
 #pragma once
 
 #include "AnsiString.h"

@@ -7,9 +7,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: cvconv gb2big5|big52gb [--phrases] [-o OUT] [-j N] [--report] [--strict] [FILE...]\n"
+    "Usage: cvconv gb2big5|big52gb [--phrases] [-o OUT] [-j N] [--report] [--strict] [--force]\n"
+    "              [FILE...]\n"
     "       cvconv gb2big5|big52gb --table [--phrases] [--fields A,B] [--quiet] [--report]\n"
-    "              [--strict] [-j N] (-o OUT.dbf | --in-place) TABLE.dbf\n"
+    "              [--strict] [--force] [-j N] (-o OUT.dbf | --in-place) TABLE.dbf\n"
     "Convert Chinese text between GB2312 and Big5, each code pair to one code pair.\n"
     "\n"
     "  gb2big5           GB2312/GBK (code page 936, simplified) to Big5 (code page 950,\n"
@@ -37,13 +38,20 @@ constexpr const char* kUsage =
     "  --strict          stop at the first code pair without counterpart, stray byte of\n"
     "                    0x80 or above or pair of no character, naming its place; exit\n"
     "                    status 1\n"
+    "  --force           convert even what cvconv would refuse as already converted or\n"
+    "                    not in the source code page (text that looks like UTF-8, a\n"
+    "                    table whose language driver or .cpg names the target code\n"
+    "                    page); with --in-place, replace a table that is read-only\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
     "The FILEs are read in order as one byte string; with no FILE, or when FILE is -,\n"
     "standard input is read. Bytes that form no convertible code pair are copied\n"
     "unchanged and a code pair with no counterpart becomes two spaces, so the output has\n"
-    "exactly as many bytes as the input. An output that is one of the inputs is refused.\n"
+    "exactly as many bytes as the input. An output that is one of the inputs is refused,\n"
+    "and so is an input (or a table) that looks like UTF-8 text: its first 64 KiB are\n"
+    "valid UTF-8 with a character of several bytes, and not text of the code page read\n"
+    "(GBK for gb2big5, Big5 for big52gb); exit status 2.\n"
     "Places are FILE:LINE:COLUMN, the column and the offset counted in bytes; in a table,\n"
     "a record and a field.\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written or --strict\n"
@@ -52,8 +60,11 @@ constexpr const char* kUsage =
     "With --table, the converted table keeps the layout of TABLE.dbf byte for byte (every\n"
     "record and memo at its offset); its language-driver byte and a .cpg file beside it\n"
     "name the new code page. The table is locked against edits while it is converted, and\n"
-    "the files are replaced only when everything has been converted. A summary goes to\n"
-    "standard error.\n";
+    "its files are replaced together, in one step, only when everything has been converted;\n"
+    "a table open in another program is not replaced, and one already marked with the\n"
+    "target code page is refused. A summary goes to standard error. In a Visual FoxPro\n"
+    "table, binary (NOCPTRANS) fields, the backlink area and _NullFlags are copied as they\n"
+    "are.\n";
 
 // Adds the names of the comma-separated `list` to `names`; an empty name is refused.
 void AppendFieldNames(const std::string_view list, std::vector<AnsiString>& names) {
@@ -87,7 +98,8 @@ unsigned ParseJobs(std::string_view option, std::string_view value) {
 struct Given {
     std::optional<cvscan::Direction> direction;
     std::vector<AnsiString> operands;
-    bool phrases = false, report = false, strict = false, table = false, inPlace = false, quiet = false;
+    bool phrases = false, report = false, strict = false, table = false, inPlace = false, quiet = false,
+         force = false;
     std::optional<AnsiString> output;
     std::string outputOption;  // as it was spelt: -o or --output
     std::vector<AnsiString> fields;
@@ -99,6 +111,7 @@ struct Given {
 constexpr std::pair<std::string_view, bool Given::*> kFlags[] = {
     {"--phrases", &Given::phrases}, {"--report", &Given::report},    {"--strict", &Given::strict},
     {"--table", &Given::table},     {"--in-place", &Given::inPlace}, {"--quiet", &Given::quiet},
+    {"--force", &Given::force},
 };
 
 // Raises UsageError when a table-mode option is given without --table.
@@ -189,6 +202,7 @@ std::variant<Options, InfoRequest> ParseCommandLine(int argc, char** argv) {
     o.jobs = g.jobs;
     o.accounting = AccountingOf(g);
     o.report = g.report;
+    o.force = g.force;
     if (g.table) {
         o.job = MakeTableJob(g);
     } else {

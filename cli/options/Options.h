@@ -32,6 +32,10 @@ struct Options {
     std::optional<unsigned> jobs;  // -j: threads; without it, as many as pay
     Accounting accounting = Accounting::None;
     bool report = false;  // --report: the account is printed at the end of a run
+    // --force: convert even what cvconv would refuse as already converted or not in the
+    // source code page (text that looks like UTF-8; a table marked with the target code page;
+    // with --in-place, a table that is read-only)
+    bool force = false;
     std::variant<TextJob, TableJob> job;
 };
 

@@ -2,6 +2,7 @@
 
 #include "report/Words.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
@@ -83,6 +84,8 @@ AccountText::AccountText(cvscan::Direction direction) : direction_(direction) {}
 
 AccountText::~AccountText() = default;
 
+const char* SourceCodeSetName(cvscan::Direction direction) { return CodeSetsOf(direction).source; }
+
 std::string AccountText::Direction() const {
     const CodeSets sets = CodeSetsOf(direction_);
     return std::string(sets.source) + " to " + sets.target;
@@ -142,4 +145,26 @@ std::string AccountText::StrictMessage(const Finding& finding, const std::string
                " character; without --strict it is copied unchanged";
     return place + ": byte " + Shown(finding) + " is in no " + sets.source +
            " character; without --strict it is copied unchanged";
+}
+
+std::string ShownInLocale(std::string_view bytes, const char* codeSet) {
+    const auto ascii = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
+    if (std::all_of(bytes.begin(), bytes.end(), ascii)) return std::string(bytes);
+    const iconv_t cd = iconv_open(LocaleCodeSet().c_str(), codeSet);
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        std::string in(bytes), out(4 * bytes.size() + 16, '\0');
+        char* inp = in.data();
+        char* outp = out.data();
+        std::size_t inLeft = in.size(), outLeft = out.size();
+        const bool whole = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1) &&
+                           iconv(cd, nullptr, nullptr, &outp, &outLeft) != static_cast<std::size_t>(-1);
+        iconv_close(cd);
+        if (whole) return out.substr(0, static_cast<std::size_t>(outp - out.data()));
+    }
+    std::string shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        shown += ascii(byte) ? std::string(1, c) : "\\x" + Hex(&byte, 1);
+    }
+    return shown;
 }

@@ -12,6 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+
+// The code set that `direction` reads, as the report names it: "GBK" or "Big5".
+const char* SourceCodeSetName(cvscan::Direction direction);
 
 class AccountText {
 public:
@@ -54,3 +58,8 @@ private:
     mutable std::unique_ptr<Transcoder>
         widerSet_;  // its wider code set (Big5-HKSCS) to the locale's, or null
 };
+
+// `bytes` (a name: a table's field name, say) in the code set `codeSet`, as iconv(3) names it
+// ("CP936"), in the code set of the user's locale; where it cannot be shown whole, its
+// printable ASCII as it is and every other byte as \xHH ("\xD6\xD0"). ASCII comes back as it is.
+std::string ShownInLocale(std::string_view bytes, const char* codeSet);

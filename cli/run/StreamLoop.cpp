@@ -16,9 +16,14 @@ StreamEnd Stream(AccountedConverter& converter, ByteSource& source, std::uint64_
             source.Read(buffer.data + filled, std::min(kStreamPiece, buffer.size - filled));
         filled += got;
         const bool final = got == 0 || source.AtEnd();
+        // What was read up to a byte after which the text may be cut is converted as a whole,
+        // nothing kept back: a line read from a terminal or a pipe goes out with its end.
+        const bool whole =
+            final || (filled > done &&
+                      converter.Converter().CutsAfter(static_cast<std::uint8_t>(buffer.data[filled - 1])));
         char* const piece = buffer.data + done;
         const std::size_t converted =
-            converter.Convert(piece, filled - done, final, bufferAt + done, account);
+            converter.Convert(piece, filled - done, whole, bufferAt + done, account);
         account.Pass(piece, converted, bufferAt + done);
         done += converted;
         if (const Placed* stop = account.StopsAt()) {

@@ -44,11 +44,9 @@ std::optional<std::uint8_t> ConvertedLanguageDriver(cvscan::Direction direction,
 }
 
 std::optional<std::string> ConvertedCodePageName(cvscan::Direction direction, std::string_view text) {
-    const std::string_view blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return std::nullopt;
-    const std::size_t end = text.find_last_not_of(blanks) + 1;
-    const std::string_view name = text.substr(first, end - first);
+    const std::string_view name = CodePageFileName(text);
+    if (name.empty()) return std::nullopt;
+    const std::size_t first = static_cast<std::size_t>(name.data() - text.data()), end = first + name.size();
     const std::string upper = Upper(name);
     const bool toBig5 = direction == cvscan::Direction::GBtoBIG5;
     for (const NamePair& p : kNames) {
@@ -60,3 +58,37 @@ std::optional<std::string> ConvertedCodePageName(cvscan::Direction direction, st
     }
     return std::nullopt;
 }
+
+std::optional<MarkedCodePage> LanguageDriverCodePage(std::uint8_t driver) {
+    for (const DriverPair& p : kDrivers) {
+        if (driver == p.gb) return MarkedCodePage::GBK;
+        if (driver == p.big5) return MarkedCodePage::Big5;
+    }
+    return std::nullopt;
+}
+
+std::string_view CodePageFileName(std::string_view text) {
+    const std::string_view blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return text.substr(text.size());
+    return text.substr(first, text.find_last_not_of(blanks) + 1 - first);
+}
+
+std::optional<MarkedCodePage> CodePageFileCodePage(std::string_view text) {
+    const std::string upper = Upper(CodePageFileName(text));
+    for (const NamePair& p : kNames) {
+        if (upper == p.gb) return MarkedCodePage::GBK;
+        if (upper == p.big5) return MarkedCodePage::Big5;
+    }
+    return std::nullopt;
+}
+
+MarkedCodePage TargetCodePage(cvscan::Direction direction) {
+    return direction == cvscan::Direction::GBtoBIG5 ? MarkedCodePage::Big5 : MarkedCodePage::GBK;
+}
+
+MarkedCodePage SourceCodePage(cvscan::Direction direction) {
+    return direction == cvscan::Direction::GBtoBIG5 ? MarkedCodePage::GBK : MarkedCodePage::Big5;
+}
+
+const char* CodePageName(MarkedCodePage codePage) { return codePage == MarkedCodePage::GBK ? "GBK" : "Big5"; }

@@ -24,3 +24,21 @@ std::optional<std::uint8_t> ConvertedLanguageDriver(cvscan::Direction direction,
 // case gives one in lower case). Anything else gives nullopt: the caller keeps the file and
 // warns.
 std::optional<std::string> ConvertedCodePageName(cvscan::Direction direction, std::string_view text);
+
+// The code pages that the marks name.
+enum class MarkedCodePage { GBK, Big5 };  // code page 936 (GB2312 is a part of it), 950
+
+// The code page that the language driver `driver` names, of the two: 0x7A and 0x4D name code
+// page 936, 0x78 and 0x4F code page 950; nothing for any other value.
+std::optional<MarkedCodePage> LanguageDriverCodePage(std::uint8_t driver);
+// The name that the text of a .cpg file holds: without the blanks and line ends around it.
+std::string_view CodePageFileName(std::string_view text);
+// The code page that the text of a .cpg file names (as ConvertedCodePageName reads it), of
+// the two; nothing for any other name.
+std::optional<MarkedCodePage> CodePageFileCodePage(std::string_view text);
+
+// The code page that `direction` writes, and the one it reads.
+MarkedCodePage TargetCodePage(cvscan::Direction direction);
+MarkedCodePage SourceCodePage(cvscan::Direction direction);
+// Its name in messages: "GBK", "Big5".
+const char* CodePageName(MarkedCodePage codePage);

@@ -2,8 +2,10 @@
 
 #include "DbfTable.h"
 #include "EngineErrors.h"
+#include "TableCommit.h"
 #include "io/InputFile.h"
 #include "io/OutputFile.h"
+#include "io/ProbePoint.h"
 #include "io/SameFile.h"
 #include "options/ConverterChoice.h"
 #include "report/AccountText.h"
@@ -12,12 +14,17 @@
 #include "table/CodePageMarks.h"
 #include "table/ProgressLine.h"
 #include "table/TableFiles.h"
+#include "table/TableOutputs.h"
+#include "table/TableRefusals.h"
+#include "table/TableSample.h"
 #include "table/TableSummary.h"
 #include "table/TableWork.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -25,15 +32,24 @@ constexpr unsigned kMostThreads = 8;  // past this the disk, not the conversion,
 
 void Warn(const AnsiString& message) { std::fprintf(stderr, "cvconv: warning: %s\n", message.c_str()); }
 
+// Whether field `f` is one that table mode converts: a character or memo field that holds
+// text (not one of Visual FoxPro's binary fields, which are copied as they are).
+bool IsTextField(const TDbfField& f) { return (f.type == 'C' || f.type == 'M') && !f.Binary(); }
+
 ChosenFields ChooseFields(const TDbfTable& table, const std::vector<AnsiString>& names) {
     const std::vector<TDbfField>& fields = table.Fields();
-    std::vector<bool> chosen(fields.size(), names.empty());
+    std::vector<bool> chosen(fields.size(), false);
+    for (std::size_t i = 0; i < fields.size() && names.empty(); ++i) chosen[i] = IsTextField(fields[i]);
     for (const AnsiString& name : names) {
         const int i = table.FieldIndex(name);
         if (i < 0) throw UsageError("--fields: " + name + " is not a field of " + table.Name(), false);
         if (fields[i].type != 'C' && fields[i].type != 'M')
             throw UsageError("--fields: " + name + " is not a character or memo field of " + table.Name() +
                                  " (its type is " + fields[i].type + ")",
+                             false);
+        if (!IsTextField(fields[i]))
+            throw UsageError("--fields: " + name + " is a binary field of " + table.Name() +
+                                 " (NOCPTRANS); its bytes are copied as they are",
                              false);
         chosen[i] = true;
     }
@@ -46,11 +62,13 @@ ChosenFields ChooseFields(const TDbfTable& table, const std::vector<AnsiString>&
     return c;
 }
 
-void RefuseVisualFoxPro(const TDbfTable& table) {
-    const std::uint8_t v = table.Version();
-    if (v == 0x30 || v == 0x31 || v == 0x32)
-        throw Exception(table.Name() + ": a Visual FoxPro table (version byte " + HexValue(v) +
-                        ") is not converted: its character fields may hold binary data.");
+// Visual FoxPro's varchar fields keep the length of a shorter text in their last byte, marked
+// by a bit of _NullFlags: they are copied as they are, and said so.
+void WarnOfVarcharFields(const TDbfTable& table) {
+    for (const TDbfField& f : table.Fields())
+        if (f.visualFoxPro && f.type == 'V' && !f.Binary())
+            Warn(table.Name() + ": field " + f.name +
+                 " is a varchar (V) field, which is not converted; its bytes are copied as they are");
 }
 
 // The files to write: beside the output table, named after it, for each file of the input.
@@ -93,43 +111,70 @@ std::uint8_t OutputLanguageDriver(const TDbfTable& table, cvscan::Direction dire
     return driver;
 }
 
-std::string OutputCodePageText(const AnsiString& cpg, cvscan::Direction direction) {
-    const std::string text = ReadWholeFile(cpg);
+std::string OutputCodePageText(const AnsiString& cpg, const std::string& text, cvscan::Direction direction) {
     if (auto converted = ConvertedCodePageName(direction, text)) return *converted;
     Warn(cpg + ": does not name a " + std::string(SourceCodePages(direction)) + " code page; kept as it is");
     return text;
 }
 
+// The table to convert, held as the job needs: for -o, open as any reader has it (shared);
+// for --in-place, exclusively, before anything of it is read, so that no other program has it
+// open while its files are replaced, and through symbolic links the file itself (the files it
+// leads to are replaced, the links kept).
+std::unique_ptr<TDbfTable> OpenInput(const TableJob& job, const Options& options) {
+    if (job.output) return TDbfTable::Open(job.table, TDbfTable::TMode::ReadOnly);
+    const AnsiString table = FileToReplace(job.table);
+    if (!options.force) RefuseReadOnly({table});
+    return TDbfTable::OpenForReplacing(table);
+}
+
+// The files of `out`, through symbolic links: those that exist will be replaced.
+std::vector<AnsiString> Replaced(const TableFiles& out) {
+    std::vector<AnsiString> files;
+    for (const std::optional<AnsiString>& f : {std::optional<AnsiString>(out.table), out.memo, out.cpg})
+        if (f) files.push_back(FileToReplace(*f));
+    return files;
+}
+
 }  // namespace
 
 void RunTableMode(const Options& options, const TableJob& job) {
-    const AnsiString& input = job.table;
-    const auto table = TDbfTable::Open(input, TDbfTable::TMode::ReadOnly);
-    RefuseVisualFoxPro(*table);
+    const auto table = OpenInput(job, options);
+    const AnsiString& input = table->Name();
     const ChosenFields chosen = ChooseFields(*table, job.fields);
     const TableFiles in{input,
                         table->Memo() ? std::optional<AnsiString>(table->Memo()->Name()) : std::nullopt,
                         FindCodePageFile(input)};
     const TableFiles out = OutputFiles(job, in, *table);
-    if (job.output) RefuseBadOutputs(in, out);
+    if (job.output)
+        RefuseBadOutputs(in, out);
+    else if (!options.force)
+        RefuseReadOnly(Replaced(out));
+    ProbePoint("table-lock");
     try {
         table->LockTable();
     } catch (const ERecordLocked& e) {
         throw Exception(input + ": " + e.Message());
     }
+    if (!options.force) RefuseForeignTable(*table, chosen, options.direction);
+    WarnOfVarcharFields(*table);
 
+    const TableMarks marks{table->LanguageDriver(), in.cpg,
+                           in.cpg ? std::optional<std::string>(ReadWholeFile(*in.cpg)) : std::nullopt};
+    if (!options.force) RefuseConvertedAlready(input, marks, options.direction);
     const std::uint8_t driver = OutputLanguageDriver(*table, options.direction);
     std::optional<std::string> cpgText;
-    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, options.direction);
+    if (in.cpg) cpgText = OutputCodePageText(*in.cpg, *marks.cpgText, options.direction);
     for (const AnsiString& index : FindIndexFiles(input))
         Warn(index + ": index files are not converted; rebuild the table's indexes before using them");
 
-    // The temporaries, in the order they are renamed over their targets: memo file, .cpg, table.
-    std::optional<Output> memoOut, cpgOut;
-    if (out.memo) memoOut.emplace(*out.memo);
-    if (out.cpg) cpgOut.emplace(*out.cpg);
-    Output tableOut(out.table);
-    if (cpgOut) cpgOut->Write(cpgText->data(), cpgText->size());
+    // The commit first (see TableOutputs), then the owners of the files it will replace, as it
+    // holds them now; then the temporaries.
+    auto commit = job.output ? std::make_unique<TTableCommit>(FileToReplace(out.table))
+                             : std::make_unique<TTableCommit>(*table);
+    RefuseOwnerChange(Replaced(out));
+    TableOutputs outputs(std::move(commit), out);
+    if (Output* cpg = outputs.CodePage()) cpg->Write(cpgText->data(), cpgText->size());
 
     const auto converter = MakeConverter(options);
     std::atomic<std::uint64_t> done{0};
@@ -144,20 +189,18 @@ void RunTableMode(const Options& options, const TableJob& job) {
                                      .converter = *converter,
                                      .level = options.accounting,
                                      .threads = ThreadCount(options.jobs, kMostThreads),
-                                     .tableOut = tableOut,
-                                     .memoOut = memoOut ? &*memoOut : nullptr,
+                                     .tableOut = outputs.Table(),
+                                     .memoOut = outputs.Memo(),
                                      .done = done});
     }
     const AccountText text(options.direction);
+    const std::vector<std::string> names =
+        ShownFieldNames(*table, MarkedWith(marks).value_or(SourceCodePage(options.direction)));
     if (const Placed* stop = account.account.StopsAt())
-        throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, *stop)));
+        throw Exception(text.StrictMessage(stop->finding, PlaceInTable(*table, names, *stop)));
 
-    std::vector<Output*> commit;
-    if (memoOut) commit.push_back(&*memoOut);
-    if (cpgOut) commit.push_back(&*cpgOut);
-    commit.push_back(&tableOut);
-    Output::CommitInOrder(commit);
+    outputs.Commit();
     table->UnlockTable();
     if (!job.quiet || options.report)
-        std::fputs(TableSummary(*table, out.table, text, account, options.report).c_str(), stderr);
+        std::fputs(TableSummary(*table, names, out.table, text, account, options.report).c_str(), stderr);
 }

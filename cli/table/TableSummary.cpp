@@ -15,24 +15,34 @@ std::string Where(std::uint64_t count, const FirstRecords& first) {
 
 }  // namespace
 
-std::string PlaceInTable(const TDbfTable& table, const Placed& placed) {
-    return table.Name() + ": record " + std::to_string(placed.record) + ", field " +
-           table.Fields()[placed.field].name + ", byte " + std::to_string(placed.finding.offset + 1);
+std::vector<std::string> ShownFieldNames(const TDbfTable& table, MarkedCodePage namesIn) {
+    std::vector<std::string> names;
+    for (const TDbfField& field : table.Fields())
+        names.push_back(ShownInLocale(field.name, namesIn == MarkedCodePage::GBK ? "CP936" : "CP950"));
+    return names;
 }
 
-std::string TableSummary(const TDbfTable& table, const AnsiString& output, const AccountText& text,
-                         const TableAccount& account, bool places) {
+std::string PlaceInTable(const TDbfTable& table, const std::vector<std::string>& names,
+                         const Placed& placed) {
+    return table.Name() + ": record " + std::to_string(placed.record) + ", field " + names[placed.field] +
+           ", byte " + std::to_string(placed.finding.offset + 1);
+}
+
+std::string TableSummary(const TDbfTable& table, const std::vector<std::string>& names,
+                         const AnsiString& output, const AccountText& text, const TableAccount& account,
+                         bool places) {
     std::string s = "cvconv: " + table.Name() + ": " + Counted(account.records, "record", "records") + " (" +
                     std::to_string(account.deleted) + " deleted), " +
                     Counted(account.fields.size(), "field", "fields") + " converted";
     s += output == table.Name() ? " in place\n" : ", to " + output + "\n";
     for (const auto& [index, f] : account.fields) {
         const TDbfField& field = table.Fields()[index];
-        s += "  " + field.name + " (" + field.type +
+        s += "  " + names[index] + " (" + field.type +
              "): " + text.Counts(f.tally, Where(f.tally.blank, f.blank), Where(f.tally.passed, f.passed)) +
              "\n";
     }
     if (places)
-        s += text.Places(account.account, [&](const Placed& placed) { return PlaceInTable(table, placed); });
+        s += text.Places(account.account,
+                         [&](const Placed& placed) { return PlaceInTable(table, names, placed); });
     return s;
 }

@@ -14,6 +14,7 @@ import time
 import unittest
 
 CVCONV = None
+PROBE = None
 
 
 def take_binary_argument():
@@ -21,6 +22,43 @@ def take_binary_argument():
     global CVCONV
     CVCONV = os.path.abspath(sys.argv.pop(1))
     return CVCONV
+
+
+def take_probe_argument():
+    """The cvconv_probe binary (cvconv with its test hooks, set by CVCONV_PROBE) named by the
+    next argument, removed from sys.argv for unittest."""
+    global PROBE
+    PROBE = os.path.abspath(sys.argv.pop(1))
+    return PROBE
+
+
+def probe_environment(spec, locale=None):
+    """The environment of a cvconv_probe run with the hooks `spec` (see cli/probe/ProbeHooks.cpp)."""
+    env = dict(environment(locale) or os.environ)
+    env["CVCONV_PROBE"] = spec
+    return env
+
+
+def start_stopped_at(args, point, **kwargs):
+    """Starts cvconv_probe with `args`, stopping itself at its probe point `point`, and returns
+    it once it has stopped there (it waits for the stop, an event). Fails when it ends first.
+    Go on with signal_stopped(p, signal.SIGCONT)."""
+    kwargs.setdefault("stderr", subprocess.PIPE)
+    p = subprocess.Popen([PROBE] + args, env=probe_environment("stop-at=" + point), **kwargs)
+    if not stop_seen(p):
+        err = p.stderr.read() if p.stderr else b""
+        raise AssertionError(f"cvconv_probe {args} ended with {p.returncode} before {point}: {err!r}")
+    return p
+
+
+def stop_seen(p):
+    """Waits until the process `p` stops (SIGSTOP, by itself or by another) or ends. True when it
+    stopped; False when it ended, its exit status then in p.returncode."""
+    _, status = os.waitpid(p.pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        return True
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return False
 
 
 def environment(locale=None):
@@ -118,11 +156,7 @@ def stop(p):
     if p.poll() is not None:
         return False
     os.kill(p.pid, signal.SIGSTOP)  # an ended process not yet waited for takes it too
-    _, status = os.waitpid(p.pid, os.WUNTRACED)
-    if os.WIFSTOPPED(status):
-        return True
-    p.returncode = os.waitstatus_to_exitcode(status)
-    return False
+    return stop_seen(p)
 
 
 def signal_stopped(p, sig):

@@ -5,6 +5,7 @@ of the cvconv binary as the only argument."""
 import os
 import random
 import resource
+import select
 import signal
 import subprocess
 import sys
@@ -81,6 +82,25 @@ class Conversion(Workdir):
             code, out, _ = run_piecewise([direction], data, 65537)
             self.assertEqual(code, 0)
             self.assertTrue(out == expected, f"{direction}, through a pipe")
+
+    def test_a_line_from_a_pipe_goes_out_whole_while_the_pipe_stays_open(self):
+        # An interactive reader sees each line as it is typed: the newline that ends what was
+        # read is not kept back for the next read.
+        for args, line, expected in [
+            (["gb2big5"], b"\xd6\xd0\xce\xc4\n", b"\xa4\xa4\xa4\xe5\n"),
+            (["gb2big5", "--phrases"], b"\xcd\xb7\xb7\xa2\n", b"\xc0Y\xbev\n"),  # 头发 to 頭髮
+            (["big52gb"], b"\xa4\xa4\n", b"\xd6\xd0\n"),
+        ]:
+            p = cvconv_support.start(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            p.stdin.write(line)
+            p.stdin.flush()
+            # The deadline only keeps a fault from hanging the run.
+            self.assertTrue(select.select([p.stdout], [], [], 60)[0], f"{args}: nothing came out")
+            self.assertEqual(os.read(p.stdout.fileno(), 100), expected, args)
+            p.stdin.close()
+            self.assertEqual(p.stdout.read(), b"")
+            self.assertEqual(p.wait(), 0)
+            p.stderr.close()
 
     def test_any_split_of_random_bytes_gives_the_same_output(self):
         rng = random.Random(7)

@@ -666,14 +666,16 @@ class CodePages(TableWorkdir):
                 self.assertEqual(dbfread.DBF(self.path("o.dbf")).encoding, codec_after)
 
     def test_other_language_drivers_are_kept_with_a_warning(self):
-        for direction, value, words in [(GB, 0x00, "names no code page"), (GB, 0x78, "is not a GB2312/GBK one"),
-                                        (BIG5, 0x4D, "is not a Big5 one"), (GB, 0x57, "is not a GB2312/GBK one")]:
+        # 0x78 and 0x4D name the code page written: refused without --force (see table_guard_test.py).
+        for direction, value, words, force in [
+                (GB, 0x00, "names no code page", []), (GB, 0x78, "is not a GB2312/GBK one", ["--force"]),
+                (BIG5, 0x4D, "is not a Big5 one", ["--force"]), (GB, 0x57, "is not a GB2312/GBK one", [])]:
             with self.subTest(hex(value)):
                 make_table(self.path("t.dbf"), "title C(10)", [("abc",)], "db3", "cp936")
                 table = bytearray(read(self.path("t.dbf")))
                 table[29] = value
                 write(self.path("t.dbf"), bytes(table))
-                r = run([direction, "--table", "--quiet", self.path("t.dbf"), "-o", self.path("o.dbf")])
+                r = run([direction, "--table", "--quiet", *force, self.path("t.dbf"), "-o", self.path("o.dbf")])
                 self.assertEqual(r.returncode, 0)
                 self.assertEqual(read(self.path("o.dbf"))[29], value)
                 self.assertEqual(r.stderr.decode(), f"cvconv: warning: {self.path('t.dbf')}: language driver "
@@ -683,11 +685,11 @@ class CodePages(TableWorkdir):
         cases = [
             (GB, b"936", b"950"), (GB, b"GBK", b"BIG5"), (GB, b"gb2312\r\n", b"big5\r\n"),
             (GB, b"CP936", b"CP950"), (BIG5, b"950", b"936"), (BIG5, b"BIG5\n", b"GB2312\n"),
-            (GB, b"UTF-8", None), (BIG5, b"936", None),
+            (GB, b"UTF-8", None), (BIG5, b"UTF-8", None),
         ]
         for direction, before, after in cases:
             with self.subTest(before):
-                make_table(self.path("t.dbf"), "title C(10)", [("abc",)], "db3", "cp936")
+                make_table(self.path("t.dbf"), "title C(10)", [("abc",)], "db3", "cp936" if direction == GB else "cp950")
                 write(self.path("T.CPG"), before)  # found whatever its case
                 r = run([direction, "--table", "--quiet", self.path("t.dbf"), "-o", self.path("o.dbf")])
                 self.assertEqual(r.returncode, 0, r.stderr)
@@ -696,6 +698,7 @@ class CodePages(TableWorkdir):
                 self.assertEqual(b"does not name" in r.stderr, after is None)
                 os.remove(self.path("o.cpg"))
         # In place, the .cpg file is replaced with the table.
+        make_table(self.path("t.dbf"), "title C(10)", [("abc",)], "db3", "cp936")
         write(self.path("T.CPG"), b"936")
         self.assertEqual(run([GB, "--table", "--in-place", "--quiet", self.path("t.dbf")]).returncode, 0)
         self.assertEqual(read(self.path("T.CPG")), b"950")
@@ -711,15 +714,6 @@ class Warnings(TableWorkdir):
         self.assertEqual(r.stderr.decode(), f"cvconv: warning: {self.path('PAPER.MDX')}: index files are not "
                                             "converted; rebuild the table's indexes before using them\n")
         self.assertEqual(read(self.path("PAPER.MDX")), b"index")
-
-    def test_a_visual_foxpro_table_is_refused(self):
-        make_table(self.path("v.dbf"), "title C(10); notes M", [("中文", "国家")], "vfp", "cp936")
-        before = self.snapshot("v.dbf", "v.fpt")
-        r = run([GB, "--table", "--in-place", self.path("v.dbf")])
-        self.assertEqual(r.returncode, 1)
-        self.assertEqual(r.stderr.decode(), f"cvconv: {self.path('v.dbf')}: a Visual FoxPro table (version byte "
-                                            "0x30) is not converted: its character fields may hold binary data.\n")
-        self.assertUnchanged(before, ["v.dbf", "v.fpt"])
 
 
 class Summary(TableWorkdir):

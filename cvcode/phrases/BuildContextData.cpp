@@ -2,8 +2,9 @@
 // tools/gen_context.py) into the constant arrays of ContextData.h, written as C++ source.
 //   BuildContextData CONTEXT.TXT OUT.CPP
 // The model is GB2312 text, one record a line (see tools/gen_context.py):
-//   C S FORM... WEIGHT...      L S N WEIGHT...      R S N WEIGHT...
-// with N a GB2312 hanzi or ^, and l, r for L, R where N is part of a longer word. Exit status 0, or 1 with a
+//   N S      C S FORM... WEIGHT...      L S N WEIGHT...      R S N WEIGHT...
+// with N a GB2312 hanzi, ^ (an edge), @ or * (a class), and l, r for L, R where N is part of
+// a longer word; N S marks S as a character of transliterated names. Exit status 0, or 1 with a
 // message naming the line at fault.
 #include "BuildSupport.h"
 #include "ContextData.h"
@@ -20,6 +21,8 @@ using buildsupport::Failure;
 
 std::uint32_t Hanzi(const std::string& field) {
     if (field == "^") return contextdata::kEdge;
+    if (field == "@") return contextdata::kNamesClass;
+    if (field == "*") return contextdata::kOtherClass;
     const auto lead = static_cast<std::uint8_t>(field.size() == 2 ? field[0] : 0);
     const auto trail = static_cast<std::uint8_t>(field.size() == 2 ? field[1] : 0);
     if (lead < 0xB0 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE)
@@ -44,14 +47,23 @@ struct Model {
     std::map<std::uint32_t, std::uint32_t> number;                    // CharIndex -> 1 + record index
     std::vector<std::pair<std::uint32_t, std::uint32_t>> neighbours;  // (key, weights)
     std::map<std::uint32_t, std::uint16_t> edges;  // CharIndex -> kLeftEdgeChooses | kRightEdgeChooses
+    std::vector<std::uint32_t> names;              // the characters of transliterated names
 };
 
 void ParseLine(const std::string& line, Model& model) {
     std::istringstream in(line);
     std::vector<std::string> f;
     for (std::string field; in >> field;) f.push_back(field);
+    if (f.size() == 2 && f[0] == "N") {
+        const std::uint32_t c = Hanzi(f[1]);
+        if (c >= contextdata::kEdge || !model.chars.empty())
+            throw Failure("a name's character must be a hanzi, first");
+        model.names.push_back(c);
+        return;
+    }
     if (f.size() < 4) throw Failure("too few fields");
     const std::uint32_t c = Hanzi(f[1]);
+    if (c >= contextdata::kEdge) throw Failure("'" + f[1] + "' is no GB2312 hanzi");
     if (f[0] == "C") {
         const std::size_t forms = (f.size() - 2) / 2;
         if (f.size() % 2 != 0 || forms < 2 || forms > contextdata::kForms)
@@ -99,11 +111,12 @@ void Build(const char* modelPath, const char* outPath) {
     if (model.chars.empty()) throw Failure(std::string(modelPath) + ": no character of several forms");
 
     std::vector<std::uint16_t> charModel(phrasedata::kOtherChar + 1, 0);
+    for (std::uint32_t c : model.names) charModel[c] |= contextdata::kNameChar;
     std::vector<contextdata::Candidates> candidates;
     for (const auto& [c, record] : model.chars) {
         candidates.push_back(record);
         const auto edge = model.edges.find(c);
-        charModel[c] =
+        charModel[c] |=
             static_cast<std::uint16_t>(candidates.size() | (edge != model.edges.end() ? edge->second : 0));
     }
     // A table at most three quarters full, so that a lookup of a neighbour that is not there

@@ -47,6 +47,7 @@ std::uint32_t Log2Fixed(std::uint64_t x) {
 struct Word {
     std::uint16_t symbol = 0;          // a symbol's pair (SYMBOL 0 FORM), else 0
     std::vector<std::uint16_t> chars;  // character indexes
+    std::string bytes;                 // the word as the list writes it
     std::uint64_t freq = 0;
     std::vector<std::uint16_t> form;  // Big5 pairs, 0 for "the character's own"; empty: none given
     bool trigger = false;             // PAIR -: a context pair of no word
@@ -106,6 +107,7 @@ Word ParseLine(const std::string& line, const Source& source) {
                                       : "the word holds a pair that is no GB2312 hanzi");
         w.chars.push_back(static_cast<std::uint16_t>(cell));
     }
+    w.bytes = word;
     if (freq == "-") {
         if (w.chars.size() != 2 || !form.empty()) throw Failure("a context pair's line must be PAIR -");
         w.trigger = true;
@@ -265,8 +267,63 @@ private:
     std::vector<Phrase> phrases_;
 };
 
+// The run filter of PhraseData.h over the words that have the phrase flag.
+struct Filter {
+    std::vector<std::uint64_t> words;
+    std::size_t keys = 0;
+
+    // The share of questions of a key not held that answer "held": over the words, the
+    // chance that both of two random bits are set.
+    double FalseRate() const {
+        double sum = 0;
+        for (std::uint64_t w : words) {
+            const double set = __builtin_popcountll(w) / 64.0;
+            sum += set * set;
+        }
+        return sum / static_cast<double>(words.size());
+    }
+};
+
+// The filter of 2^kBits words.
+template <std::uint32_t kBits>
+Filter MakeFilter(const std::vector<Word>& list) {
+    std::vector<std::uint64_t> held, longer;
+    for (const Word& w : list) {
+        if (w.bytes.size() < 4 || (w.form.empty() && !w.trigger)) continue;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(w.bytes.data());
+        if (w.bytes.size() == 4) {
+            held.push_back(phrasedata::PairKey(bytes));
+        } else {
+            longer.push_back(phrasedata::PairKey(bytes));
+            held.push_back(phrasedata::ThreeKey(bytes));
+        }
+    }
+    for (auto* keys : {&held, &longer}) {
+        std::sort(keys->begin(), keys->end());
+        keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+    }
+    Filter filter;
+    filter.keys = held.size() + longer.size();
+    filter.words.assign(std::size_t{1} << kBits, 0);
+    // About 80 bits a key or more: one question in about a thousand answers "held" falsely.
+    if (filter.keys * 80 > filter.words.size() * 64)
+        throw Failure(std::to_string(filter.keys) + " keys are too many for the run filter of " +
+                      std::to_string(filter.words.size()) + " words: raise the word set's kFilterBits");
+    for (std::uint64_t key : held) {
+        const phrasedata::FilterProbe probe = phrasedata::ProbeOf<kBits>(key);
+        filter.words[probe.word] |= phrasedata::HeldBits(probe);
+    }
+    for (std::uint64_t key : longer) {
+        const phrasedata::FilterProbe probe = phrasedata::ProbeOf<kBits>(key);
+        filter.words[probe.word] |= phrasedata::LongerBits(probe);
+    }
+    return filter;
+}
+
 void Build(const Source& source, const char* wordsPath, const char* outPath) {
     std::vector<Word> words = ReadWords(wordsPath, source);
+    const Filter filter = source.big5 ? MakeFilter<phrasedata::Big5WordSet::kFilterBits>(words)
+                                      : MakeFilter<phrasedata::GBWordSet::kFilterBits>(words);
     std::uint64_t total = 0;
     for (const Word& w : words) total += w.freq;
     if (total == 0 || Log2Fixed(total) >= phrasedata::kNoWord)
@@ -331,21 +388,25 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
         chars[c] = phrasedata::MakeChar(layout.Add(first[c]), charCost[c], charForm[c]);
     layout.AddDescendants();
     const std::vector<std::uint64_t> slots = layout.Finish();
-    std::vector<std::uint32_t> phraseSlots, formStart;
+    std::vector<std::uint64_t> phraseBits((slots.size() + 63) / 64, 0);
+    std::vector<std::uint32_t> phraseRank(phraseBits.size(), 0), formStart;
     std::vector<std::uint16_t> forms;
     for (const SlotLayout::Phrase& phrase : layout.phrases()) {
-        phraseSlots.push_back(phrase.slot);
+        phraseBits[phrase.slot / 64] |= std::uint64_t{1} << (phrase.slot % 64);
         formStart.push_back(static_cast<std::uint32_t>(forms.size()));
         forms.insert(forms.end(), phrase.form.begin(), phrase.form.end());
     }
-    const std::size_t phraseCount = phraseSlots.size();
-    if (phraseSlots.empty()) phraseSlots.push_back(0);
+    for (std::size_t w = 1; w < phraseBits.size(); ++w)
+        phraseRank[w] =
+            phraseRank[w - 1] + static_cast<std::uint32_t>(__builtin_popcountll(phraseBits[w - 1]));
+    const std::size_t phraseCount = formStart.size();
     if (formStart.empty()) formStart.push_back(0);
     if (forms.empty()) forms.push_back(0);
 
     const std::size_t bytes =
-        chars.size() * 8 + slots.size() * 8 + phraseSlots.size() * 4 + formStart.size() * 4 +
-        forms.size() * 2 + (source.big5 ? (numbers.size() + cellForms.size()) * 2 : symbolForms.size() * 2);
+        chars.size() * 8 + slots.size() * 8 + phraseBits.size() * 8 + phraseRank.size() * 4 +
+        formStart.size() * 4 + forms.size() * 2 + filter.words.size() * 8 +
+        (source.big5 ? (numbers.size() + cellForms.size()) * 2 : symbolForms.size() * 2);
     const char* space = source.big5 ? "phrasedata::big5" : "phrasedata";
     std::ostringstream out;
     out << "// Made by BuildPhraseData from " << wordsPath << "; do not edit.\n"
@@ -354,9 +415,11 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
     auto wide = [](std::uint64_t v) { return std::to_string(v) + "ull"; };
     buildsupport::WriteArray(out, "std::uint64_t", "kChars", chars, wide);
     buildsupport::WriteArray(out, "std::uint64_t", "kSlots", slots, wide);
-    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseSlots", phraseSlots, number);
+    buildsupport::WriteArray(out, "std::uint64_t", "kPhraseBits", phraseBits, wide);
+    buildsupport::WriteArray(out, "std::uint32_t", "kPhraseRank", phraseRank, number);
     buildsupport::WriteArray(out, "std::uint32_t", "kPhraseFormStart", formStart, number);
     buildsupport::WriteArray(out, "std::uint16_t", "kPhraseForms", forms, number);
+    buildsupport::WriteArray(out, "std::uint64_t", "kFilter", filter.words, wide);
     if (source.big5) {
         buildsupport::WriteArray(out, "std::uint16_t", "kDense", numbers, number);
         buildsupport::WriteArray(out, "std::uint16_t", "kPairForms", cellForms, number);
@@ -365,12 +428,14 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
         buildsupport::WriteArray(out, "std::uint16_t", "kSymbolForms", symbolForms, number);
     }
     out << "const std::uint32_t kSlotCount = " << layout.count() << ";\n"
-        << "const std::uint32_t kPhraseCount = " << phraseCount << ";\n"
+
         << "const std::uint32_t kDataBytes = " << bytes << ";\n\n}  // namespace " << space << "\n";
 
     buildsupport::WriteFile(outPath, out.str());
     std::printf("BuildPhraseData: %zu words, %zu tables in %zu slots, %zu phrase forms, %zu bytes of data\n",
                 words.size(), layout.tables(), layout.count(), phraseCount, bytes);
+    std::printf("BuildPhraseData: run filter of %zu keys in %zu bytes, a false \"held\" in %.0f questions\n",
+                filter.keys, filter.words.size() * 8, 1 / filter.FalseRate());
 }
 
 }  // namespace

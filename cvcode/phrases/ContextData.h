@@ -20,6 +20,10 @@ inline constexpr int kForms = 4;
 // The neighbour beyond either end of a run of hanzi (after the numbers of the characters,
 // phrasedata::kOtherChar the last).
 inline constexpr std::uint32_t kEdge = phrasedata::kOtherChar + 1;
+// The classes that a GB2312 hanzi that the model does not hold as a neighbour weighs as: a
+// character of transliterated names (kNameChar in kCharModel), any other.
+inline constexpr std::uint32_t kNamesClass = kEdge + 1;
+inline constexpr std::uint32_t kOtherClass = kEdge + 2;
 
 struct Candidates {
     std::uint16_t forms[kForms];  // Big5 pairs; 0 past the last
@@ -28,9 +32,11 @@ struct Candidates {
 
 // For each character, by CharIndex (and kOtherChar): 0, or 1 + the index of its record in kCandidates (at
 // most 255), with kLeftEdgeChooses (kRightEdgeChooses) where its neighbour ^ on the left
-// (right) chooses another form (see ChoosesAnother).
+// (right) chooses another form (see ChoosesAnother), and kNameChar for a character of
+// transliterated names.
 inline constexpr std::uint16_t kLeftEdgeChooses = 0x100;
 inline constexpr std::uint16_t kRightEdgeChooses = 0x200;
+inline constexpr std::uint16_t kNameChar = 0x400;
 constexpr std::uint32_t ModelOf(std::uint16_t entry) { return entry & 0xFF; }
 extern const std::uint16_t kCharModel[];
 extern const Candidates kCandidates[];

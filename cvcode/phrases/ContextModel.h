@@ -31,6 +31,15 @@ inline bool FindNeighbour(std::uint32_t model, bool right, Neighbour neighbour, 
     }
 }
 
+// The weights of `neighbour` as FindNeighbour finds them, or where the model does not hold a
+// GB2312 hanzi by itself, those of its class (kNamesClass, kOtherClass).
+inline bool FindWeights(std::uint32_t model, bool right, Neighbour neighbour, std::uint32_t& weights) {
+    if (FindNeighbour(model, right, neighbour, weights)) return true;
+    if (neighbour.c >= phrasedata::kOtherChar) return false;  // an edge, or a hanzi of GBK
+    const std::uint32_t ofClass = (kCharModel[neighbour.c] & kNameChar) != 0 ? kNamesClass : kOtherClass;
+    return FindNeighbour(model, right, Neighbour{ofClass, neighbour.inWord}, weights);
+}
+
 // The form of the character of record `model` (1 + its index in kCandidates) between
 // `left` and `right`: the candidate of the highest weight, its own
 // and its neighbours'; the first candidate where the model knows neither neighbour, and on
@@ -38,8 +47,8 @@ inline bool FindNeighbour(std::uint32_t model, bool right, Neighbour neighbour, 
 inline std::uint16_t ChooseForm(std::uint32_t model, Neighbour left, Neighbour right) {
     const Candidates& candidates = kCandidates[model - 1];
     std::uint32_t leftWeights = 0, rightWeights = 0;
-    const bool seenLeft = FindNeighbour(model, false, left, leftWeights);
-    const bool seenRight = FindNeighbour(model, true, right, rightWeights);
+    const bool seenLeft = FindWeights(model, false, left, leftWeights);
+    const bool seenRight = FindWeights(model, true, right, rightWeights);
     if (!seenLeft && !seenRight) return candidates.forms[0];
     int best = 0;
     int bestScore = 0;

@@ -1,8 +1,11 @@
 #include "PhraseConverter.h"
 
 #include "CharacterScan.h"
+#include "CvcodeScan.h"
 #include "ContextModel.h"
+#include "PhraseCodes.h"
 #include "PhraseLookup.h"
+#include "StretchPass.h"
 
 #include <algorithm>
 #include <array>
@@ -15,75 +18,42 @@ namespace {
 using phrasedata::CharChildren;
 using phrasedata::CharCost;
 
-using cvscan::CodeSet;
+using phrases::Big5Code;
+using phrases::GBCode;
 
-// What the two directions differ in: the code page read, its runs of hanzi (everything
-// else goes to the table scan of that code page, with the pair words given here), how a
-// run's characters are numbered and written, and whether the context model chooses among
-// candidates.
-//
-// GB2312 to Big5, reading code page 936: runs of hanzi, GB2312's (rows B0..F7) and GBK's
-// (numbered kOtherChar, in no word); a symbol of the rows A1..AF takes its word-aware form,
-// any other pair the scan's; a GB2312 hanzi is numbered by CharIndex, whose record holds its
-// form, a GBK one takes the scan's form (PhraseConverter::FormAt).
-struct GBCode {
-    using Words = phrasedata::GBWordSet;
-    static constexpr CodeSet kCodePage = CodeSet::CP936;
-    static constexpr bool kContext = true;
-    static bool IsGB2312Hanzi(std::uint8_t lead, std::uint8_t trail) {
-        return cvscan::kGB2312HanziLeads.Holds(lead) &&
-               cvscan::RulesOf(CodeSet::GB2312).highTrail.Holds(trail);
-    }
-    // GBK's hanzi outside GB2312 (its areas 3 and 4) that the code page gives a character.
-    static bool IsGBKHanzi(std::uint8_t lead, std::uint8_t trail) {
-        const bool area3 = lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE;
-        const bool area4 = lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0;
-        return (area3 || area4) && trail != 0x7F &&
-               !cvscan::detail::IsPassedPair(kCodePage, static_cast<std::uint16_t>(lead | trail << 8));
-    }
-    static bool IsRunPair(std::uint8_t lead, std::uint8_t trail) {
-        return IsGB2312Hanzi(lead, trail) || IsGBKHanzi(lead, trail);
-    }
-    // The word of a pair outside the runs: a symbol's word-aware form, else the scan's.
-    struct PairWords {
-        std::uint16_t operator()(std::uint8_t lead, std::uint8_t trail) const {
-            if (lead <= 0xAF && cvscan::IsGBPair(lead, trail))
-                return phrasedata::kSymbolForms[phrasedata::SymbolIndex(lead, trail)];
-            return cvscan::detail::PairWord<kCodePage>(lead, trail);
-        }
-    };
-    static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xB0 + cell / 94); }
-    static std::uint8_t TrailOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA1 + cell % 94); }
-};
+// The first pass over a stretch (StretchPass.h), by the steps of one instruction set.
+using PassFunction = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t, phrases::RunSpan*);
 
-// Big5 to GB2312, reading code page 950: runs of Big5's hanzi (A440..C67E, C940..F9D5);
-// every other pair the scan's; characters are numbered by their cell (CellIndex), and by
-// the number kDense gives them in the word data, and written as kPairForms says.
-struct Big5Code {
-    using Words = phrasedata::Big5WordSet;
-    static constexpr CodeSet kCodePage = CodeSet::CP950;
-    static constexpr bool kContext = false;
-    static bool IsRunPair(std::uint8_t lead, std::uint8_t trail) {
-        const unsigned cell = static_cast<unsigned>(lead) << 8 | trail;
-        return cvscan::RulesOf(CodeSet::Big5).IsTrail(trail) &&
-               ((cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5));
-    }
-    using PairWords = cvscan::TableWords<kCodePage>;
-    static std::uint8_t LeadOf(std::uint16_t cell) { return static_cast<std::uint8_t>(0xA4 + cell / 157); }
-    static std::uint8_t TrailOf(std::uint16_t cell) {
-        const int t = cell % 157;
-        return static_cast<std::uint8_t>(t < 63 ? 0x40 + t : 0xA1 + t - 63);
-    }
-};
+// The first pass of the direction of Code by the steps of `path`, or the nearest narrower
+// ones that this build has (the AVX2 steps for any path from AVX2 on).
+template <class Code>
+PassFunction PassOf(cvscan::ScanPath path) {
+#if PHRASES_SSE2 && CVSCAN_X86_PATHS
+    if (path >= cvscan::ScanPath::AVX2)
+        return [](const std::uint8_t* src, std::uint8_t* dst, std::size_t length, phrases::RunSpan* runs) {
+            return phrases::PassStretchAvx2(Code{}, src, dst, length, runs);
+        };
+#endif
+#if PHRASES_SSE2
+    if (path != cvscan::ScanPath::Portable) return phrases::PassStretch<Code, phrases::Sse2Pass>;
+#endif
+    (void)path;
+    return phrases::PassStretch<Code, phrases::PortablePass>;
+}
 
 template <class Code>
 class PhraseConverter final : public Converter {
 public:
     using Words = typename Code::Words;
 
+    // With everyRun, the reference: every run split and weighed by the model, none skipped.
+    PhraseConverter(cvscan::ScanPath path, bool everyRun)
+        : path_(path), pass_(PassOf<Code>(path)), everyRun_(everyRun) {}
+
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
-        return findings == nullptr ? Scan<false>(s, n, final, nullptr) : Scan<true>(s, n, final, findings);
+        if (findings != nullptr) return Scan<true>(s, 0, n, final, findings);
+        return everyRun_ ? Scan<false>(s, 0, n, final, nullptr) : ScanByStretches(s, n, final);
     }
 
     // A run kept back is shorter than kPhraseMaxRun pairs, with at most the lead byte of its
@@ -93,18 +63,62 @@ public:
     // A byte that ends no pair also ends every run of hanzi.
     bool CutsAfter(std::uint8_t b) const override { return cvscan::IsResyncByte(Code::kCodePage, b); }
 
-    std::unique_ptr<Converter> Clone() const override { return std::make_unique<PhraseConverter>(); }
+    std::unique_ptr<Converter> Clone() const override {
+        return std::make_unique<PhraseConverter>(path_, everyRun_);
+    }
 
 private:
     static constexpr bool kGB = cvscan::DirectionOf(Code::kCodePage) == cvscan::Direction::GBtoBIG5;
 
+    // The bytes from pos on, where a scan step begins, stretch by stretch: each of at most
+    // kStretch bytes that ends in a byte that no pair holds goes through ConvertStretch; a
+    // longer stretch without one goes to Scan up to the next one, and so do the last bytes
+    // after the last one (which may have to wait for the next piece).
+    std::size_t ScanByStretches(std::uint8_t* s, std::size_t n, bool final) {
+        std::size_t pos = 0;
+        while (pos < n) {
+            const std::size_t limit = std::min(n, pos + kStretch);
+            std::size_t cut = limit;
+            while (cut > pos && !CutsAfter(s[cut - 1])) --cut;
+            if (cut == pos) {
+                if (limit == n) return Scan<false>(s, pos, n, final, nullptr);
+                std::size_t end = limit;
+                while (end < n && !CutsAfter(s[end])) ++end;
+                if (end == n) return Scan<false>(s, pos, n, final, nullptr);
+                cut = Scan<false>(s, pos, end + 1, true, nullptr);
+            } else {
+                ConvertStretch(s + pos, cut - pos);
+            }
+            pos = cut;
+        }
+        return n;
+    }
+
+    // The longest stretch that goes through the first pass: its runs are shorter than
+    // kPhraseMaxRun pairs, as it ends in a byte that no pair holds.
+    static constexpr std::size_t kStretch = 16384;
+    static_assert(kStretch <= 2 * kPhraseMaxRun);
+
+    // The stretch s[0..length), whose last byte no pair holds: every pair in its word-aware
+    // form by the first pass, from a copy of its source; then each run that the pass keeps,
+    // from the copy, by ConvertRun.
+    void ConvertStretch(std::uint8_t* s, std::size_t length) {
+        std::memcpy(stretch_.data(), s, length);
+        std::memset(stretch_.data() + length, 0, phrases::kPassPadding);
+        const std::size_t kept = pass_(stretch_.data(), s, length, runs_.data());
+        for (std::size_t i = 0; i < kept; ++i) {
+            const phrases::RunSpan run = runs_[i];
+            CollectRun(stretch_.data(), run.begin, length);
+            ConvertRun<false>(s + run.begin, (run.end - run.begin) / 2, nullptr, run.begin);
+        }
+    }
+
     // Everything outside runs of hanzi goes to the table scan of the code page, which stops
     // at the first pair of a run; a run, once it is known to be whole (followed by a byte
     // that cannot continue it, or by the end of a final buffer, or kPhraseMaxRun pairs long),
-    // is split and written by ConvertRun.
+    // is split and written by ConvertRun. From pos, where a scan step begins.
     template <bool kCount>
-    std::size_t Scan(std::uint8_t* s, std::size_t n, bool final, Findings* findings) {
-        std::size_t pos = 0;
+    std::size_t Scan(std::uint8_t* s, std::size_t pos, std::size_t n, bool final, Findings* findings) {
         for (;;) {
             pos = cvscan::ConvertStretch<Code::kCodePage>(s, pos, n, final, kCount ? findings : nullptr,
                                                           Code::IsRunPair, typename Code::PairWords{});
@@ -137,7 +151,8 @@ private:
     }
 
     // CollectRun in code page 936, up to `limit`.
-    std::size_t CollectGBRun(const std::uint8_t* s, std::size_t pos, std::size_t n, std::size_t limit) {
+    std::size_t CollectGBRun(const std::uint8_t* s, std::size_t pos, [[maybe_unused]] std::size_t n,
+                             std::size_t limit) {
         std::size_t end = pos;
 #if PHRASES_SSE2
         // Eight pairs at a time, while sixteen bytes are left: each byte against the range of
@@ -187,9 +202,9 @@ private:
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
         // The one place that tells whether the run can differ from its characters' own
         // forms: a run that can not needs neither the split nor the context.
-        if (WriteFormsFindPairs(s, pairs).mayChange) {
+        if (WriteFormsFindPairs(s, pairs).mayChange || everyRun_) {
             const SplitFound split = Split(pairs);
-            if (split.phrases || split.models) WriteWords(s, pairs, split.phrases);
+            if (split.phrases || split.models || everyRun_) WriteWords(s, pairs, split.phrases || everyRun_);
         }
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
@@ -330,11 +345,18 @@ private:
         }
     }
 
+    // 一, D2BB.
+    static constexpr std::uint16_t kOne = phrasedata::CharIndex(0xD2, 0xBB);
+
     // The form of the character of several candidates at p, a word of its own after a word
-    // of `before` characters.
+    // of `before` characters; right after the same character, a word of its own or the
+    // second of 一 and it (一只只), the form written there: not after a word that merely ends
+    // in it (合并并: 合併並).
     void ChooseAt(std::uint8_t* s, std::size_t p, std::size_t pairs, std::uint32_t model,
                   std::size_t before) const {
-        if (p > 0 && chars_[p - 1] == chars_[p]) {
+        const bool repeated =
+            p > 0 && chars_[p - 1] == chars_[p] && (before == 1 || (before == 2 && chars_[p - 2] == kOne));
+        if (repeated) {
             s[2 * p] = s[2 * p - 2];
             s[2 * p + 1] = s[2 * p - 1];
             return;
@@ -383,6 +405,13 @@ private:
     std::array<std::uint8_t, kPhraseMaxRun> length_;
     std::array<std::uint32_t, kPhraseMaxRun> slot_;
     std::array<std::uint32_t, kPhraseMaxRun> second_;
+    // A stretch's source, with the zero bytes after it that the first pass reads; the runs
+    // that it keeps (at most one every three bytes).
+    std::array<std::uint8_t, kStretch + phrases::kPassPadding> stretch_;
+    std::array<phrases::RunSpan, kStretch / 3 + 1> runs_;
+    cvscan::ScanPath path_;
+    PassFunction pass_;
+    bool everyRun_;
 };
 
 }  // namespace
@@ -393,9 +422,24 @@ private:
 namespace plain {
 #endif
 
+namespace {
+std::unique_ptr<Converter> Make(cvscan::Direction direction, cvscan::ScanPath path, bool everyRun) {
+    if (direction == cvscan::Direction::BIG5toGB)
+        return std::make_unique<PhraseConverter<Big5Code>>(path, everyRun);
+    return std::make_unique<PhraseConverter<GBCode>>(path, everyRun);
+}
+}  // namespace
+
+std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction, cvscan::ScanPath path) {
+    return Make(direction, path, false);
+}
+
 std::unique_ptr<Converter> MakePhraseConverter(cvscan::Direction direction) {
-    if (direction == cvscan::Direction::BIG5toGB) return std::make_unique<PhraseConverter<Big5Code>>();
-    return std::make_unique<PhraseConverter<GBCode>>();
+    return Make(direction, cvscan::ChosenPath(), false);
+}
+
+std::unique_ptr<Converter> MakeReferencePhraseConverter(cvscan::Direction direction) {
+    return Make(direction, cvscan::ChosenPath(), true);
 }
 
 #ifdef PHRASES_PLAIN_TWIN

@@ -87,25 +87,69 @@ constexpr std::uint16_t CharForm(std::uint64_t record) { return static_cast<std:
 constexpr std::uint32_t CharCost(std::uint64_t record) { return (record >> 16) & kNoWord; }
 constexpr std::uint64_t CharChildren(std::uint64_t record) { return record >> 29; }
 
+// The run filter: whether a run of hanzi may be written otherwise than as its characters'
+// own forms, asked of each pair of neighbours and each three in a row, without the trie. It
+// holds the first two characters of every word of two characters whose slot has the phrase
+// flag (a phrase form, or a pair beside which the context may choose), and the first three
+// of every longer word with a phrase form; a pair that begins only longer words answers
+// "look at the third". So a run none of whose pairs and threes is held (and no edge of which
+// lets the context choose) is written as its characters' own forms by every split. A key is
+// the source bytes of its characters read as a little-endian number. A blocked Bloom filter
+// of 2^kFilterBits 64-bit words: each key sets two bits in one word (the pairs that begin
+// longer words two bits more), so that a question reads one word; false answers "held" are
+// rare (BuildPhraseData prints how rare), false answers "not held" impossible.
+constexpr std::uint64_t PairKey(const std::uint8_t* bytes) {
+    return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 | std::uint64_t{bytes[2]} << 16 |
+           std::uint64_t{bytes[3]} << 24;
+}
+constexpr std::uint64_t ThreeKey(const std::uint8_t* bytes) {
+    return PairKey(bytes) | std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
+           std::uint64_t{1} << 48;
+}
+// The word of the filter (of 2^bits) for `key`, and its two bits: a key that the filter holds
+// has bits `first` and `second` set, a pair that begins longer words the bits 32 places on
+// (round the word). From the high bits of one product, the best mixed.
+struct FilterProbe {
+    std::uint32_t word;
+    std::uint32_t first;
+    std::uint32_t second;
+};
+template <std::uint32_t kBits>
+constexpr FilterProbe ProbeOf(std::uint64_t key) {
+    const std::uint64_t x = key * 0x9E3779B97F4A7C15u;
+    return {static_cast<std::uint32_t>(x >> (64 - kBits)), static_cast<std::uint32_t>(x >> 43 & 63),
+            static_cast<std::uint32_t>(x >> 37 & 63)};
+}
+// The bits that a key sets, held or beginning longer words.
+constexpr std::uint64_t HeldBits(const FilterProbe& probe) {
+    return std::uint64_t{1} << probe.first | std::uint64_t{1} << probe.second;
+}
+constexpr std::uint64_t LongerBits(const FilterProbe& probe) {
+    return std::uint64_t{1} << (probe.first ^ 32) | std::uint64_t{1} << (probe.second ^ 32);
+}
+
 // The arrays of one direction's word data, declared below for each direction as an
 // instance of this pattern:
 //   kChars: the records of the characters, indexed by their number (CharIndex in GB2312,
 //     then kOtherChar; in Big5, the number that kDense gives).
 //   kSlots: kSlotCount slots (the first kWindow empty), then kWindow - 1 empty ones for
 //     the windows that begin at the last slots.
-//   kPhraseSlots: the slots whose words have a phrase form, in ascending order; the form
-//     of the word of kPhraseSlots[i], as many pairs of the other code set as it has
-//     characters, begins at kPhraseForms[kPhraseFormStart[i]].
+//   kPhraseBits: bit (slot & 63) of word (slot >> 6) set for each slot whose word has a
+//     phrase form; kPhraseRank[w]: how many such slots lie before word w. The form of the
+//     word of the i-th such slot (i from 0, in the slots' order), as many pairs of the other
+//     code set as it has characters, begins at kPhraseForms[kPhraseFormStart[i]].
+//   kFilter: the run filter, 2^kFilterBits words (the word set's).
 //   kDataBytes: the size in bytes of all of that direction's arrays.
 // A direction's word set, for the converter and the tests: its arrays as constants.
 #define PHRASEDATA_WORD_ARRAYS                     \
     extern const std::uint64_t kChars[];           \
     extern const std::uint64_t kSlots[];           \
     extern const std::uint32_t kSlotCount;         \
-    extern const std::uint32_t kPhraseSlots[];     \
+    extern const std::uint64_t kPhraseBits[];      \
+    extern const std::uint32_t kPhraseRank[];      \
     extern const std::uint32_t kPhraseFormStart[]; \
     extern const std::uint16_t kPhraseForms[];     \
-    extern const std::uint32_t kPhraseCount;       \
+    extern const std::uint64_t kFilter[];          \
     extern const std::uint32_t kDataBytes;
 
 // GB2312 to Big5: characters are GB2312 hanzi; forms are Big5 pairs.
@@ -139,20 +183,24 @@ extern const std::uint32_t kWordChars;
 struct GBWordSet {
     static constexpr const std::uint64_t* kChars = phrasedata::kChars;
     static constexpr const std::uint64_t* kSlots = phrasedata::kSlots;
-    static constexpr const std::uint32_t* kPhraseSlots = phrasedata::kPhraseSlots;
+    static constexpr const std::uint64_t* kPhraseBits = phrasedata::kPhraseBits;
+    static constexpr const std::uint32_t* kPhraseRank = phrasedata::kPhraseRank;
     static constexpr const std::uint32_t* kPhraseFormStart = phrasedata::kPhraseFormStart;
     static constexpr const std::uint16_t* kPhraseForms = phrasedata::kPhraseForms;
-    static std::uint32_t PhraseCount() { return phrasedata::kPhraseCount; }
+    static constexpr const std::uint64_t* kFilter = phrasedata::kFilter;
+    static constexpr std::uint32_t kFilterBits = 15;
     static std::uint32_t SlotCount() { return phrasedata::kSlotCount; }
     static std::uint32_t DataBytes() { return phrasedata::kDataBytes; }
 };
 struct Big5WordSet {
     static constexpr const std::uint64_t* kChars = big5::kChars;
     static constexpr const std::uint64_t* kSlots = big5::kSlots;
-    static constexpr const std::uint32_t* kPhraseSlots = big5::kPhraseSlots;
+    static constexpr const std::uint64_t* kPhraseBits = big5::kPhraseBits;
+    static constexpr const std::uint32_t* kPhraseRank = big5::kPhraseRank;
     static constexpr const std::uint32_t* kPhraseFormStart = big5::kPhraseFormStart;
     static constexpr const std::uint16_t* kPhraseForms = big5::kPhraseForms;
-    static std::uint32_t PhraseCount() { return big5::kPhraseCount; }
+    static constexpr const std::uint64_t* kFilter = big5::kFilter;
+    static constexpr std::uint32_t kFilterBits = 11;
     static std::uint32_t SlotCount() { return big5::kSlotCount; }
     static std::uint32_t DataBytes() { return big5::kDataBytes; }
 };

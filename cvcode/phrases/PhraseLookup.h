@@ -4,7 +4,6 @@
 
 #include "PhraseData.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -57,12 +56,14 @@ inline std::uint32_t FindChild(std::uint64_t table, std::uint32_t c) {
     return (home + lane) & ~none;
 }
 
-// The form of the phrase of the word of `slot` of the word set Set, which has one.
+// The form of the phrase of the word of `slot` of the word set Set, which has one: its rank
+// among the slots with a phrase form, from the count before its word of kPhraseBits and the
+// bits below it there, without a search.
 template <class Set = GBWordSet>
 inline const std::uint16_t* PhraseForm(std::uint32_t slot) {
-    const std::uint32_t* at =
-        std::lower_bound(Set::kPhraseSlots, Set::kPhraseSlots + Set::PhraseCount(), slot);
-    return Set::kPhraseForms + Set::kPhraseFormStart[at - Set::kPhraseSlots];
+    const std::uint64_t below = Set::kPhraseBits[slot >> 6] & ((std::uint64_t{1} << (slot & 63)) - 1);
+    const auto rank = Set::kPhraseRank[slot >> 6] + static_cast<std::uint32_t>(std::popcount(below));
+    return Set::kPhraseForms + Set::kPhraseFormStart[rank];
 }
 
 }  // namespace sse2 or portable

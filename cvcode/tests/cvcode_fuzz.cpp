@@ -1,7 +1,8 @@
 // libFuzzer target: every path of the scan that the processor runs against the reference
-// scan, whole and in two pieces, converting and counting. The first input byte chooses the
-// code set (GB2312, Big5, code page 936 or 950) and where the string is cut; any difference prints the path,
-// the input and both results (bytes in hex, or the counts) and aborts.
+// scan, whole and in two pieces, converting and counting, and on the input repeated past 8
+// KiB. The first input byte chooses the code set (GB2312, Big5, code page 936 or 950) and
+// where the string is cut; any difference prints the path, the input and both results (bytes
+// in hex, or the counts) and aborts.
 #include "CvcodeScan.h"
 #include "Findings.h"
 
@@ -82,6 +83,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail(d, path, "the conversion counting in two pieces", in, Hex(expected), Hex(counted));
         if (tally != findings.tally())
             Fail(d, path, "the count in two pieces", in, Counts(findings.tally()), Counts(tally));
+    }
+
+    // The input repeated past 8 KiB and a window, so that it crosses the 4 KiB chunks of
+    // windows in which a path may convert (each in the way that the one before suggests),
+    // whatever length the fuzzer has reached.
+    if (in.empty()) return 0;
+    std::string repeated;
+    while (repeated.size() < 2 * 4096 + 65) repeated += in;
+    std::string expectedRepeated = repeated;
+    cvconvert::Findings repeatedFindings(0);
+    cvscan::ConvertReference(d, expectedRepeated.data(), expectedRepeated.size(), true, &repeatedFindings);
+    for (cvscan::ScanPath path : paths) {
+        std::string counted = repeated;
+        cvconvert::Tally tally;
+        cvscan::ConvertWith(path, d, counted.data(), counted.size(), true, tally);
+        if (counted != expectedRepeated)
+            Fail(d, path, "the conversion counting, repeated,", repeated, Hex(expectedRepeated),
+                 Hex(counted));
+        if (tally != repeatedFindings.tally())
+            Fail(d, path, "the count, repeated,", repeated, Counts(repeatedFindings.tally()), Counts(tally));
     }
     return 0;
 }

@@ -280,7 +280,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Paths, ScanPath,
                          ::testing::Values(cvscan::ScanPath::Portable, cvscan::ScanPath::SSE2,
-                                           cvscan::ScanPath::AVX2),
+                                           cvscan::ScanPath::AVX2, cvscan::ScanPath::AVX512),
                          [](const ::testing::TestParamInfo<cvscan::ScanPath>& info) {
                              return std::string(cvscan::PathName(info.param));
                          });
@@ -472,21 +472,39 @@ AnsiString PairRuns(std::mt19937& rng, std::size_t length) {
     return s;
 }
 
+// Hanzi with few breaks: runs of 100..2000 pairs of the tables' grids (pairs in every code
+// set), so that whole stretches of windows are pairs only, between 1..3 single bytes that may
+// shift the pairs to the other parity.
+AnsiString LongPairRuns(std::mt19937& rng, std::size_t length) {
+    std::uniform_int_distribution<int> pairs(100, 2000), breaks(1, 3), lead(0xA1, 0xF7), trail(0xA1, 0xFE),
+        single(0x00, 0xFF);
+    AnsiString s;
+    while (s.size() < length) {
+        for (int i = pairs(rng); i > 0; --i) s += Bytes({lead(rng), trail(rng)});
+        for (int i = breaks(rng); i > 0; --i) s += static_cast<char>(single(rng));
+    }
+    s.resize(length);
+    return s;
+}
+
 TEST_P(ScanPath, MatchesReferenceOnRandomText) {
     std::vector<std::size_t> lengths;
     for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
-    for (std::size_t n : {255, 256, 257, 1023, 1024, 1025, 4099, 65537}) lengths.push_back(n);
+    // Also around the 4 KiB chunks in which a path may convert its windows.
+    for (std::size_t n : {255, 256, 257, 1023, 1024, 1025, 4095, 4096, 4097, 4161, 8193, 65537})
+        lengths.push_back(n);
     for (std::uint32_t seed = 1; seed <= 150; ++seed) {
         std::mt19937 rng(seed);
         for (std::size_t n : lengths) {
-            if (n > 2000 && seed % 20 != 0) continue;
+            if (n > 2000 && seed % 10 != 0) continue;
             const AnsiString text = RandomText(rng, n);
             const AnsiString runs = PairRuns(rng, n);
+            const AnsiString longRuns = LongPairRuns(rng, n);
+            const std::string where = ", seed " + std::to_string(seed) + " length " + std::to_string(n);
             for (CodeSet d : kCodeSets) {
-                ExpectReference(d, text,
-                                "random text, seed " + std::to_string(seed) + " length " + std::to_string(n));
-                ExpectReference(d, runs,
-                                "pair runs, seed " + std::to_string(seed) + " length " + std::to_string(n));
+                ExpectReference(d, text, "random text" + where);
+                ExpectReference(d, runs, "pair runs" + where);
+                ExpectReference(d, longRuns, "long pair runs" + where);
                 if (HasFailure()) return;
             }
         }

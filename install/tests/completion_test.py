@@ -60,8 +60,8 @@ class Completion(unittest.TestCase):
                 got = complete(line, top)
                 if expected is None:
                     table_only = ("--in-place", "--fields", "--quiet")
-                    for option in ("-o", "--table", "--phrases", "--report", "--strict", "-j", "--jobs", "--help",
-                                   "--version") + table_only:
+                    for option in ("-o", "--table", "--phrases", "--report", "--strict", "--force", "-j", "--jobs",
+                                   "--help", "--version") + table_only:
                         self.assertEqual(option in got, "--table" in line or option not in table_only, (line, option))
                 else:
                     self.assertEqual(got, sorted(expected), line)

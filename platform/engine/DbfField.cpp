@@ -144,7 +144,14 @@ bool TDbfField::Writable() const {
 }
 
 bool TDbfField::IsMemo() const {
-    return type == 'M' || type == 'G' || type == 'P' || (type == 'B' && !visualFoxPro);
+    return type == 'M' || type == 'G' || type == 'P' || (type == 'B' && !visualFoxPro) ||
+           (type == 'W' && visualFoxPro);
+}
+
+bool TDbfField::Binary() const {
+    constexpr std::uint8_t kSystem = 0x01, kBinary = 0x04;
+    return visualFoxPro && ((flags & (kSystem | kBinary)) != 0 || type == 'Q' || type == 'W' || type == 'G' ||
+                            type == 'P' || type == '0');
 }
 
 AnsiString DecodeFieldText(const TDbfField& field, std::string_view raw) {

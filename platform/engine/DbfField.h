@@ -15,11 +15,17 @@ struct TDbfField {
     std::uint8_t decimals = 0;
     std::uint32_t offset = 0;   // from the record's first byte (byte 0 is the deletion flag)
     bool visualFoxPro = false;  // the table is a Visual FoxPro one (types B, I, ... are binary)
+    std::uint8_t flags = 0;     // Visual FoxPro's field flags (byte 18 of the descriptor), else 0
 
     // True for C, N, F, L, D and M: the types the engine writes. Others are read-only.
     bool Writable() const;
-    // True when the field holds a pointer into the memo file (M, and G, P and a 10-byte B).
+    // True when the field holds a pointer into the memo file (M, and G, P and a 10-byte B; in
+    // Visual FoxPro, W too).
     bool IsMemo() const;
+    // True for a field of a Visual FoxPro table whose bytes no code page applies to: one
+    // flagged binary (NOCPTRANS: a C, M or V field, flag 0x04), one of a binary type (Q
+    // varbinary, W blob, G general, P picture) or a system field (flag 0x01: _NullFlags).
+    bool Binary() const;
 };
 
 // True when `text` is eight digits YYYYMMDD that name a real calendar date (year 1 on).

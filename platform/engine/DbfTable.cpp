@@ -227,6 +227,7 @@ void TDbfTable::ReadHeader() {
         f.width = d[16];
         f.decimals = d[17];
         f.visualFoxPro = info.visualFoxPro;
+        if (info.visualFoxPro) f.flags = d[18];
         const std::string label = "field " + std::to_string(number) + " " + f.name;
         if (f.name.empty()) throw Exception(name + ": field " + std::to_string(number) + " has no name.");
         if (!KnownType(f.type))

@@ -1,7 +1,7 @@
 // The character that belongs to no word, whose form its neighbours choose (the context
 // model), by the classes where the phrase dictionary cannot decide: a noun, verb or
-// adjective standing alone, a measure word repeated, a character of a transliterated
-// name; the phrases that only the phrase dictionary lists; and where the converter looks.
+// adjective standing alone, 里 after a noun, a measure word repeated, a character of a
+// transliterated name; the phrases that only the phrase dictionary lists; and where the converter looks.
 // The sentences are written for these tests, with the form that Taiwan's standard gives.
 #include "ContextModel.h"
 #include "PhraseConverter.h"
@@ -83,30 +83,46 @@ TEST(PhraseContext, ANounVerbOrAdjectiveStandingAloneTakesTheFormOfItsPlace) {
         {"他们干了一整天", "他們幹了一整天"},
         {"我只有一只手", "我只有一隻手"},
         {"地上有三只鞋", "地上有三隻鞋"},
+        {"把头发吹干", "把頭髮吹乾"},
+        {"妈妈把鞋带系紧", "媽媽把鞋帶繫緊"},
+        {"他总是干坏事", "他總是幹壞事"},
+        {"盘子里有一碗面", "盤子裡有一碗麵"},
+        {"腰上系着一条绳子", "腰上繫著一條繩子"},
+    });
+}
+
+// 里 after a noun, a place inside it: 裡.
+TEST(PhraseContext, LiAfterANounIsAPlaceInsideIt) {
+    ExpectSentences({
+        {"他家里很穷", "他家裡很窮"},
+        {"在房间里等我", "在房間裡等我"},
+        {"文件里的内容", "文件裡的內容"},
+        {"软件包里没有脚本", "軟件包裡沒有腳本"},
+        {"在目录里找不到", "在目錄裡找不到"},
+        {"数据库里的记录", "數據庫裡的記錄"},
+        {"他把钥匙放在口袋里", "他把鑰匙放在口袋裡"},
+        {"列表里有三项", "列表裡有三項"},
+        {"箱子里装满了书", "箱子裡裝滿了書"},
+        {"这个函数里有错误", "這個函數裡有錯誤"},
+        {"在配置文件里设置", "在配置文件裡設置"},
+        {"窗口里显示", "窗口裡顯示"},
+        {"缓存里没有", "緩存裡沒有"},
     });
 }
 
 // 一X X: the second X stands alone, and takes the form of the first.
 TEST(PhraseContext, AMeasureWordRepeatedKeepsItsForm) {
     ExpectSentences({
-        {"一只只小鸟", "一隻隻小鳥"},
-        {"一只只手", "一隻隻手"},
-        {"一面面旗子", "一面面旗子"},
-        {"一面面镜子", "一面面鏡子"},
-        {"一发发炮弹", "一發發炮彈"},
-        {"一周周过去了", "一週週過去了"},
-        {"一斗斗米", "一斗斗米"},
-        {"一出出好戏", "一齣齣好戲"},
-        {"一回回地试", "一回回地試"},
-        {"一卷卷书", "一卷卷書"},
-        {"一只只羊", "一隻隻羊"},
-        {"一只只蝴蝶", "一隻隻蝴蝶"},
-        {"一出出闹剧", "一齣齣鬧劇"},
-        {"一只只眼睛", "一隻隻眼睛"},
-        {"一曲曲歌", "一曲曲歌"},
-        {"一发发子弹", "一發發子彈"},
-        {"一只只鸡", "一隻隻雞"},
-        {"一只只狗", "一隻隻狗"},
+        {"一只只小鸟", "一隻隻小鳥"}, {"一只只手", "一隻隻手"},         {"一面面旗子", "一面面旗子"},
+        {"一面面镜子", "一面面鏡子"}, {"一发发炮弹", "一發發炮彈"},     {"一周周过去了", "一週週過去了"},
+        {"一斗斗米", "一斗斗米"},     {"一出出好戏", "一齣齣好戲"},     {"一回回地试", "一回回地試"},
+        {"一卷卷书", "一卷卷書"},     {"一只只羊", "一隻隻羊"},         {"一只只蝴蝶", "一隻隻蝴蝶"},
+        {"一出出闹剧", "一齣齣鬧劇"}, {"一只只眼睛", "一隻隻眼睛"},     {"一曲曲歌", "一曲曲歌"},
+        {"一发发子弹", "一發發子彈"}, {"一只只鸡", "一隻隻雞"},         {"一只只狗", "一隻隻狗"},
+        {"一只只鸭子", "一隻隻鴨子"}, {"一周周地过去", "一週週地過去"}, {"一面面红旗", "一面面紅旗"},
+        {"一出出戏", "一齣齣戲"},     {"一只只猴子", "一隻隻猴子"},     {"一卷卷胶片", "一卷卷膠片"},
+        {"一只只小猫", "一隻隻小貓"}, {"一只只苍蝇", "一隻隻蒼蠅"},     {"一周周的等待", "一週週的等待"},
+        {"一只只白鹭", "一隻隻白鷺"}, {"一只只蚂蚁", "一隻隻螞蟻"},
     });
 }
 
@@ -144,6 +160,17 @@ TEST(PhraseContext, ACharacterOfATransliteratedNameKeepsItsForm) {
         {"松索纳特", "松索納特"},
         {"蒙得维的亚", "蒙得維的亞"},
         {"蒙托罗", "蒙托羅"},
+        {"托克劳群岛", "托克勞群島"},
+        {"托木斯克", "托木斯克"},
+        {"托巴哥", "托巴哥"},
+        {"佩里", "佩里"},
+        {"华富里府", "華富里府"},
+        {"卡利亚里", "卡利亞里"},
+        {"托莱多大学", "托萊多大學"},
+        {"马里共和国", "馬里共和國"},
+        {"伊朗里亚尔", "伊朗里亞爾"},
+        {"安托万", "安托萬"},
+        {"里昂", "里昂"},
     });
 }
 
@@ -207,14 +234,22 @@ TEST(PhraseContext, TheModelChoosesOnlyWhereAPairOrAnEdgeLetsIt) {
             }
             ++leaning;
             const std::uint32_t n = h.neighbour.c;
-            if (n == contextdata::kEdge)
+            if (n == contextdata::kEdge) {
                 EXPECT_NE(contextdata::kCharModel[c] &
                               (h.right ? contextdata::kRightEdgeChooses : contextdata::kLeftEdgeChooses),
                           0)
                     << "record " << model << ": its edge";
-            else
+            } else if (n == contextdata::kNamesClass) {
+                // The class stands for every character of names.
+                for (std::uint32_t m = 0; m < phrasedata::kCharCount; ++m)
+                    if ((contextdata::kCharModel[m] & contextdata::kNameChar) != 0)
+                        EXPECT_TRUE(h.right ? flagged(c, m) : flagged(m, c))
+                            << "record " << model << ", a character of names " << m;
+            } else {
+                EXPECT_NE(n, contextdata::kOtherClass) << "record " << model << ": any other hanzi leans";
                 EXPECT_TRUE(h.right ? flagged(c, n) : flagged(n, c))
                     << "record " << model << ", neighbour " << n;
+            }
         }
         for (const Held& l : left) {
             for (const Held& r : right) {

@@ -1,14 +1,18 @@
 // libFuzzer target: the phrase converters of both directions, whole against their plain
-// twin (the portable steps alone) and against themselves in two pieces, converting and
+// twin (the portable steps alone), the first pass of every path of the processor, the
+// reference that splits every run, and against themselves in two pieces, converting and
 // counting, keeping the length. The first input byte chooses the direction and where the
 // text is cut; any difference prints the direction, the input and both results in hex, and
 // aborts.
+#include "CvcodeScan.h"
 #include "PhraseConverter.h"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   cvconvert::MakePhraseConverter(cvscan::Direction::BIG5toGB)};
     static auto twin = std::array{cvconvert::plain::MakePhraseConverter(cvscan::Direction::GBtoBIG5),
                                   cvconvert::plain::MakePhraseConverter(cvscan::Direction::BIG5toGB)};
+    static auto reference = std::array{cvconvert::MakeReferencePhraseConverter(cvscan::Direction::GBtoBIG5),
+                                       cvconvert::MakeReferencePhraseConverter(cvscan::Direction::BIG5toGB)};
     cvconvert::Converter& a = *fast[d == cvscan::Direction::BIG5toGB];
     cvconvert::Converter& b = *twin[d == cvscan::Direction::BIG5toGB];
 
@@ -61,6 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string quick = in;
     a.Convert(quick.data(), quick.size(), true, nullptr);
     if (quick != whole) Fail("counting changed the bytes", d, in, Hex(whole), Hex(quick));
+    // Without counting, by every path's first pass, and by the reference that splits every run.
+    static const auto paths = [] {
+        std::array<std::vector<std::pair<cvscan::ScanPath, std::unique_ptr<cvconvert::Converter>>>, 2> made;
+        for (cvscan::ScanPath path : cvscan::RunnablePaths())
+            for (auto direction : {cvscan::Direction::GBtoBIG5, cvscan::Direction::BIG5toGB})
+                made[direction == cvscan::Direction::BIG5toGB].emplace_back(
+                    path, cvconvert::MakePhraseConverter(direction, path));
+        return made;
+    }();
+    for (const auto& [path, converter] : paths[d == cvscan::Direction::BIG5toGB]) {
+        std::string byPath = in;
+        converter->Convert(byPath.data(), byPath.size(), true, nullptr);
+        if (byPath != whole) Fail(cvscan::PathName(path), d, in, Hex(whole), Hex(byPath));
+    }
+    std::string everyRun = in;
+    reference[d == cvscan::Direction::BIG5toGB]->Convert(everyRun.data(), everyRun.size(), true, nullptr);
+    if (everyRun != whole) Fail("the reference differs", d, in, Hex(everyRun), Hex(whole));
 
     // In two pieces, the bytes kept back carried into the second.
     std::string first = in.substr(0, cut);

@@ -87,21 +87,27 @@ class Twin : public testing::TestWithParam<Direction> {};
 
 TEST_P(Twin, TheFastStepsGiveThePlainTwinsBytesAndCounts) {
     const Direction direction = GetParam();
-    auto fast = cvconvert::MakePhraseConverter(direction);
     auto twin = cvconvert::plain::MakePhraseConverter(direction);
-    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
-        std::mt19937 rng(seed);
-        const std::size_t size = seed <= 100 ? seed : 1 + rng() % 2000;
-        const std::string text = RandomText(direction, rng, size);
-        Findings fastFound(1000), twinFound(1000);
-        const std::string a = Convert(*fast, text, &fastFound);
-        const std::string b = Convert(*twin, text, &twinFound);
-        const std::size_t at = FirstDifference(a, b);
-        ASSERT_EQ(a, b) << "seed " << seed << ", offset " << at << ": " << Hex(a.substr(at, 2)) << "against "
-                        << Hex(b.substr(at, 2));
-        ASSERT_EQ(fastFound.tally(), twinFound.tally()) << "seed " << seed;
-        const std::size_t step = 1 + rng() % 40;
-        ASSERT_EQ(ConvertInPieces(*fast, text, step), a) << "seed " << seed << ", pieces of " << step;
+    for (cvscan::ScanPath path : cvscan::RunnablePaths()) {
+        SCOPED_TRACE(cvscan::PathName(path));
+        auto fast = cvconvert::MakePhraseConverter(direction, path);
+        for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+            std::mt19937 rng(seed);
+            const std::size_t size = seed <= 100 ? seed : 1 + rng() % 2000;
+            const std::string text = RandomText(direction, rng, size);
+            Findings fastFound(1000), twinFound(1000);
+            const std::string a = Convert(*fast, text, &fastFound);
+            const std::string b = Convert(*twin, text, &twinFound);
+            const std::size_t at = FirstDifference(a, b);
+            ASSERT_EQ(a, b) << "seed " << seed << ", offset " << at << ": " << Hex(a.substr(at, 2))
+                            << "against " << Hex(b.substr(at, 2));
+            ASSERT_EQ(fastFound.tally(), twinFound.tally()) << "seed " << seed;
+            // Without counting, by the first pass over stretches.
+            ASSERT_EQ(Convert(*fast, text), a) << "seed " << seed;
+            ASSERT_EQ(Convert(*twin, text), a) << "seed " << seed;
+            const std::size_t step = 1 + rng() % 40;
+            ASSERT_EQ(ConvertInPieces(*fast, text, step), a) << "seed " << seed << ", pieces of " << step;
+        }
     }
 }
 

@@ -234,6 +234,40 @@ TEST(DbfTable, VisualFoxProIsReadOnlyAndOtherTypesShow) {
     EXPECT_THROW(table->AppendRecord(table->NewRecord()), Exception);
 }
 
+// Visual FoxPro's field flags (byte 18 of a descriptor) tell the fields whose bytes no code page
+// applies to; a blob (W) points into the memo file like a memo.
+TEST(DbfTable, VisualFoxProFlagsTellTheBinaryFields) {
+    const std::vector<TFieldLayout> layout = {{"TEXT", 'C', 4},      {"RAW", 'C', 4},  {"NULLABLE", 'C', 4},
+                                              {"NOTES", 'M', 4},     {"BLOB", 'W', 4}, {"VB", 'Q', 4},
+                                              {"_NullFlags", '0', 1}};
+    const std::uint8_t flags[] = {0x00, 0x04, 0x02, 0x04, 0x04, 0x00, 0x05};
+    const bool binary[] = {false, true, false, true, true, true, true};
+    std::string bytes = TableBytes(layout, {std::string(1 + 6 * 4 + 1, ' ')}, 0x30);
+    for (std::size_t i = 0; i < layout.size(); ++i) bytes[32 + 32 * i + 18] = static_cast<char>(flags[i]);
+    const std::size_t fieldsEnd = 32 + 32 * layout.size() + 1, headerLength = fieldsEnd + 263;
+    bytes.insert(fieldsEnd, std::string(263, '\0'));
+    bytes[8] = static_cast<char>(headerLength & 0xFF);
+    bytes[9] = static_cast<char>(headerLength >> 8);
+    auto table = TDbfTable::Open(
+        std::make_unique<TMemoryFile>("v.dbf", bytes, false),
+        std::make_unique<TMemoryFile>("v.fpt", MemoHeader(TMemoFile::TKind::FoxPro, 64), false));
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        EXPECT_EQ(table->Fields()[i].flags, flags[i]) << layout[i].name;
+        EXPECT_EQ(table->Fields()[i].Binary(), binary[i]) << layout[i].name;
+    }
+    EXPECT_TRUE(table->Fields()[4].IsMemo());
+    EXPECT_EQ(table->MemoBlock(table->Record(0), 4), 0x20202020u) << "a 4-byte binary pointer";
+    // Outside Visual FoxPro the byte is no flag: no field is binary.
+    bytes[0] = static_cast<char>(0xF5);
+    bytes[32 + 32 * 4 + 11] = 'C';  // no W nor Q there
+    bytes[32 + 32 * 5 + 11] = 'C';
+    bytes[32 + 32 * 6 + 11] = 'C';
+    table = TDbfTable::Open(
+        std::make_unique<TMemoryFile>("f.dbf", bytes, false),
+        std::make_unique<TMemoryFile>("f.fpt", MemoHeader(TMemoFile::TKind::FoxPro, 64), false));
+    for (const TDbfField& f : table->Fields()) EXPECT_FALSE(f.Binary()) << f.name;
+}
+
 // Damaged or foreign files on disk: each refused with a message naming the file and the
 // fault, and left byte for byte as it was.
 TEST(DbfTable, DamagedFilesAreRefusedClearlyAndNeverWritten) {
