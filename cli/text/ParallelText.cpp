@@ -1,6 +1,5 @@
 #include "text/ParallelText.h"
 
-#include "io/Errors.h"
 #include "run/AccountedConverter.h"
 #include "run/OrderedWriter.h"
 #include "run/RangeScheduler.h"
@@ -8,9 +7,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -68,45 +65,20 @@ private:
     bool ended_ = false;
 };
 
-// A part written at its place in a file, the text's first byte at `base`; the part goes to the
-// disk once written, beside the conversion of the others, so that the sync at the commit has
-// less left to wait for.
-class AtPlaces : public ByteSink {
-public:
-    AtPlaces(Output& out, std::uint64_t base, std::uint64_t start) : out_(out), base_(base), start_(start) {}
-
-    bool Put(const char* data, std::size_t size, std::uint64_t at, Last last) override {
-        out_.WriteAt(data, size, base_ + at);
-        if (last != Last::No)
-            out_.StartWriteback(base_ + start_, static_cast<std::size_t>(at + size - start_));
-        return true;
-    }
-
-private:
-    Output& out_;
-    const std::uint64_t base_;
-    const std::uint64_t start_;
-};
-
 // What the threads share.
 struct SharedWork {
     const cvconvert::Converter& converter;
     const SeekableInputs& text;
-    Output& out;
     const std::uint64_t partSize;
-    const std::uint64_t base;  // where the text's first byte goes in a file written at places
     std::vector<Account>& accounts;
     RangeScheduler& run;
-    OrderedWriter* inOrder;  // nothing: written at places
 };
 
-// One thread's converter, reused from part to part, and its buffer when it writes at places.
+// One thread's converter, reused from part to part.
 class PartConverter {
 public:
     explicit PartConverter(const SharedWork& work)
-        : work_(work), converter_(work.converter), cuts_(work.converter) {
-        if (!work.inOrder) own_ = std::make_unique_for_overwrite<char[]>(OwnBufferSize());
-    }
+        : work_(work), converter_(work.converter), cuts_(work.converter) {}
 
     // The room that a part written in order takes: its nominal length, and as far as its cut
     // may lie past its nominal end before it is found longer than its buffer; and the carry.
@@ -117,33 +89,21 @@ public:
         return static_cast<std::size_t>(partSize) + kLookahead;
     }
 
-    // Converts `part` and writes it at its place, or hands it to be written in its turn (in
-    // `buffer`, which goes with it).
-    void Convert(std::size_t part, OrderedWriter::Buffer buffer) {
+    // Converts `part` in the buffer of `sink`, which writes it in its turn.
+    void Convert(std::size_t part, OrderedWriter::RangeSink& sink) {
         const std::uint64_t nominalStart = part * work_.partSize;
         const std::uint64_t nominalEnd = std::min(nominalStart + work_.partSize, work_.text.Size());
         const std::optional<std::uint64_t> start = part == 0 ? 0 : FindCut(nominalStart - 1, nominalEnd - 1);
-        std::optional<OrderedWriter::RangeSink> inOrder;
-        if (work_.inOrder) inOrder.emplace(*work_.inOrder, part, std::move(buffer));
-        if (!start) {  // the part before runs on over this one's bytes
-            if (inOrder) inOrder->Put(nullptr, 0, 0, ByteSink::Last::Range);
-            return;
-        }
+        if (!start) return;  // the part before runs on over this one's bytes
         PartOfText source(work_.text, cuts_, *start, nominalEnd);
-        AtPlaces atPlaces(work_.out, work_.base, *start);
-        const StreamBuffer room =
-            inOrder ? StreamBuffer{inOrder->Data(), InOrderBufferSize(converter_.Converter(), work_.partSize),
-                                   InOrderHold(work_.partSize)}
-                    : StreamBuffer{own_.get(), OwnBufferSize(), kStreamPiece};
-        ByteSink& sink = inOrder ? static_cast<ByteSink&>(*inOrder) : atPlaces;
+        const StreamBuffer room{sink.Data(), InOrderBufferSize(converter_.Converter(), work_.partSize),
+                                InOrderHold(work_.partSize)};
         if (Stream(converter_, source, *start, room, sink, work_.accounts[part], &work_.run) ==
             StreamEnd::AtFinding)
             work_.run.SkipAfter(part);
     }
 
 private:
-    std::size_t OwnBufferSize() const { return kStreamPiece + converter_.Converter().MaxCarry(); }
-
     // The place right after the first byte at or after `from`, and before `limit`, after
     // which the text may be cut; nothing when there is none.
     std::optional<std::uint64_t> FindCut(std::uint64_t from, std::uint64_t limit) const {
@@ -162,7 +122,6 @@ private:
     const SharedWork& work_;
     AccountedConverter converter_;
     const Cuts cuts_;
-    OrderedWriter::Buffer own_;  // for writing at places
 };
 
 }  // namespace
@@ -180,48 +139,23 @@ ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size) {
 
 void ConvertInParallel(const cvconvert::Converter& converter, const SeekableInputs& text, Output& out,
                        const ParallelPlan& plan, Account& account) {
-    // Under --strict, only the bytes before the first finding may be seen: at places, later
-    // parts would be written too.
-    const bool atPlaces = out.IsSeekable() && (account.Level() != Accounting::Strict || out.ReplacesFile());
-    // Standard output that is a regular file is written from where it stands.
-    std::uint64_t base = 0;
-    if (atPlaces) {
-        const off_t at = lseek(out.Descriptor(), 0, SEEK_CUR);
-        if (at < 0) FailWithErrno(out.Name(), errno);
-        base = static_cast<std::uint64_t>(at);
-    }
+    // One thread writes at a time, in order, also to a file: threads that write one file at
+    // once contend in the kernel for more time than they save.
     const std::size_t parts = static_cast<std::size_t>((text.Size() + plan.partSize - 1) / plan.partSize);
     std::vector<Account> accounts(parts, account.ForAnotherRange());
-    std::optional<OrderedWriter> inOrder;
-    RangeScheduler run(parts, [&] {
-        if (inOrder) inOrder->WakeWaiters();
-    });
-    if (!atPlaces)
-        inOrder.emplace(out, 0, PartConverter::InOrderBufferSize(converter, plan.partSize), 2 * plan.threads,
-                        run);
+    OrderedRun run(out, 0, parts, PartConverter::InOrderBufferSize(converter, plan.partSize),
+                   2 * std::size_t{plan.threads});
     const SharedWork work{.converter = converter,
                           .text = text,
-                          .out = out,
                           .partSize = plan.partSize,
-                          .base = base,
                           .accounts = accounts,
-                          .run = run,
-                          .inOrder = inOrder ? &*inOrder : nullptr};
-
+                          .run = run.Scheduler()};
     run.Run(plan.threads, [&] {
-        PartConverter part(work);
-        for (;;) {
-            OrderedWriter::Buffer buffer;
-            if (inOrder && !(buffer = inOrder->Acquire())) return;
-            const std::optional<std::size_t> next = run.Next();
-            if (!next) return;
-            part.Convert(*next, std::move(buffer));
-        }
+        return [part = PartConverter(work)](std::size_t next, OrderedWriter::RangeSink& sink) mutable {
+            part.Convert(next, sink);
+        };
     });
-
     for (const Account& a : accounts) account.Join(a);
-    if (atPlaces && lseek(out.Descriptor(), static_cast<off_t>(base + text.Size()), SEEK_SET) < 0)
-        FailWithErrno(out.Name(), errno);
     text.MarkRead();
 }
 
