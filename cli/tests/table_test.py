@@ -451,10 +451,10 @@ class MemoLayouts(TableWorkdir):
         return bytes(out)
 
     def layout(self, kind, block_size, seed, second=False):
-        """A table of 2,500 records whose memos lie in another order than the records in a
-        memo file of 2 to 3 MB (pieces are 256 KiB): most short, some of several blocks, one
-        of 20 KiB and one of 300 KiB, some shared, unreferenced blocks between them, binary
-        blocks in FoxPro, and the last without its end mark in dBASE III. Returns the table
+        """A table of 2,500 records (100 of them deleted) whose memos lie in another order than
+        the records in a memo file of 2 to 3 MB (pieces are 256 KiB): most short, some of
+        several blocks, one of 20 KiB and one of 300 KiB, some shared, unreferenced blocks
+        between them, binary blocks in FoxPro, and the last without its end mark in dBASE III. Returns the table
         and memo paths, and for each kind of finding the records (from 1) of the memos that
         hold one: the first record that points at each."""
         rng = random.Random(seed)
@@ -501,6 +501,8 @@ class MemoLayouts(TableWorkdir):
                 findings[field, finding].add(record)
         fields = [("TITLE", "C", 12), ("NOTES", "M", 10)] + ([("REMARK", "M", 10)] if second else [])
         rows = [[self.text(rng, 10), p.rjust(10), q.rjust(10)] for p, q in zip(pointers, remarks)]
+        for record in random.Random(seed + 1).sample(range(n), 100):  # deleted: converted all the same
+            rows[record].insert(0, None)
         version = {"db3": 0x83, "db4": 0x8B, "fp": 0xF5}[kind]
         memo_path = self.path("m.fpt" if kind == "fp" else "m.dbt")
         write(self.path("m.dbf"), table_bytes(version, fields, rows))
