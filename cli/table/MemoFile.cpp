@@ -4,6 +4,7 @@
 #include "run/AccountedConverter.h"
 #include "run/OrderedWriter.h"
 #include "run/StreamLoop.h"
+#include "table/MemoWindows.h"
 
 #include <algorithm>
 #include <array>
@@ -13,22 +14,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr std::uint64_t kWindowBytes = 1u << 18;  // of the file, read, converted and written at once
-// Read before a window, so that the memo that runs into it, which begins there as a rule, is
-// found without a read of its own; and after it, so that its last memo, which ends there as a
-// rule, is converted in the window's buffer.
-constexpr std::size_t kBehind = 4096;
-constexpr std::size_t kAhead = 16u << 10;
-
-// The blocks that one memo may take: its text, its block header and the block it begins in.
-std::uint64_t MostBlocks(std::uint64_t blockSize) { return (TMemoFile::kMaxMemoBytes + 8) / blockSize + 2; }
-
-// The blocks that the memo at `block` takes, as far as its text goes (at least one).
-std::uint64_t BlocksTaken(const TMemoFile::TExtent& extent, std::uint64_t block, std::uint64_t blockSize) {
-    const std::uint64_t end = extent.offset + extent.length - block * blockSize;
-    return std::max<std::uint64_t>(1, (end + blockSize - 1) / blockSize);
-}
 
 // Which blocks of the memo file hold a memo claimed so far, and which begin one, for finding in
 // the order of the records the first memo that overlaps another.
@@ -56,27 +41,6 @@ private:
     std::vector<bool> begins_, covered_;
 };
 
-// A memo's text as a stream, read from the memo file.
-class MemoText : public ByteSource {
-public:
-    MemoText(const TMemoFile& memo, const TMemoFile::TExtent& extent)
-        : memo_(memo), at_(extent.offset), end_(extent.offset + extent.length) {}
-
-    std::size_t Read(char* buffer, std::size_t size) override {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - at_));
-        if (memo_.ReadBytes(at_, buffer, want) != want)
-            throw Exception(memo_.Name() + ": the memo file became shorter while it was converted.");
-        at_ += want;
-        return want;
-    }
-    bool AtEnd() const override { return at_ == end_; }
-
-private:
-    const TMemoFile& memo_;
-    std::uint64_t at_;
-    const std::uint64_t end_;
-};
-
 // Where the text of a memo converted again, for its findings' places, goes: nowhere.
 class Dropped : public ByteSink {
 public:
@@ -90,104 +54,52 @@ cvconvert::Tally Difference(const cvconvert::Tally& after, const cvconvert::Tall
 // What the threads of the windows share.
 struct Windows {
     const MemoWork& work;
-    const TMemoFile& memo;
-    const MemoStarts& starts;
-    std::uint64_t size;        // of the memo file, once
-    std::uint64_t blocksEach;  // blocks in a window
-    BlockSet& blank;           // memos in which pairs were left without counterpart
-    BlockSet& passed;          // memos in which something passed through
-
-    std::uint64_t Count() const { return (starts.Blocks() + blocksEach - 1) / blocksEach; }
-    std::size_t BufferSize() const {
-        return kBehind + static_cast<std::size_t>(blocksEach * starts.BlockSize()) + kAhead;
-    }
+    const MemoWindows& windows;
+    BlockSet& blank;   // memos in which pairs were left without counterpart
+    BlockSet& passed;  // memos in which something passed through
 };
 
 // One thread's converter of windows, counting into an account of its own. Not thread-safe.
 class WindowConverter {
 public:
     WindowConverter(const Windows& windows, TableAccount& account)
-        : w_(windows), converter_(windows.work.converter), account_(account) {
+        : w_(windows), reader_(windows.windows), converter_(windows.work.converter), account_(account) {
         for (std::size_t index : windows.work.fields) counts_.push_back(&account.fields[index]);
     }
 
-    // Converts window `window` in the buffer of `sink` and hands it over. Raises MemoDamaged
-    // at a memo that is not as its pointer says, Exception on a read or write error.
+    // Converts window `window` in the buffer of `sink`, each memo's text where it lies, and
+    // hands the window's bytes over. Raises MemoDamaged at a memo that is not as its pointer
+    // says, Exception on a read or write error.
     void Convert(std::uint64_t window, OrderedWriter::RangeSink& sink) {
-        const std::uint64_t size = w_.size, blockSize = w_.starts.BlockSize();
-        const BlockSet& starts = w_.starts.All();
-        const std::uint64_t first = window * w_.blocksEach;
-        const std::uint64_t end = std::min(first + w_.blocksEach, w_.starts.Blocks());
-        const std::uint64_t begin = first * blockSize;  // of the window in the file
-        const std::uint64_t stop = std::min(end * blockSize, size);
-        at_ = begin - std::min<std::uint64_t>(begin, kBehind);
-        end_ = std::min<std::uint64_t>(stop + kAhead, size);
-        data_ = sink.Data();
-        Read(data_, at_, end_ - at_);
-
-        // The window's bytes from `from` to `to`: a memo that began before it and runs into
-        // it is written by the window it began in, and the last memo that begins here is
-        // written whole, however far it runs past.
-        std::uint64_t from = begin, to = stop;
-        if (const auto prior = starts.Prior(first, first - std::min(first, MostBlocks(blockSize)))) {
-            const TMemoFile::TExtent extent = Locate(*prior);
-            if (extent.text && extent.length != 0) from = std::max(from, extent.offset + extent.length);
-        }
-        for (std::uint64_t block = starts.Next(first, end); block < end;
-             block = starts.Next(block + 1, end)) {
-            const TMemoFile::TExtent extent = Locate(block);
-            const std::uint64_t taken =
-                std::min(block + BlocksTaken(extent, block, blockSize), w_.starts.Blocks());
-            if (block * blockSize < from || starts.Next(block + 1, taken) < taken) throw MemoDamaged{};
+        reader_.Read(window, sink.Data());
+        while (const std::optional<MemoWindowReader::Memo> memo = reader_.Next()) {
+            const TMemoFile::TExtent& extent = memo->extent;
             if (!extent.text || extent.length == 0) continue;
-            const std::size_t k = w_.starts.Owner(block);
-            const std::uint64_t textEnd = extent.offset + extent.length;
-            if (textEnd <= end_) {
+            if (memo->bytes != nullptr) {
                 cvconvert::Tally met;
-                converter_.Convert(data_ + (extent.offset - at_), static_cast<std::size_t>(extent.length),
-                                   true, 0, account_.account, &met);
-                Note(block, k, met);
-                to = std::max(to, textEnd);
+                converter_.Convert(memo->bytes, static_cast<std::size_t>(extent.length), true, 0,
+                                   account_.account, &met);
+                Note(memo->block, memo->field, met);
                 continue;
             }
-            // A memo that runs on far past the window: the bytes before it, then its text as a
-            // stream, in the buffer that they leave free.
-            if (!sink.Put(data_ + (from - at_), static_cast<std::size_t>(extent.offset - from), 0,
+            // A memo that runs on far past the window, its last: the bytes before it, then its
+            // text as a stream, in the buffer that they leave free.
+            const std::uint64_t from = reader_.From();
+            if (!sink.Put(reader_.At(from), static_cast<std::size_t>(extent.offset - from), 0,
                           ByteSink::Last::No))
                 return;
             const cvconvert::Tally before = account_.account.Total();
-            MemoText source(w_.memo, extent);
+            MemoText source(w_.windows.Memo(), extent);
             Stream(converter_, source, 0, {sink.Data(), sink.Size(), 0}, sink, account_.account);
-            Note(block, k, Difference(account_.account.Total(), before));
+            Note(memo->block, memo->field, Difference(account_.account.Total(), before));
             return;
         }
-        sink.Put(data_ + (from - at_), static_cast<std::size_t>(std::max(from, to) - from), 0,
+        const std::uint64_t from = reader_.From();
+        sink.Put(reader_.At(from), static_cast<std::size_t>(std::max(from, reader_.To()) - from), 0,
                  ByteSink::Last::Range);
     }
 
 private:
-    // Reads n bytes at `offset` of the memo file into `buffer`.
-    void Read(char* buffer, std::uint64_t offset, std::uint64_t n) const {
-        if (w_.memo.ReadBytes(offset, buffer, static_cast<std::size_t>(n)) != n)
-            throw Exception(w_.memo.Name() + ": the memo file became shorter while it was converted.");
-    }
-
-    // The file's bytes [offset, offset + n): from the window's buffer, or read.
-    std::string_view Bytes(std::uint64_t offset, std::size_t n) {
-        if (offset >= at_ && offset + n <= end_) return {data_ + (offset - at_), n};
-        scratch_.resize(n);
-        return {scratch_.data(), w_.memo.ReadBytes(offset, scratch_.data(), n)};
-    }
-
-    TMemoFile::TExtent Locate(std::uint64_t block) {
-        try {
-            return w_.memo.Locate(static_cast<std::uint32_t>(block), {}, w_.size,
-                                  [this](std::uint64_t offset, std::size_t n) { return Bytes(offset, n); });
-        } catch (const Exception&) {
-            throw MemoDamaged{};  // named, in the order of the records, by RaiseMemoDamage
-        }
-    }
-
     // Counts what the memo at `block`, of chosen field k, met.
     void Note(std::uint64_t block, std::size_t k, const cvconvert::Tally& met) {
         counts_[k]->tally += met;
@@ -196,12 +108,10 @@ private:
     }
 
     const Windows& w_;
+    MemoWindowReader reader_;
     AccountedConverter converter_;
     TableAccount& account_;
     std::vector<FieldCounts*> counts_;  // of each of the chosen fields
-    char* data_ = nullptr;              // the window's bytes [at_, end_) of the file
-    std::uint64_t at_ = 0, end_ = 0;
-    std::string scratch_;
 };
 
 // The walk over the records in their order after the windows: the first records of each kind
@@ -299,19 +209,14 @@ TableAccount ConvertMemoFile(const MemoWork& work, const MemoStarts& starts, std
     const TMemoFile& memo = *work.table.Memo();
     const bool counting = work.level != Accounting::None;
     BlockSet blank(counting ? starts.Blocks() : 0), passed(counting ? starts.Blocks() : 0);
-    const Windows windows{.work = work,
-                          .memo = memo,
-                          .starts = starts,
-                          .size = starts.FileSize(),
-                          .blocksEach = std::max<std::uint64_t>(1, kWindowBytes / starts.BlockSize()),
-                          .blank = blank,
-                          .passed = passed};
+    const MemoWindows memoWindows(memo, starts);
+    const Windows windows{.work = work, .windows = memoWindows, .blank = blank, .passed = passed};
 
     // The windows count; places need the records, which come after.
     const Accounting windowLevel = std::min(work.level, Accounting::Counts);
     std::vector<TableAccount> accounts(work.threads, TableAccount(windowLevel));
     std::atomic<std::size_t> thread{0};
-    OrderedRun run(work.out, 0, windows.Count(), windows.BufferSize(), 2 * std::size_t{work.threads});
+    OrderedRun run(work.out, 0, memoWindows.Count(), memoWindows.BufferSize(), 2 * std::size_t{work.threads});
     try {
         run.Run(work.threads, [&] {
             return [converter = WindowConverter(windows, accounts[thread++])](

@@ -1,16 +1,14 @@
 // A table's memo file converted and written once, from its first byte to its last. Threads take
-// windows of the file side by side: each reads its window in one piece, finds in memory the
-// memos that begin there (MemoStarts.h says where) by their block headers or a dBASE III memo's
-// end mark, converts the text of each where it lies, so that every block keeps its offset and
-// length and the table's pointers stay valid, and hands the window over to be written in its
-// turn (OrderedWriter.h). A memo that runs on past its window is converted with the window it
-// begins in, and the windows it runs into leave its bytes alone. A memo that several records
-// share is converted once, for the first of them; memos that overlap, which only a damaged file
-// has, are refused. FoxPro blocks marked as pictures or other binary data are copied as they
-// are. The windows count what they convert, field by field; which records met something, and
-// where, comes after them from a walk over the records in their order, which stops once it
-// has all that the account keeps (a memo that holds a finding to be placed is converted again
-// there, its findings placed). Memory: a few windows a thread, and a few bits a memo block.
+// windows of the file side by side (MemoWindows.h reads them and finds the memos that begin
+// there), convert the text of each memo where it lies, so that every block keeps its offset
+// and length and the table's pointers stay valid, and hand the window over to be written in
+// its turn (OrderedWriter.h). A memo that several records share is converted once, for the
+// first of them; memos that overlap, which only a damaged file has, are refused. FoxPro blocks
+// marked as pictures or other binary data are copied as they are. The windows count what they
+// convert, field by field; which records met something, and where, comes after them from a
+// walk over the records in their order, which stops once it has all that the account keeps (a
+// memo that holds a finding to be placed is converted again there, its findings placed).
+// Memory: a few windows a thread, and a few bits a memo block.
 #pragma once
 
 #include "Converter.h"
