@@ -95,8 +95,7 @@ public:
             return;
         }
         const std::uint64_t from = reader_.From();
-        sink.Put(reader_.At(from), static_cast<std::size_t>(std::max(from, reader_.To()) - from), 0,
-                 ByteSink::Last::Range);
+        sink.Put(reader_.At(from), static_cast<std::size_t>(reader_.To() - from), 0, ByteSink::Last::Range);
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "run/StreamLoop.h"
 #include "table/MemoStarts.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,9 +60,10 @@ public:
 
     // The window's own bytes of the file, [From(), To()): from its first block, or from the
     // end of a memo that began before it and runs in; to the end of its last block, or of
-    // the last memo given, whichever is later (memos given without their bytes left out).
+    // the last memo given, whichever is later (memos given without their bytes left out);
+    // none when a memo that began before the window runs on past it.
     std::uint64_t From() const { return from_; }
-    std::uint64_t To() const { return to_; }
+    std::uint64_t To() const { return std::max(from_, to_); }
     // Where byte `offset` of the file (inside [From(), To())) lies in the buffer.
     char* At(std::uint64_t offset) const { return data_ + (offset - at_); }
 
