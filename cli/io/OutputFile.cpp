@@ -75,10 +75,7 @@ AnsiString FileToReplace(const AnsiString& name) {
     }
 }
 
-Output::Output() : name_("standard output"), fd_(STDOUT_FILENO) {
-    struct stat st {};
-    seekable_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (fcntl(fd_, F_GETFL) & O_APPEND) == 0;
-}
+Output::Output() : name_("standard output"), fd_(STDOUT_FILENO) {}
 
 Output::Output(const AnsiString& name) : name_(name) {
     const AnsiString path = FileToReplace(name);
@@ -131,7 +128,6 @@ Output::Output(const AnsiString& name) : name_(name) {
         FailWithErrno(temporary, error);
     }
     path_ = path;
-    seekable_ = true;
 }
 
 Output::~Output() { Discard(); }
@@ -154,19 +150,6 @@ void Output::Write(const char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
-    }
-}
-
-void Output::WriteAt(const char* data, std::size_t size, std::uint64_t offset) {
-    while (size > 0) {
-        const ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailWithErrno(name_, errno);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
     }
 }
 

@@ -9,7 +9,7 @@
 // its owner and group where the user may give them (root; a group of the user's); through a
 // symbolic link the file it leads to is replaced and the link kept. A name that exists and is
 // no regular file (a device, a pipe) is written directly. Failures are Exceptions naming the
-// file. Not thread-safe, but for WriteAt and StartWriteback.
+// file. Not thread-safe, but for StartWriteback.
 #pragma once
 
 #include "AnsiString.h"
@@ -27,15 +27,10 @@ public:
 
     // Appends `size` bytes.
     void Write(const char* data, std::size_t size);
-    // Writes `size` bytes at `offset` of the file; only when IsSeekable(). Safe to call
-    // from several threads for parts that do not overlap.
-    void WriteAt(const char* data, std::size_t size, std::uint64_t offset);
     // Starts writing the bytes at [offset, offset + size) of a file to disk without waiting
     // for them, so that Commit's sync finds less left to do; nothing for other outputs.
     // Safe to call from several threads.
     void StartWriteback(std::uint64_t offset, std::size_t size);
-    // Whether the bytes go to a regular file, so that WriteAt may place them.
-    bool IsSeekable() const { return seekable_; }
     // Whether the bytes go to a temporary that replaces a file only at the commit, so that
     // nothing of them is seen when the run fails.
     bool ReplacesFile() const { return !temp_.empty(); }
@@ -71,7 +66,6 @@ private:
     int tempSlot_ = -1;
     int fd_ = -1;
     bool ownsFd_ = false;
-    bool seekable_ = false;
 };
 
 // The folder part of `path` with its trailing slash, "./" when it has none, and the rest.

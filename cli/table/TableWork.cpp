@@ -63,7 +63,7 @@ TableAccount ConvertTableFiles(const TableWork& work) {
         };
     });
     CopyBytes([&](std::uint64_t at, char* buffer, std::size_t n) { return t.ReadBytes(at, buffer, n); },
-              t.Name(), t.RecordOffset(t.RecordCount()), t.FileSize(), work.tableOut, true);
+              t.Name(), t.RecordOffset(t.RecordCount()), t.FileSize(), work.tableOut);
 
     TableAccount all(work.level);
     for (const auto* chosen : {&work.fields.text, &work.fields.memo})

@@ -116,7 +116,6 @@ protected:
         std::thread reader([&] { result.bytes = ReadFile(fifo); });
         {
             Output out(fifo);
-            EXPECT_FALSE(out.IsSeekable());
             convert(out);
             out.Commit();
         }
