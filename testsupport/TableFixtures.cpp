@@ -169,6 +169,56 @@ std::string MemoHeader(TMemoKind kind, std::uint32_t blockSize) {
     return h;
 }
 
+MemoWriter::MemoWriter(std::string path) : path_(std::move(path)), partial_(path_ + ".part") {
+    file_ = std::fopen(partial_.c_str(), "wb");
+    if (file_ == nullptr)
+        throw Exception(path_ + ": cannot create the memo file (written first as " + partial_ +
+                        "); is its folder there?");
+    chunk_.assign(kBlockSize, '\0');  // the header, written at the end
+}
+
+MemoWriter::~MemoWriter() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    std::remove(partial_.c_str());
+}
+
+std::uint32_t MemoWriter::Add(std::string_view text) {
+    if (text.empty()) return 0;
+    const std::uint32_t block = nextBlock_;
+    chunk_ += text;
+    chunk_ += "\x1A\x1A";
+    const std::size_t padded = (text.size() + 2 + kBlockSize - 1) / kBlockSize * kBlockSize;
+    chunk_.append(padded - text.size() - 2, '\x1A');
+    nextBlock_ += static_cast<std::uint32_t>(padded / kBlockSize);
+    if (chunk_.size() >= kChunk) Flush();
+    return block;
+}
+
+void MemoWriter::Flush() {
+    if (std::fwrite(chunk_.data(), 1, chunk_.size(), file_) != chunk_.size())
+        throw Exception(path_ + ": cannot write the memo file (written first as " + partial_ +
+                        "); is there room?");
+    chunk_.clear();
+}
+
+void MemoWriter::Finish() {
+    Flush();
+    std::string header(kBlockSize, '\0');
+    PutLittleEndian(header, 0, nextBlock_, 4);
+    header[16] = 0x03;  // dBASE III
+    chunk_ = header;
+    if (std::fseek(file_, 0, SEEK_SET) != 0) throw Exception(path_ + ": cannot write the memo file's header");
+    Flush();
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed || std::rename(partial_.c_str(), path_.c_str()) != 0) {
+        std::remove(partial_.c_str());
+        throw Exception(path_ + ": cannot put the memo file in its place (written first as " + partial_ +
+                        ")");
+    }
+}
+
 void AppendHanzi(AnsiString& text, std::mt19937& random, int pairs, int rows) {
     for (int k = 0; k < pairs; ++k) {
         text += static_cast<char>(0xB0 + random() % static_cast<unsigned>(rows));

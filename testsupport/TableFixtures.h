@@ -1,16 +1,17 @@
 // dBASE tables for tests and benchmarks, written from their description and never through
 // the engine, so that the engine's reader is checked against bytes it did not make: a table
-// described by its fields and a filler that writes each record (WriteTable streams the
-// records to the file, so a table of millions of records never stands in memory; a table at
-// the path is either whole or not there), or given record by record, and the header of an
-// empty memo file. The bytes of a record are what the caller puts in (GB2312 text in our
-// tables), never decoded. Functions and types here keep no state between calls; use them from
-// any thread.
+// described by its fields and a filler that writes each record, or given record by record;
+// the header of an empty memo file, and a dBASE III memo file written as its memos come.
+// WriteTable and MemoWriter stream to the file, so a table of millions of records never
+// stands in memory; a file at the path is either whole or not there. The bytes of a record or
+// a memo are what the caller puts in (GB2312 text in our tables), never decoded. Functions
+// here keep no state between calls; use them from any thread.
 #pragma once
 
 #include "AnsiString.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -102,6 +103,39 @@ TByteRange RecordRange(std::string_view header, std::uint32_t index);
 // (.dbt, the block size at byte 20), FoxPro (.fpt, big-endian, the block size at byte 6).
 enum class TMemoKind { DBase3, DBase4, FoxPro };
 std::string MemoHeader(TMemoKind kind, std::uint32_t blockSize);
+// A dBASE III memo file (.dbt, blocks of 512 bytes) written as its memos come, for a table
+// whose filler adds each record's memo and puts the block it returns in the record's M field
+// (right-aligned). Each memo is its text, the end marks 0x1A 0x1A and 0x1A up to the next
+// block; the header holds the next free block. Written first into `path`.part, renamed to
+// `path` by Finish. Not thread-safe. Throws Exception naming the file when it cannot be
+// written; a writer destroyed unfinished removes what it wrote.
+class MemoWriter {
+public:
+    explicit MemoWriter(std::string path);
+    ~MemoWriter();
+    MemoWriter(const MemoWriter&) = delete;
+    MemoWriter& operator=(const MemoWriter&) = delete;
+
+    static constexpr std::uint32_t kBlockSize = 512;
+
+    // Appends `text` (which holds no 0x1A) and returns its first block; an empty text takes
+    // no block and gives 0.
+    std::uint32_t Add(std::string_view text);
+    // Writes the header and puts the file in its place.
+    void Finish();
+
+private:
+    void Flush();
+
+    std::string path_;
+    std::string partial_;
+    std::FILE* file_ = nullptr;
+    std::string chunk_;
+    std::uint32_t nextBlock_ = 1;
+};
+
+// The size of a memo file whose memos take `blocks` blocks altogether.
+inline std::uint64_t MemoFileSize(std::uint64_t blocks) { return (blocks + 1) * MemoWriter::kBlockSize; }
 
 // Appends `pairs` random GB2312 hanzi code pairs to `text`: a lead byte from the first `rows`
 // hanzi rows (from B0: 40 rows are level 1, B0..D7; 72 reach F7), then a trail byte

@@ -16,14 +16,22 @@ OrderedWriter::Buffer OrderedWriter::Acquire() {
 }
 
 bool OrderedWriter::RangeSink::Put(const char* data, std::size_t size, std::uint64_t, Last last) {
+    ended_ = last != Last::No;
     if (last == Last::No || writing_) {
         if (!writing_ && !(writing_ = writer_.AwaitTurn(range_))) return false;
-        writer_.out_.Write(data, size);
+        writer_.WriteOut(data, size);
         if (last != Last::No) writer_.FinishTurn(std::move(buffer_), last == Last::Run);
         return true;
     }
-    writer_.Submit({range_, std::move(buffer_), size, last == Last::Run});
+    writer_.Submit({range_, std::move(buffer_), data, size, last == Last::Run});
     return true;
+}
+
+void OrderedWriter::WriteOut(const char* data, std::size_t size) {
+    if (size == 0) return;
+    out_.Write(data, size);
+    out_.StartWriteback(at_ + written_, size);
+    written_ += size;
 }
 
 void OrderedWriter::WakeWaiters() {
@@ -79,7 +87,7 @@ void OrderedWriter::WriteReady(std::unique_lock<std::mutex>& lock) {
         Ready r = std::move(*next);
         ready_.erase(next);
         lock.unlock();
-        out_.Write(r.buffer.get(), r.size);  // a failure leaves writing_ set: nothing else is written
+        WriteOut(r.data, r.size);  // a failure leaves writing_ set: nothing else is written
         lock.lock();
         Passed(std::move(r.buffer), r.endsRun);
     }

@@ -1,7 +1,10 @@
 #include "table/RecordRanges.h"
 
+#include "Exception.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -19,19 +22,39 @@ RecordRanges::RecordRanges(const TDbfTable& table)
     : perRange(std::max<std::size_t>(1, kRangeBytes / table.RecordLength())),
       count((table.RecordCount() + perRange - 1) / perRange) {}
 
-bool RecordRangeConverter::Convert(std::uint64_t range, TableAccount& account) {
+void RecordRangeConverter::NoteMemos(const char* records, std::size_t count) {
+    const TDbfTable& t = work_.table;
+    const std::size_t length = t.RecordLength();
+    for (std::size_t r = 0; r < count; ++r) {
+        const std::string_view record(records + r * length, length);
+        for (std::size_t k = 0; k < work_.memoFields.size(); ++k) {
+            std::uint32_t block = 0;
+            try {
+                block = t.MemoBlock(record, work_.memoFields[k]);
+            } catch (const Exception&) {
+                work_.memos->SetDamaged();  // named in the order of the records after the ranges
+                continue;
+            }
+            if (block != 0) work_.memos->Add(k, block);
+        }
+    }
+}
+
+bool RecordRangeConverter::Convert(std::uint64_t range, OrderedWriter::RangeSink& sink,
+                                   TableAccount& account) {
     const TDbfTable& t = work_.table;
     const std::size_t length = t.RecordLength();
     const std::uint64_t first = range * work_.ranges.perRange;
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(work_.ranges.perRange, t.RecordCount() - first));
-    buffer_.resize(count * length);
-    t.ReadRecords(first, count, buffer_.data());
+    char* const buffer = sink.Data();
+    t.ReadRecords(first, count, buffer);
+    if (work_.memos != nullptr) NoteMemos(buffer, count);
     const bool counting = account.account.Level() != Accounting::None;
     std::vector<FieldCounts*> counts;  // of each of work_.fields
     for (std::size_t index : work_.fields) counts.push_back(&account.fields[index]);
     for (std::size_t r = 0; r < count; ++r) {
-        char* record = buffer_.data() + r * length;
+        char* record = buffer + r * length;
         account.deleted += record[0] == '*';
         for (std::size_t k = 0; k < work_.fields.size(); ++k) {
             const TDbfField& f = t.Fields()[work_.fields[k]];
@@ -45,11 +68,13 @@ bool RecordRangeConverter::Convert(std::uint64_t range, TableAccount& account) {
             cvconvert::Tally met;
             converter_.Convert(text, n, true, 0, account.account, &met);
             counts[k]->Add(first + r + 1, met);
-            if (account.account.StopsAt() != nullptr) return true;
+            if (account.account.StopsAt() != nullptr) {
+                sink.Put(buffer, 0, 0, ByteSink::Last::Run);
+                return true;
+            }
         }
     }
-    work_.out.WriteAt(buffer_.data(), count * length, t.RecordOffset(first));
-    work_.out.StartWriteback(t.RecordOffset(first), count * length);
+    sink.Put(buffer, count * length, 0, ByteSink::Last::Range);
     account.records += count;
     work_.done.fetch_add(count, std::memory_order_relaxed);
     return false;

@@ -1,19 +1,21 @@
 // The records of a table converted in ranges that threads take side by side: a range is read
-// at once, the chosen character fields of each record, deleted ones included, are converted
-// in the buffer as whole texts (a field's text ends at its first zero byte, as dBASE readers take
-// it), and the range is written at its offset in the output, every byte where it was.
+// at once, the pointers of its chosen memo fields are noted for the memo file (MemoStarts.h),
+// the chosen character fields of each record, deleted ones included, are converted in the
+// buffer as whole texts (a field's text ends at its first zero byte, as dBASE readers take it),
+// and the range is handed over to be written in its turn (OrderedWriter.h), every byte where it
+// was.
 #pragma once
 
 #include "Converter.h"
 #include "DbfTable.h"
-#include "io/OutputFile.h"
 #include "run/AccountedConverter.h"
+#include "run/OrderedWriter.h"
+#include "table/MemoStarts.h"
 #include "table/TableAccount.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // How a table's records are cut into ranges: about 256 KiB of records each, at least one.
@@ -25,6 +27,10 @@ struct RecordRanges {
 
     // The range that holds `record` (from 1).
     std::uint64_t Of(std::uint64_t record) const { return (record - 1) / perRange; }
+    // The bytes of a range's records (of the first ranges; the last may hold fewer).
+    std::size_t Bytes(const TDbfTable& table) const {
+        return static_cast<std::size_t>(perRange) * table.RecordLength();
+    }
 };
 
 // What the ranges of one table share.
@@ -32,8 +38,9 @@ struct RecordWork {
     const TDbfTable& table;                  // open and locked; only its reading calls are used
     const std::vector<std::size_t>& fields;  // indexes of the C fields to convert, increasing
     const RecordRanges& ranges;
-    Output& out;                       // the output table, written with WriteAt
     std::atomic<std::uint64_t>& done;  // records converted so far, for a progress line
+    MemoStarts* memos;                 // where the memo pointers go, when the memo file is converted
+    const std::vector<std::size_t>& memoFields;  // indexes of the M fields to convert, increasing
 };
 
 // One thread's converter of ranges. Not thread-safe.
@@ -42,14 +49,17 @@ public:
     RecordRangeConverter(const RecordWork& work, const cvconvert::Converter& prototype)
         : work_(work), converter_(prototype) {}
 
-    // Converts range `range` and writes it, adding to `account` what its level asks for and
-    // each field's counts. Under --strict, a range ends at its first finding, unwritten (a
-    // strict run that finds something writes nothing), and Convert returns true. Raises
-    // Exception when the table cannot be read or the output written.
-    bool Convert(std::uint64_t range, TableAccount& account);
+    // Converts range `range` in the buffer of `sink` and hands it over, adding to `account`
+    // what its level asks for and each field's counts. Under --strict, a range ends at its
+    // first finding, unwritten (a strict run that finds something writes nothing), and
+    // Convert returns true. Raises Exception when the table cannot be read or the output
+    // written.
+    bool Convert(std::uint64_t range, OrderedWriter::RangeSink& sink, TableAccount& account);
 
 private:
+    // Notes the memo pointers of `count` records in `records`.
+    void NoteMemos(const char* records, std::size_t count);
+
     const RecordWork& work_;
     AccountedConverter converter_;
-    std::string buffer_;
 };

@@ -51,9 +51,17 @@ void RefuseForeignTable(const TDbfTable& table, const ChosenFields& fields, cvsc
                 add(text.data(), text.size(), text.size() == raw.size(), {number, index});
             }
             for (std::size_t index : fields.memo) {
-                const std::uint32_t block = table.MemoBlock(record, index);
-                if (block == 0 || left == 0) continue;
-                const TMemoFile::TExtent extent = table.Memo()->Locate(block, table.Fields()[index].name);
+                if (left == 0) continue;
+                // A damaged pointer is left out of the sample: the conversion names the first
+                // in the order of the records (or a --strict finding before it).
+                TMemoFile::TExtent extent{};
+                try {
+                    const std::uint32_t block = table.MemoBlock(record, index);
+                    if (block == 0) continue;
+                    extent = table.Memo()->Locate(block, table.Fields()[index].name);
+                } catch (const Exception&) {
+                    continue;
+                }
                 if (!extent.text) continue;
                 memo.resize(static_cast<std::size_t>(std::min<std::uint64_t>(extent.length, left)));
                 if (table.Memo()->ReadBytes(extent.offset, memo.data(), memo.size()) != memo.size())

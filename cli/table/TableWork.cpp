@@ -2,10 +2,11 @@
 
 #include "Exception.h"
 #include "io/Copy.h"
-#include "run/RangeScheduler.h"
+#include "run/OrderedWriter.h"
 #include "table/MemoFile.h"
 #include "table/RecordRanges.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,7 @@ void WriteHeader(const TDbfTable& t, std::uint8_t languageDriver, Output& out) {
     if (t.ReadBytes(0, header.data(), header.size()) != header.size())
         throw Exception(t.Name() + ": the file became shorter while it was converted.");
     header[kLanguageDriverAt] = static_cast<char>(languageDriver);
-    out.WriteAt(header.data(), header.size(), 0);
+    out.Write(header.data(), header.size());
 }
 
 }  // namespace
@@ -27,29 +28,39 @@ TableAccount ConvertTableFiles(const TableWork& work) {
     const TDbfTable& t = work.table;
     WriteHeader(t, work.languageDriver, work.tableOut);
 
-    // Range 0 is the memo file, when there is one, so that its long work starts first; the
-    // record ranges follow.
+    std::optional<MemoStarts> starts;
+    std::optional<MemoWork> memoWork;
+    if (work.memoOut != nullptr) {
+        starts.emplace(*t.Memo(), t.Memo()->Size(), work.fields.memo.size());
+        memoWork.emplace(MemoWork{.table = t,
+                                  .fields = work.fields.memo,
+                                  .out = *work.memoOut,
+                                  .converter = work.converter,
+                                  .level = work.level,
+                                  .threads = work.threads});
+    }
+
     const RecordRanges records(t);
-    const std::size_t memoRanges = work.memoOut != nullptr ? 1 : 0;
-    std::vector<TableAccount> accounts(memoRanges + records.count, TableAccount(work.level));
-    RangeScheduler run(accounts.size());
-    const RecordWork recordWork{
-        .table = t, .fields = work.fields.text, .ranges = records, .out = work.tableOut, .done = work.done};
-    auto rangeOf = [&](std::uint64_t record) { return memoRanges + records.Of(record); };
-    run.Run(work.threads + static_cast<unsigned>(memoRanges), [&] {
-        std::optional<RecordRangeConverter> converter;
-        while (const std::optional<std::size_t> range = run.Next()) {
-            if (*range < memoRanges) {
-                const MemoWork memoWork{.table = t, .fields = work.fields.memo, .out = *work.memoOut};
-                const std::uint64_t stop = ConvertMemoFile(
-                    memoWork, work.converter, accounts[*range],
-                    [&](std::uint64_t r) { return !run.Stopped() && run.Needed(rangeOf(r)); });
-                if (stop != 0) run.SkipAfter(rangeOf(stop));
-                continue;
-            }
-            if (!converter) converter.emplace(recordWork, work.converter);
-            if (converter->Convert(*range - memoRanges, accounts[*range])) run.SkipAfter(*range);
-        }
+    std::vector<TableAccount> accounts(records.count, TableAccount(work.level));
+    OrderedRun run(work.tableOut, t.HeaderLength(), records.count, records.Bytes(t),
+                   2 * std::size_t{work.threads});
+    const RecordWork recordWork{.table = t,
+                                .fields = work.fields.text,
+                                .ranges = records,
+                                .done = work.done,
+                                .memos = starts ? &*starts : nullptr,
+                                .memoFields = work.fields.memo};
+    // The records of the ranges still needed: all, or those up to a --strict run's stop.
+    auto neededRecords = [&] {
+        std::uint64_t end = 0;
+        while (end < records.count && run.Scheduler().Needed(end)) ++end;
+        return std::min<std::uint64_t>(t.RecordCount(), end * records.perRange);
+    };
+    run.Run(work.threads, [&] {
+        return [&, converter = RecordRangeConverter(recordWork, work.converter)](
+                   std::size_t range, OrderedWriter::RangeSink& sink) mutable {
+            if (converter.Convert(range, sink, accounts[range])) run.Scheduler().SkipAfter(range);
+        };
     });
     CopyBytes([&](std::uint64_t at, char* buffer, std::size_t n) { return t.ReadBytes(at, buffer, n); },
               t.Name(), t.RecordOffset(t.RecordCount()), t.FileSize(), work.tableOut);
@@ -58,5 +69,16 @@ TableAccount ConvertTableFiles(const TableWork& work) {
     for (const auto* chosen : {&work.fields.text, &work.fields.memo})
         for (std::size_t index : *chosen) all.fields[index];  // counted even with no record
     for (const TableAccount& account : accounts) all.Join(account);
+    if (starts) {
+        const std::uint64_t needed = neededRecords();
+        std::optional<std::uint64_t> stop;
+        if (const Placed* first = all.account.StopsAt()) stop = first->record;
+        if (starts->Damaged()) {
+            all.Join(WalkDamagedMemos(*memoWork, needed, stop));
+        } else {
+            starts->GiveSharedToFirst(t, work.fields.memo, needed);
+            all.Join(ConvertMemoFile(*memoWork, *starts, needed, stop));
+        }
+    }
     return all;
 }

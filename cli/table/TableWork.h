@@ -1,8 +1,9 @@
-// A table's files converted side by side through one scheduler: the memo file on one thread
-// (see MemoFile.h) and the records in ranges on the others (see RecordRanges.h); the table's
-// header copied with its language-driver byte set, and what follows the records copied as it
-// is. The accounts of the ranges are joined in order, so that the summary and the first
-// findings are the same whatever the number of threads.
+// A table's files converted through the threads: first the table's records in ranges (see
+// RecordRanges.h), which note where the memos begin, then the memo file in windows (see
+// MemoFile.h); each file written once, from its start, in order. The table's header is copied
+// with its language-driver byte set, and what follows the records copied as it is. The
+// accounts of the ranges are joined, so that the summary and the first findings are the same
+// whatever the number of threads.
 #pragma once
 
 #include "Converter.h"
@@ -28,9 +29,9 @@ struct TableWork {
     std::uint8_t languageDriver;  // for byte 29 of the output's header
     const cvconvert::Converter& converter;
     Accounting level;
-    unsigned threads;                  // for the records
-    Output& tableOut;                  // a regular file, written with WriteAt
-    Output* memoOut;                   // when the table has a memo file
+    unsigned threads;
+    Output& tableOut;                  // written from its start
+    Output* memoOut;                   // when the table has a memo file; written from its start
     std::atomic<std::uint64_t>& done;  // records converted so far, for a progress line
 };
 

@@ -1,6 +1,6 @@
 // The parallel driver against the conversion of the whole text at once, on texts made to be
-// hard where parts meet, for many thread counts and part lengths, written at places (a
-// regular file) and in order (a pipe); the accounts of the parts joined in order against the
+// hard where parts meet, for many thread counts and part lengths, written to a regular file
+// and through a pipe; the accounts of the parts joined in order against the
 // account of the stream (counts, first places, lines and columns across parts and inputs);
 // --strict in parallel; its plan; and a failing write.
 #include "Converter.h"
@@ -75,7 +75,7 @@ struct Converted {
     }
 };
 
-enum class Way { AtPlaces, InOrder, Stream };
+enum class Way { ToFile, ThroughPipe, Stream };
 
 class ParallelText : public ::testing::Test {
 protected:
@@ -112,7 +112,7 @@ protected:
                 result.inputs.Add(inputs->Name(i), inputs->Start(i));
             ConvertInParallel(converter, *inputs, out, plan, result.account);
         };
-        if (way != Way::InOrder) {
+        if (way != Way::ThroughPipe) {
             const std::string path = dir_.File("out");
             Output out(path);
             convert(out);
@@ -126,7 +126,6 @@ protected:
         std::thread reader([&] { result.bytes = ReadFile(fifo); });
         {
             Output out(fifo);
-            EXPECT_FALSE(out.IsSeekable());
             convert(out);
             out.Commit();
         }
@@ -142,12 +141,12 @@ protected:
             const std::string expected = Whole(d, text);
             for (std::size_t partSize : partSizes) {
                 for (unsigned n : threads) {
-                    for (Way way : {Way::AtPlaces, Way::InOrder}) {
+                    for (Way way : {Way::ToFile, Way::ThroughPipe}) {
                         const std::string actual = Convert(d, text, {n, partSize}, way).bytes;
                         if (actual != expected) {
                             ADD_FAILURE()
                                 << what << ", " << Name(d) << ", " << n << " threads, parts of " << partSize
-                                << (way == Way::InOrder ? ", in order: " : ", at places: ")
+                                << (way == Way::ThroughPipe ? ", through a pipe: " : ", to a file: ")
                                 << FirstDifference(expected, actual);
                             return;
                         }
@@ -212,10 +211,10 @@ TEST_F(ParallelText, TinyTextsAndEmptyInputs) {
     // Inputs of which some are empty, cut inside pairs: one text across them.
     const std::string text = Repeat("\xD6\xD0x\xB0", 4 * 999);
     for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB})
-        for (Way way : {Way::AtPlaces, Way::InOrder})
+        for (Way way : {Way::ToFile, Way::ThroughPipe})
             EXPECT_EQ(Convert(d, text, {4, 100}, way, {0, 1, 1, 501, 502, 1999, text.size()}).bytes,
                       Whole(d, text))
-                << Name(d) << (way == Way::InOrder ? " in order" : " at places");
+                << Name(d) << (way == Way::ThroughPipe ? " through a pipe" : " to a file");
 }
 
 // A random text of bytes of every kind, mostly of the pair range.
@@ -246,7 +245,7 @@ TEST_F(ParallelText, RandomTextOverSeveralInputs) {
         const unsigned threads = 2 + seed % 7;
         const std::size_t partSize = std::size_t{1} << (seed % 12);
         for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
-            for (Way way : {Way::AtPlaces, Way::InOrder}) {
+            for (Way way : {Way::ToFile, Way::ThroughPipe}) {
                 const std::string actual = Convert(d, text, {threads, partSize}, way, cuts).bytes;
                 const std::string expected = Whole(d, text);
                 ASSERT_TRUE(actual == expected)
@@ -279,11 +278,11 @@ TEST_F(ParallelText, TheAccountsOfThePartsGiveTheStreamsPlaces) {
         for (Direction d : {Direction::GBtoBIG5, Direction::BIG5toGB}) {
             const Converted stream = Convert(d, text, {}, Way::Stream, cuts, Accounting::Places);
             ASSERT_EQ(stream.Places().size(), 2 * Account::kKept) << "the fixture has enough findings";
-            for (Way way : {Way::AtPlaces, Way::InOrder}) {
+            for (Way way : {Way::ToFile, Way::ThroughPipe}) {
                 const ParallelPlan plan{2 + seed % 6, std::size_t{1024} << (seed % 4)};
                 const Converted parts = Convert(d, text, plan, way, cuts, Accounting::Places);
                 const std::string what = "seed " + std::to_string(seed) + ", " + Name(d) +
-                                         (way == Way::InOrder ? ", in order" : ", at places");
+                                         (way == Way::ThroughPipe ? ", through a pipe" : ", to a file");
                 EXPECT_TRUE(parts.bytes == stream.bytes) << what;
                 EXPECT_EQ(parts.account.Total(), stream.account.Total()) << what;
                 EXPECT_EQ(parts.Places(), stream.Places()) << what;
@@ -292,7 +291,7 @@ TEST_F(ParallelText, TheAccountsOfThePartsGiveTheStreamsPlaces) {
     }
 }
 
-// Under --strict the threads stop at the first finding of the text: written in order, the
+// Under --strict the threads stop at the first finding of the text: to a file or a pipe, the
 // output holds the bytes before it, converted; the account stops there, as the stream's.
 TEST_F(ParallelText, StrictStopsAtTheFirstFindingOfTheText) {
     for (std::size_t first : {std::size_t{405}, std::size_t{1234565}}) {
@@ -303,14 +302,12 @@ TEST_F(ParallelText, StrictStopsAtTheFirstFindingOfTheText) {
         ASSERT_NE(stream.account.StopsAt(), nullptr);
         EXPECT_EQ(stream.account.StopsAt()->finding.offset, first);
         EXPECT_TRUE(stream.bytes == Whole(Direction::GBtoBIG5, text).substr(0, first));
-        for (Way way : {Way::AtPlaces, Way::InOrder}) {
+        for (Way way : {Way::ToFile, Way::ThroughPipe}) {
             const Converted parts =
                 Convert(Direction::GBtoBIG5, text, {4, 4096}, way, {700000}, Accounting::Strict);
             ASSERT_NE(parts.account.StopsAt(), nullptr) << first;
             EXPECT_EQ(parts.StopPlace(), stream.StopPlace()) << first;
-            if (way == Way::InOrder) {
-                EXPECT_TRUE(parts.bytes == stream.bytes) << first;
-            }
+            EXPECT_TRUE(parts.bytes == stream.bytes) << first;
         }
     }
 }
@@ -353,12 +350,12 @@ TEST_F(ParallelText, ATranscodersPartsGiveTheStream) {
             const Converted stream = ConvertWith(transcoder, text, {}, Way::Stream, cuts, level);
             ASSERT_GE(stream.Places().size(), level == Accounting::Strict ? 1 : Account::kKept)
                 << "the fixture has enough findings";
-            for (Way way : {Way::AtPlaces, Way::InOrder}) {
+            for (Way way : {Way::ToFile, Way::ThroughPipe}) {
                 const ParallelPlan plan{2 + seed % 5, std::size_t{512} << (seed % 4)};
                 const Converted parts = ConvertWith(transcoder, text, plan, way, cuts, level);
                 const std::string what = "seed " + std::to_string(seed) +
                                          (level == Accounting::Strict ? ", strict" : ", places") +
-                                         (way == Way::InOrder ? ", in order" : ", to a file");
+                                         (way == Way::ThroughPipe ? ", through a pipe" : ", to a file");
                 EXPECT_TRUE(parts.bytes == stream.bytes)
                     << what << ": " << FirstDifference(stream.bytes, parts.bytes);
                 if (level == Accounting::Strict) {  // what lies past the stop is not counted alike

@@ -9,6 +9,7 @@ import fcntl
 import hashlib
 import os
 import pty
+import random
 import resource
 import select
 import signal
@@ -57,16 +58,19 @@ def fields_of(table):
     return fields
 
 
-def memo_extent(memo, block, foxpro):
-    """Where the text of the memo at `block` lies: (offset, length), read independently of
-    the engine: FoxPro blocks carry a big-endian length after their type, dBASE III text
-    runs to the first 0x1A."""
+def memo_extent(memo, block, foxpro, block_size=512):
+    """Where the text of the memo at `block` lies: (offset, length, is text), read
+    independently of the engine: FoxPro blocks carry a type and a big-endian length, dBASE IV
+    blocks a marker and a little-endian length that counts these 8 bytes, dBASE III text runs
+    to the first 0x1A. `block_size` is that of a dBASE memo file."""
     if foxpro:
         block_size = struct.unpack_from(">H", memo, 6)[0]
         start = block * block_size
         kind, length = struct.unpack_from(">II", memo, start)
         return start + 8, length, kind == 1
-    start = block * 512
+    start = block * block_size
+    if memo[start:start + 4] == b"\xff\xff\x08\x00" and len(memo) >= start + 8:
+        return start + 8, struct.unpack_from("<I", memo, start + 4)[0] - 8, True
     end = memo.find(b"\x1a", start)
     return start, (len(memo) if end < 0 else end) - start, True
 
@@ -74,7 +78,7 @@ def memo_extent(memo, block, foxpro):
 DRIVERS = {GB: {0x7A: 0x78, 0x4D: 0x4F}, BIG5: {0x78: 0x7A, 0x4F: 0x4D}}
 
 
-def expected_conversion(direction, table, memo=None, foxpro=False, only=None, options=()):
+def expected_conversion(direction, table, memo=None, foxpro=False, only=None, options=(), block_size=512):
     """The files cvconv --table should write for `table` (and `memo`): the same bytes, with the
     language driver mapped, the text of each C field (up to a zero byte) and of each memo a
     chosen M field points to converted as cvconv's text mode converts it."""
@@ -96,7 +100,7 @@ def expected_conversion(direction, table, memo=None, foxpro=False, only=None, op
                 if block in seen:
                     continue
                 seen.add(block)
-                start, length, is_text = memo_extent(memo, block, foxpro)
+                start, length, is_text = memo_extent(memo, block, foxpro, block_size)
                 if is_text:
                     places.append((out_memo, start))
                     texts.append(memo[start:start + length])
@@ -354,6 +358,280 @@ class Conversion(TableWorkdir):
         rows = list(dbfread.DBF(self.path("o.dbf"), load=True).records)
         self.assertEqual([row["NOTES"] for row in rows], ["中文", "中文"])
         self.assertIn(b"NOTES (M): 2 code pairs converted", r.stderr)
+
+
+def table_bytes(version, fields, rows, driver=0x7A):
+    """A table's bytes: `fields` as (name, type letter, width), one record a row of field
+    values (bytes, blank-padded to their widths); a row whose first value is None is deleted."""
+    header_length = 32 + 32 * len(fields) + 1
+    record_length = 1 + sum(width for _, _, width in fields)
+    out = bytearray(struct.pack("<BBBBIHH", version, 126, 1, 2, len(rows), header_length, record_length))
+    out += bytes(17) + bytes([driver]) + bytes(2)
+    for name, kind, width in fields:
+        out += name.encode().ljust(11, b"\0") + kind.encode() + bytes(4) + bytes([width, 0]) + bytes(14)
+    out += b"\x0d"
+    for row in rows:
+        deleted = row[0] is None
+        out += b"*" if deleted else b" "
+        for value, (_, _, width) in zip(row[1:] if deleted else row, fields):
+            out += value.ljust(width, b" ")[:width]
+    return bytes(out + b"\x1a")
+
+
+class MemoBuilder:
+    """A memo file written block by block: "db3" (text and its end marks), "db4" (a marker and
+    the length) or "fp" (a type and the length; blocks of `block_size`). What follows a memo
+    in its last block is `pad` and then filler bytes that look like text, which no conversion
+    may touch."""
+
+    def __init__(self, kind, block_size=512, seed=1):
+        self.kind, self.block_size = kind, block_size
+        self.random = random.Random(seed)
+        self.data = bytearray(-(-512 // block_size) * block_size)
+
+    def filler(self, n):
+        return bytes(self.random.choice(b"\xb9\xfa\xbc\xd2ab ") for _ in range(n))
+
+    def add(self, text, kind=1, end_mark=True):
+        """Appends a memo and returns its block."""
+        block = len(self.data) // self.block_size
+        if self.kind == "db3":
+            body = text + (b"\x1a\x1a" if end_mark else b"")
+        elif self.kind == "db4":
+            body = b"\xff\xff\x08\x00" + struct.pack("<I", len(text) + 8) + text
+        else:
+            body = struct.pack(">II", kind, len(text)) + text
+        self.data += body
+        if end_mark:
+            self.data += self.filler(-len(self.data) % self.block_size)
+        return block
+
+    def unreferenced(self, blocks):
+        """Blocks that no record points at (a memo that was replaced)."""
+        self.data += self.filler(blocks * self.block_size)
+
+    def bytes(self):
+        header = bytearray(self.data[:512])
+        next_free = len(self.data) // self.block_size
+        if self.kind == "fp":
+            header[0:4] = struct.pack(">I", next_free)
+            header[6:8] = struct.pack(">H", self.block_size)
+        else:
+            header[0:4] = struct.pack("<I", next_free)
+            if self.kind == "db4":
+                header[20:22] = struct.pack("<H", self.block_size)
+        return bytes(header) + bytes(self.data[512:])
+
+
+class MemoLayouts(TableWorkdir):
+    """The memo file read in large pieces, its memos found in them: every kind of memo file,
+    memos in another order than their records, shared, left out, longer than a piece or
+    running over from one into the next, and the findings in them, by record."""
+
+    SAFE = "国家图书馆中文备注简体书目".encode("cp936")  # hanzi that Big5 has
+    BLANK = "喆".encode("cp936")                         # no counterpart in Big5
+
+    def text(self, rng, length):
+        out = bytearray()
+        while len(out) < length:
+            if rng.random() < 0.7:
+                i = 2 * rng.randrange(len(self.SAFE) // 2)
+                out += self.SAFE[i:i + 2]
+            else:
+                out += rng.choice([b"a", b" ", b"No.", b"1990"])
+        return bytes(out)
+
+    def layout(self, kind, block_size, seed, second=False):
+        """A table of 2,500 records (100 of them deleted) whose memos lie in another order than
+        the records in a memo file of 2 to 3 MB (pieces are 256 KiB): most short, some of
+        several blocks, one of 20 KiB and one of 300 KiB, some shared, unreferenced blocks
+        between them, binary blocks in FoxPro, and the last without its end mark in dBASE III. Returns the table
+        and memo paths, and for each kind of finding the records (from 1) of the memos that
+        hold one: the first record that points at each."""
+        rng = random.Random(seed)
+        memo = MemoBuilder(kind, block_size, seed)
+        n = 2500
+        order = list(range(n))
+        rng.shuffle(order)  # of the memos in the file
+        pointers = [b""] * n
+        met = {}  # block -> the kind of finding its memo holds
+        for i, record in enumerate(order):
+            if rng.random() < 0.05:
+                continue  # no memo
+            if rng.random() < 0.03:
+                memo.unreferenced(rng.randrange(1, 4))
+            length = {700: 20 << 10, 1400: 300 << 10}.get(i) or rng.choice(
+                [rng.randrange(1, 300)] * 6 + [rng.randrange(300, 3000)] * 3 + [0])
+            text = self.text(rng, length)
+            if kind == "fp" and rng.random() < 0.05:
+                pointers[record] = b"%d" % memo.add(text, kind=rng.choice([0, 2]))  # a picture: kept
+                continue
+            finding = None
+            if rng.random() < 0.02:
+                text, finding = b"ab " + self.BLANK + text, "blank"
+            elif rng.random() < 0.01:
+                text, finding = b"x\x80" + text, "passed"
+            block = memo.add(text)
+            pointers[record] = b"%d" % block
+            if finding:
+                met[block] = finding
+        if kind == "db3":
+            pointers[0] = b"%d" % memo.add(self.text(rng, 700), end_mark=False)
+        for record in rng.sample(range(n), 40):  # sharing the memo of another record
+            pointers[record] = pointers[rng.randrange(n)]
+        remarks = [rng.choice(pointers) if second and rng.random() < 0.1 else b"" for _ in range(n)]
+        owners = {}  # block -> (record from 1, field)
+        for record in range(n):
+            for field, pointer in (("NOTES", pointers[record]), ("REMARK", remarks[record])):
+                if pointer and int(pointer) not in owners:
+                    owners[int(pointer)] = (record + 1, field)
+        findings = {(f, k): set() for f in ("NOTES", "REMARK") for k in ("blank", "passed")}
+        for block, finding in met.items():
+            if block in owners:
+                record, field = owners[block]
+                findings[field, finding].add(record)
+        fields = [("TITLE", "C", 12), ("NOTES", "M", 10)] + ([("REMARK", "M", 10)] if second else [])
+        rows = [[self.text(rng, 10), p.rjust(10), q.rjust(10)] for p, q in zip(pointers, remarks)]
+        for record in random.Random(seed + 1).sample(range(n), 100):  # deleted: converted all the same
+            rows[record].insert(0, None)
+        version = {"db3": 0x83, "db4": 0x8B, "fp": 0xF5}[kind]
+        memo_path = self.path("m.fpt" if kind == "fp" else "m.dbt")
+        write(self.path("m.dbf"), table_bytes(version, fields, rows))
+        write(memo_path, memo.bytes())
+        return self.path("m.dbf"), memo_path, findings
+
+    def assertSummaryShows(self, stderr, findings, fields):
+        """The summary's line for each of `fields` counts the findings of each kind and names
+        their first records."""
+        lines = stderr.decode().splitlines()
+        for field in fields:
+            line = next(line for line in lines if f"  {field} (M): " in line)
+            for kind, words in (("blank", "without counterpart"), ("passed", "passed through")):
+                records = sorted(findings[field, kind])
+                shown = ", ".join(map(str, records[:5])) + (", ..." if len(records) > 5 else "")
+                plural = "s" if len(records) > 1 else ""
+                self.assertIn(f"{len(records)} {words}" + (f" (record{plural} {shown})" if records else ""), line)
+
+    def test_a_memo_that_two_fields_point_at_belongs_to_the_first(self):
+        source, memo, findings = self.layout("fp", 64, seed=17, second=True)
+        self.assertTrue(findings["REMARK", "blank"], "the fixture has findings that go to the second field")
+        want_table, want_memo = expected_conversion(GB, read(source), read(memo), True)
+        for args in (["-j", "1"], ["-j", "4"]):
+            r = run([GB, "--table", *args, source, "-o", self.path("o.dbf")])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual((read(self.path("o.dbf")), read(self.path("o.fpt"))), (want_table, want_memo))
+            self.assertSummaryShows(r.stderr, findings, ["NOTES", "REMARK"])
+
+    def test_every_kind_of_memo_file_converts_as_memo_by_memo(self):
+        for kind, block_size in (("db3", 512), ("db4", 512), ("db4", 1024), ("fp", 64), ("fp", 33)):
+            with self.subTest((kind, block_size)):
+                source, memo, findings = self.layout(kind, block_size, seed=block_size)
+                want_table, want_memo = expected_conversion(GB, read(source), read(memo), kind == "fp",
+                                                            block_size=block_size)
+                ext = memo[-4:]
+                summaries = set()
+                for args in (["-j", "1"], ["-j", "3"], []):
+                    r = run([GB, "--table", *args, source, "-o", self.path("o.dbf")])
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual(read(self.path("o.dbf")), want_table, args)
+                    self.assertEqual(read(self.path("o" + ext)), want_memo, args)
+                    summaries.add(r.stderr)
+                self.assertEqual(len(summaries), 1, "the summary is the same whatever the threads")
+                self.assertSummaryShows(r.stderr, findings, ["NOTES"])
+
+    def test_report_and_strict_name_the_first_memo_by_record_not_by_place_in_the_file(self):
+        source, memo, findings = self.layout("db3", 512, seed=7)
+        first = sorted(findings["NOTES", "blank"])[:5]
+        r = run([GB, "--table", "--report", "--fields", "NOTES", source, "-o", self.path("o.dbf")],
+                locale="C.UTF-8")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        places = [line.strip() for line in r.stderr.decode().splitlines() if "喆" in line]
+        self.assertEqual(places, [f'{source}: record {n}, field NOTES, byte 4: 86 B4 "喆"' for n in first])
+        r = run([GB, "--table", "--strict", "--fields", "NOTES", source, "-o", self.path("o.dbf")],
+                locale="C.UTF-8")
+        self.assertEqual(r.returncode, 1)
+        earliest = min(findings["NOTES", "blank"] | findings["NOTES", "passed"])
+        self.assertTrue(r.stderr.decode().startswith(f"cvconv: {source}: record {earliest}, field NOTES, byte "),
+                        r.stderr)
+        self.assertEqual(self.temporaries(), [])
+
+
+    def test_a_damaged_pointer_is_named_as_the_first_in_the_order_of_the_records(self):
+        source, memo, findings = self.layout("db3", 512, seed=11)
+        table, memo_bytes = read(source), read(memo)
+        count, header_length, record_length = struct.unpack_from("<IHH", table, 4)
+
+        def pointer(record):  # from 0
+            at = header_length + record * record_length + 13
+            return table[at:at + 10]
+
+        def pointed(changes):
+            out = bytearray(table)
+            for record, value in changes:
+                at = header_length + record * record_length + 13
+                out[at:at + 10] = value.rjust(10)
+            return bytes(out)
+
+        blocks = {int(pointer(r)): r for r in reversed(range(count)) if pointer(r).strip()}
+        long_block = next(b for b, r in sorted(blocks.items()) if r > 0 and memo_extent(memo_bytes, b, False)[1] > 2000)
+        past = len(memo_bytes) // 512 + 9
+        name = self.path("m.dbt")
+        cases = [
+            ("a pointer past the end before a late one that is no number",
+             [(count - 2, b"12x45"), (count // 2, b"%d" % past)],
+             f"{name}: memo of field NOTES at block {past} is past the end of the memo file ({len(memo_bytes)} bytes)."),
+            ("a late pointer into another memo",
+             [(count - 1, b"%d" % (long_block + 1))],
+             f"{name}: memo of field NOTES at block {long_block + 1} overlaps another memo at block "
+             f"{long_block + 1}; the memo file is damaged."),
+            ("the first pointer into a memo that a later record points at",
+             [(0, b"%d" % (long_block + 2)), (count - 1, b"x")],
+             f"{name}: memo of field NOTES at block {long_block} overlaps another memo at block "
+             f"{long_block + 2}; the memo file is damaged."),
+            ("a late pointer that is no number",
+             [(count - 1, b"1x")], f"{source}: field NOTES holds a bad memo pointer '        1x'."),
+        ]
+        for what, changes, message in cases:
+            with self.subTest(what):
+                write(source, pointed(changes))
+                for args in ([], ["-j", "1"]):
+                    r = run([GB, "--table", *args, source, "-o", self.path("o.dbf")])
+                    self.assertEqual((r.returncode, r.stderr.decode()), (1, f"cvconv: {message}\n"), args)
+                    self.assertEqual(self.temporaries(), [])
+        # With --strict, the first in the order of the records of a finding and a damaged pointer.
+        first = min(findings["NOTES", "blank"] | findings["NOTES", "passed"])
+        for record, stops_at_finding in ((first, False), (first + 1, True)):
+            with self.subTest(("--strict", record)):
+                write(source, pointed([(record - 1, b"%d" % past)]))
+                r = run([GB, "--table", "--strict", source, "-o", self.path("o.dbf")], locale="C.UTF-8")
+                self.assertEqual(r.returncode, 1)
+                self.assertEqual(r.stderr.decode().startswith(f"cvconv: {source}: record {first}, field NOTES,"),
+                                 stops_at_finding, r.stderr)
+
+    def test_damaged_blocks_of_each_kind_are_named(self):
+        for kind, block_size, damage, words in (
+                ("db4", 512, lambda m, at: m[:at + 4] + struct.pack("<I", 5) + m[at + 8:],
+                 "has a length of 5, shorter than its own header."),
+                ("fp", 64, lambda m, at: m[:at + 4] + struct.pack(">I", len(m)) + m[at + 8:],
+                 "claims {size} bytes, past the end of the memo file ({size} bytes)."),
+                ("fp", 64, lambda m, at: m[:at + 4] + struct.pack(">I", (16 << 20) + 1) + m[at + 8:],
+                 "claims 16777217 bytes, more than the 16777216 a memo may hold.")):
+            with self.subTest((kind, words)):
+                source, memo, _ = self.layout(kind, block_size, seed=13)
+                table, memo_bytes = read(source), read(memo)
+                count, header_length, record_length = struct.unpack_from("<IHH", table, 4)
+                # The memo of a record half-way through, in a text block.
+                for record in range(count // 2, count):
+                    raw = table[header_length + record * record_length + 13:][:10]
+                    if raw.strip() and memo_extent(memo_bytes, int(raw), kind == "fp", block_size)[2]:
+                        break
+                block = int(raw)
+                if kind == "db4" and memo_bytes[block * block_size:][:4] != b"\xff\xff\x08\x00":
+                    continue
+                write(memo, damage(memo_bytes, block * block_size))
+                r = run([GB, "--table", source, "-o", self.path("o.dbf")])
+                self.assertEqual(r.stderr.decode(), f"cvconv: {memo}: memo of field NOTES at block {block} "
+                                                    f"{words.format(size=len(memo_bytes))}\n")
 
 
 class CodePages(TableWorkdir):

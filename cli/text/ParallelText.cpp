@@ -1,15 +1,12 @@
 #include "text/ParallelText.h"
 
-#include "io/Errors.h"
 #include "run/OrderedWriter.h"
 #include "run/RangeScheduler.h"
 #include "run/StreamLoop.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -67,94 +64,55 @@ private:
     bool ended_ = false;
 };
 
-// A part written at its place in a file, the text's first byte at `base`; the part goes to the
-// disk once written, beside the conversion of the others, so that the sync at the commit has
-// less left to wait for.
-class AtPlaces : public ByteSink {
-public:
-    AtPlaces(Output& out, std::uint64_t base, std::uint64_t start) : out_(out), base_(base), start_(start) {}
-
-    bool Put(const char* data, std::size_t size, std::uint64_t at, Last last) override {
-        out_.WriteAt(data, size, base_ + at);
-        if (last != Last::No)
-            out_.StartWriteback(base_ + start_, static_cast<std::size_t>(at + size - start_));
-        return true;
-    }
-
-private:
-    Output& out_;
-    const std::uint64_t base_;
-    const std::uint64_t start_;
-};
-
 // What the threads share.
 struct SharedWork {
     const StreamConverter& converter;
     const SeekableInputs& text;
-    Output& out;
     const std::uint64_t partSize;
-    const std::uint64_t base;  // where the text's first byte goes in a file written at places
     std::vector<Account>& accounts;
     RangeScheduler& run;
-    OrderedWriter* inOrder;  // nothing: written at places
 };
 
-// One thread's converter, reused from part to part, and its buffers: for writing at places,
-// one of a read; for writing in order, the input of a part when the converter does not work
-// in place (the output goes to the writer's buffer).
+// One thread's converter, reused from part to part, and, when it does not convert in place
+// (its output goes to the writer's buffer), the buffer of a part's input.
 class PartConverter {
 public:
     explicit PartConverter(const SharedWork& work)
         : work_(work), converter_(work.converter.Clone()), cuts_(work.converter) {
-        if (!work.inOrder)
-            own_ = std::make_unique_for_overwrite<char[]>(OwnBufferSize());
-        else if (!converter_->InPlace())
-            own_ = std::make_unique_for_overwrite<char[]>(InOrderInputSize(*converter_, work.partSize));
+        if (!converter_->InPlace())
+            input_ = std::make_unique_for_overwrite<char[]>(InputSize(*converter_, work.partSize));
     }
 
-    // The input that a part written in order takes: its nominal length, and as far as its cut
-    // may lie past its nominal end before it is found longer than its buffer; and the carry.
-    static std::size_t InOrderInputSize(const StreamConverter& c, std::uint64_t partSize) {
-        return InOrderHold(partSize) + c.MaxCarry();
+    // The input that a part takes: its nominal length, and as far as its cut may lie past its
+    // nominal end before it is found longer than its buffer; and the carry.
+    static std::size_t InputSize(const StreamConverter& c, std::uint64_t partSize) {
+        return Hold(partSize) + c.MaxCarry();
     }
     // ... and the room of its output, in the writer's buffer.
-    static std::size_t InOrderBufferSize(const StreamConverter& c, std::uint64_t partSize) {
-        return c.OutputBound(InOrderInputSize(c, partSize));
+    static std::size_t BufferSize(const StreamConverter& c, std::uint64_t partSize) {
+        return c.OutputBound(InputSize(c, partSize));
     }
-    static std::size_t InOrderHold(std::uint64_t partSize) {
+    static std::size_t Hold(std::uint64_t partSize) {
         return static_cast<std::size_t>(partSize) + kLookahead;
     }
 
-    // Converts `part` and writes it at its place, or hands it to be written in its turn (in
-    // `buffer`, which goes with it).
-    void Convert(std::size_t part, OrderedWriter::Buffer buffer) {
+    // Converts `part` into the buffer of `sink`, which writes it in its turn.
+    void Convert(std::size_t part, OrderedWriter::RangeSink& sink) {
         const std::uint64_t nominalStart = part * work_.partSize;
         const std::uint64_t nominalEnd = std::min(nominalStart + work_.partSize, work_.text.Size());
         const std::optional<std::uint64_t> start = part == 0 ? 0 : FindCut(nominalStart - 1, nominalEnd - 1);
-        std::optional<OrderedWriter::RangeSink> inOrder;
-        if (work_.inOrder) inOrder.emplace(*work_.inOrder, part, std::move(buffer));
-        if (!start) {  // the part before runs on over this one's bytes
-            if (inOrder) inOrder->Put(nullptr, 0, 0, ByteSink::Last::Range);
-            return;
-        }
+        if (!start) return;  // the part before runs on over this one's bytes
         PartOfText source(work_.text, cuts_, *start, nominalEnd);
-        AtPlaces atPlaces(work_.out, work_.base, *start);
-        StreamBuffer room{own_.get(), OwnBufferSize(), kStreamPiece};
-        if (inOrder) {
-            const std::size_t input = InOrderInputSize(*converter_, work_.partSize);
-            room = converter_->InPlace()
-                       ? StreamBuffer{inOrder->Data(), input, InOrderHold(work_.partSize)}
-                       : StreamBuffer{own_.get(), input, InOrderHold(work_.partSize), inOrder->Data()};
-        }
-        ByteSink& sink = inOrder ? static_cast<ByteSink&>(*inOrder) : atPlaces;
+        const std::size_t input = InputSize(*converter_, work_.partSize);
+        const StreamBuffer room = converter_->InPlace()
+                                      ? StreamBuffer{sink.Data(), input, Hold(work_.partSize)}
+                                      : StreamBuffer{input_.get(), input, Hold(work_.partSize), sink.Data()};
         if (Stream(*converter_, source, *start, room, sink, work_.accounts[part], &work_.run) ==
             StreamEnd::AtFinding)
             work_.run.SkipAfter(part);
     }
 
 private:
-    std::size_t OwnBufferSize() const { return kStreamPiece + converter_->MaxCarry(); }
-
     // The place right after the first byte at or after `from`, and before `limit`, after
     // which the text may be cut; nothing when there is none.
     std::optional<std::uint64_t> FindCut(std::uint64_t from, std::uint64_t limit) const {
@@ -171,9 +129,9 @@ private:
     }
 
     const SharedWork& work_;
-    const std::unique_ptr<StreamConverter> converter_;
+    std::unique_ptr<StreamConverter> converter_;
     const Cuts cuts_;
-    OrderedWriter::Buffer own_;  // the input, but for a converter in place writing in order
+    OrderedWriter::Buffer input_;  // the input, for a converter that does not convert in place
 };
 
 }  // namespace
@@ -191,50 +149,25 @@ ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size) {
 
 void ConvertInParallel(const StreamConverter& converter, const SeekableInputs& text, Output& out,
                        const ParallelPlan& plan, Account& account) {
-    // Under --strict, only the bytes before the first finding may be seen: at places, later
-    // parts would be written too. An output whose length differs from the input's has no
-    // places known before the parts before it are converted: it is written in order.
-    const bool atPlaces = converter.InPlace() && out.IsSeekable() &&
-                          (account.Level() != Accounting::Strict || out.ReplacesFile());
-    // Standard output that is a regular file is written from where it stands.
-    std::uint64_t base = 0;
-    if (atPlaces) {
-        const off_t at = lseek(out.Descriptor(), 0, SEEK_CUR);
-        if (at < 0) FailWithErrno(out.Name(), errno);
-        base = static_cast<std::uint64_t>(at);
-    }
+    // One thread writes at a time, in order, also to a file: threads that write one file at
+    // once contend in the kernel for more time than they save; and the output of a transcoder,
+    // whose length differs from its input's, has no places known before the parts before
+    // them are converted.
     const std::size_t parts = static_cast<std::size_t>((text.Size() + plan.partSize - 1) / plan.partSize);
     std::vector<Account> accounts(parts, account.ForAnotherRange());
-    std::optional<OrderedWriter> inOrder;
-    RangeScheduler run(parts, [&] {
-        if (inOrder) inOrder->WakeWaiters();
-    });
-    if (!atPlaces)
-        inOrder.emplace(out, PartConverter::InOrderBufferSize(converter, plan.partSize), 2 * plan.threads,
-                        run);
+    OrderedRun run(out, 0, parts, PartConverter::BufferSize(converter, plan.partSize),
+                   2 * std::size_t{plan.threads});
     const SharedWork work{.converter = converter,
                           .text = text,
-                          .out = out,
                           .partSize = plan.partSize,
-                          .base = base,
                           .accounts = accounts,
-                          .run = run,
-                          .inOrder = inOrder ? &*inOrder : nullptr};
-
+                          .run = run.Scheduler()};
     run.Run(plan.threads, [&] {
-        PartConverter part(work);
-        for (;;) {
-            OrderedWriter::Buffer buffer;
-            if (inOrder && !(buffer = inOrder->Acquire())) return;
-            const std::optional<std::size_t> next = run.Next();
-            if (!next) return;
-            part.Convert(*next, std::move(buffer));
-        }
+        return [part = PartConverter(work)](std::size_t next, OrderedWriter::RangeSink& sink) mutable {
+            part.Convert(next, sink);
+        };
     });
-
     for (const Account& a : accounts) account.Join(a);
-    if (atPlaces && lseek(out.Descriptor(), static_cast<off_t>(base + text.Size()), SEEK_SET) < 0)
-        FailWithErrno(out.Name(), errno);
     text.MarkRead();
 }
 

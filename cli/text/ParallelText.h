@@ -1,17 +1,16 @@
 // Converts a text held in regular files with several threads. The text is cut into parts,
-// each converted as a whole text by a clone of the converter on a thread of its own, and
-// written at its place (a converter in place, whose every output byte sits at the offset of
-// its source, to an output that can be written at any offset: a regular file) or in order (a
-// pipe, a terminal, a device, or the output of a transcoder, whose parts' places are not known
-// before the parts before them are converted; see OrderedWriter). Parts begin and end
-// only right after a byte after which the converter may cut (Converter::CutsAfter), so the
-// output is byte for byte that of converting the text at once; bytes with no such byte among
-// them stay in one part, however many. Each part keeps an account of its own, and the accounts
-// are joined in the order of the parts: the counts, first places and lines are those of
-// converting the text at once. Memory, whatever the text's length: written at places, each
-// thread holds one buffer of a read; written in order, parts wait for their turn in at most
-// two buffers a thread of a part's nominal length (512 KiB at most; for a transcoder, of the
-// output that long a part may give, and its input besides).
+// each converted as a whole text by a clone of the converter on a thread of its own, and the
+// parts are written in order, one thread at a time, to any output (see OrderedWriter: threads
+// that write one file at once spend more time contending in the kernel than they save; and a
+// transcoder's parts have no places known before the parts before them are converted). Parts
+// begin and end only right after a byte after which the converter may cut
+// (Converter::CutsAfter), so the output is byte for byte that of converting the text at once;
+// bytes with no such byte among them stay in one part, however many. Each part keeps an
+// account of its own, and the accounts are joined in the order of the parts: the counts, first
+// places and lines are those of converting the text at once. Memory, whatever the text's
+// length: parts wait for their turn in at most two buffers a thread of a part's nominal length
+// (512 KiB at most; for a transcoder, of the output that long a part may give, and its input
+// besides).
 #pragma once
 
 #include "io/OutputFile.h"
@@ -38,11 +37,10 @@ struct ParallelPlan {
 ParallelPlan PlanParallel(std::optional<unsigned> jobs, std::uint64_t size);
 
 // Converts `text` to `out` by `plan` with clones of `converter`, joining the parts' accounts
-// into `account` (their kind: account.ForAnotherRange()), and leaves standard output, when
-// that is the output and a regular file, at the end of what was written. A file that
-// out.Commit() will sync has each part sent to the disk as soon as it is written. Under
-// --strict, the output takes the bytes before the first finding only (where it is no file
-// that the commit replaces, in order), and the account stops there. The first failure of any
+// into `account` (their kind: account.ForAnotherRange()), written from where the output
+// stands. A file that out.Commit() will sync has each part sent to the disk as soon as it is
+// written. Under --strict, the output takes the bytes before the first finding only, and the
+// account stops there. The first failure of any
 // thread stops all of them and is raised (an Exception naming the file); the output is then
 // left uncommitted.
 void ConvertInParallel(const StreamConverter& converter, const SeekableInputs& text, Output& out,

@@ -149,9 +149,9 @@ public:
     // Reads records [first, first + count) as stored into `buffer` (count * RecordLength()
     // bytes). Throws Exception when they are not all in the table or the file was cut short.
     void ReadRecords(std::uint64_t first, std::size_t count, char* buffer) const;
-    // ReadBytes, ReadRecords, FileSize and the memo file's ReadBytes, Size and Locate read
-    // without touching the object's state: several threads may call them at once, as long
-    // as no other call on the table runs meanwhile.
+    // ReadBytes, ReadRecords, FileSize, MemoBlock and the memo file's ReadBytes, Size and
+    // Locate read without touching the object's state: several threads may call them at
+    // once, as long as no other call on the table runs meanwhile.
 
     // Takes a shared lock on every byte of the table file's records and header, so that no
     // other holder can lock a record to edit it or the header to append (nor take this lock

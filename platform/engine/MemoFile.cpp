@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint32_t kHeaderSize = 512;
 constexpr std::uint64_t kMaxMemoBytes = TMemoFile::kMaxMemoBytes;
+constexpr std::size_t kScanPiece = 4096;  // what a dBASE III memo is searched for its end mark in
 
 std::uint32_t LoadBig(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -52,8 +53,15 @@ AnsiString TMemoFile::Read(std::uint32_t block, const AnsiString& fieldName) {
 }
 
 TMemoFile::TExtent TMemoFile::Locate(std::uint32_t block, const AnsiString& fieldName) const {
+    char chunk[kScanPiece];
+    return Locate(block, fieldName, file_->Size(), [&](std::uint64_t offset, std::size_t n) {
+        return std::string_view(chunk, file_->ReadAt(offset, chunk, std::min(n, sizeof chunk)));
+    });
+}
+
+TMemoFile::TExtent TMemoFile::Locate(std::uint32_t block, const AnsiString& fieldName, std::uint64_t size,
+                                     const TBytesAt& bytes) const {
     if (block == 0) return {};
-    const std::uint64_t size = file_->Size();
     const std::uint64_t start = std::uint64_t(block) * blockSize_;
     auto bad = [&](const std::string& what) {
         return Exception(Name() + ": memo of field " + fieldName + " at block " + std::to_string(block) +
@@ -62,8 +70,10 @@ TMemoFile::TExtent TMemoFile::Locate(std::uint32_t block, const AnsiString& fiel
     if (start < kHeaderSize) throw bad("lies inside the memo file's header.");
     if (start >= size) throw bad("is past the end of the memo file (" + std::to_string(size) + " bytes).");
 
-    unsigned char head[8] = {};
-    std::size_t got = file_->ReadAt(start, reinterpret_cast<char*>(head), sizeof head);
+    const std::string_view headBytes =
+        bytes(start, static_cast<std::size_t>(std::min<std::uint64_t>(8, size - start)));
+    const auto* head = reinterpret_cast<const unsigned char*>(headBytes.data());
+    const std::size_t got = headBytes.size();
     TExtent extent{start, 0, true};
     if (kind_ == TKind::FoxPro) {
         if (got < 8) throw bad("is cut short.");
@@ -79,17 +89,17 @@ TMemoFile::TExtent TMemoFile::Locate(std::uint32_t block, const AnsiString& fiel
         extent.length = length - 8;
     } else {
         // dBASE III: the text runs to the first 0x1A (or to the end of the file).
-        char chunk[4096];
         for (std::uint64_t at = start; at < size;) {
-            std::size_t n = file_->ReadAt(at, chunk, sizeof chunk);
-            if (n == 0) break;
-            const char* end = std::find(chunk, chunk + n, '\x1A');
-            extent.length += static_cast<std::size_t>(end - chunk);
+            const std::string_view piece =
+                bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(kScanPiece, size - at)));
+            if (piece.empty()) break;
+            const std::size_t end = piece.find('\x1A');
+            extent.length += end == std::string_view::npos ? piece.size() : end;
             if (extent.length > kMaxMemoBytes)
                 throw bad("runs on past " + std::to_string(kMaxMemoBytes) +
                           " bytes, the most a memo may hold, without its end mark (0x1A).");
-            if (end != chunk + n) break;
-            at += n;
+            if (end != std::string_view::npos) break;
+            at += piece.size();
         }
         return extent;
     }

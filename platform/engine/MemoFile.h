@@ -8,7 +8,9 @@
 #include "FileAccess.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 class TMemoFile {
 public:
@@ -54,6 +56,15 @@ public:
         bool text = true;
     };
     TExtent Locate(std::uint32_t block, const AnsiString& fieldName) const;
+    // Where Locate reads the memo file: a view of its bytes [offset, offset + n), n being at
+    // most what the file holds from `offset` on; the view lasts until the next call.
+    using TBytesAt = std::function<std::string_view(std::uint64_t offset, std::size_t n)>;
+    // Locate on bytes that the caller holds (a converter that reads the file in large pieces
+    // and finds its memos in memory): the file taken as `size` bytes long and read through
+    // `bytes` only. Throws as Locate. Touches nothing of the object but its kind and block
+    // size: any number of threads may call it at once.
+    TExtent Locate(std::uint32_t block, const AnsiString& fieldName, std::uint64_t size,
+                   const TBytesAt& bytes) const;
 
     // The file's raw bytes, header and every block, as ReadAt of the file gives them; for
     // copying the memo file whole. May run on several threads at once while nothing writes.

@@ -134,6 +134,28 @@ TEST_F(TableFixtures, WriteTableNamesTheFileItCannotWrite) {
     }
 }
 
+TEST_F(TableFixtures, TheEngineReadsTheMemosThatMemoWriterWrites) {
+    const std::vector<TFieldSpec> fields = {{"ID", 'N', 4}, {"NOTES", 'M', 10}};
+    const std::vector<std::string> texts = {"\xB1\xB8\xD7\xA2", "", std::string(509, 'x'),
+                                            std::string(1500, 'y'), "z"};
+    MemoWriter memos(File("m.dbt"));
+    WriteTable(
+        File("m.dbf"), fields, static_cast<std::uint32_t>(texts.size()),
+        [&](std::uint32_t i, TRecord& record) { record.SetRight(1, std::to_string(memos.Add(texts[i]))); },
+        {.version = 0x83});
+    EXPECT_FALSE(std::filesystem::exists(File("m.dbt"))) << "in its place only once finished";
+    memos.Finish();
+    // 1 block, none, 1 (509 bytes and the two end marks fill it), 3, 1.
+    EXPECT_EQ(std::filesystem::file_size(File("m.dbt")), MemoFileSize(6));
+    auto table = TDbfTable::Open(File("m.dbf"));
+    for (std::uint32_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table->FieldText(table->Record(i), 1), texts[i]);
+    }
+    EXPECT_EQ(table->FieldBytes(table->Record(4), 1), "         6");
+    EXPECT_EQ(ReadFile(File("m.dbt")).substr(0, 4), std::string("\x07\0\0\0", 4)) << "the next free block";
+}
+
 TEST(AppendHanzi, GivesCodePairsOfTheRowsAskedForTheSameForASeed) {
     for (const int rows : {40, 72}) {
         std::mt19937 first(7), second(7);

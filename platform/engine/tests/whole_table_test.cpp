@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <thread>
+#include <tuple>
 
 using namespace testsupport;
 
@@ -133,6 +135,20 @@ TEST(WholeTable, LocateGivesWhereEachKindOfMemoKeepsItsText) {
         const TMemoFile::TExtent none = file.Locate(0, "NOTES");
         EXPECT_EQ(none.length, 0u);
         EXPECT_THROW(file.Locate(block + 100, "NOTES"), Exception);
+
+        // On bytes the caller holds: the same, and the file's size is the one given.
+        const auto bytes = [&](std::uint64_t offset, std::size_t n) {
+            return std::string_view(memo).substr(offset, n);
+        };
+        const TMemoFile::TExtent held = file.Locate(block, "NOTES", memo.size(), bytes);
+        EXPECT_EQ(std::tie(held.offset, held.length, held.text), std::tie(c.offset, c.length, c.isText));
+        try {
+            file.Locate(block, "NOTES", 512, bytes);
+            ADD_FAILURE() << "a block past the size given";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "paper.memo: memo of field NOTES at block " + std::to_string(block) +
+                                       " is past the end of the memo file (512 bytes).");
+        }
     }
 }
 
