@@ -4,7 +4,11 @@
 //   options/  the command line, parsed once: what every mode shares, and one job a mode
 //   text/     text mode: the inputs as one stream, or, when they are regular files, in parts
 //             that threads convert side by side
-//   table/    table mode: a table's records in ranges on threads, its memo file beside them
+//   table/    table mode: a table converted where it lies, its records in ranges on threads,
+//             its memo file beside them; what both kinds of table run share (files,
+//             refusals, the commit as one step, counts, summary)
+//     memo/        the memo file read and written in windows that threads take side by side
+//     transcoded/  s2t and t2s: a table written anew in another code set, its fields widened
 //   run/      what both modes run on: the stream loop, the scheduler of ranges, the writing
 //             of ranges in order, the converter that keeps an account
 //   report/   the account of what the conversion met, joined range by range, and its words
@@ -17,7 +21,7 @@
 #include "io/Errors.h"
 #include "options/Options.h"
 #include "table/TableMode.h"
-#include "table/TranscodedTableMode.h"
+#include "table/transcoded/TranscodedTableMode.h"
 #include "text/TextMode.h"
 
 #include <cerrno>

@@ -10,7 +10,7 @@
 #include "DbfTable.h"
 #include "run/AccountedConverter.h"
 #include "run/OrderedWriter.h"
-#include "table/MemoStarts.h"
+#include "table/memo/MemoStarts.h"
 #include "table/TableAccount.h"
 
 #include <atomic>

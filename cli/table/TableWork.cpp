@@ -3,7 +3,7 @@
 #include "Exception.h"
 #include "io/Copy.h"
 #include "run/OrderedWriter.h"
-#include "table/MemoFile.h"
+#include "table/memo/MemoFile.h"
 #include "table/RecordRanges.h"
 
 #include <algorithm>

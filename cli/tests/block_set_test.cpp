@@ -1,6 +1,6 @@
 // The set of memo blocks: its searches across the words of its bits and at their ends, the
 // blocks in several sets, and adding from several threads at once.
-#include "table/BlockSet.h"
+#include "table/memo/BlockSet.h"
 
 #include <gtest/gtest.h>
 

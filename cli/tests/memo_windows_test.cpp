@@ -5,7 +5,7 @@
 #include "DbfTable.h"
 #include "TableFixtures.h"
 #include "TempDir.h"
-#include "table/MemoWindows.h"
+#include "table/memo/MemoWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The layout of a table written anew: cuts at a character's end, a field's value and padding,
 // the new header, memo pointers.
-#include "table/TranscodedLayout.h"
+#include "table/transcoded/TranscodedLayout.h"
 
 #include <gtest/gtest.h>
 

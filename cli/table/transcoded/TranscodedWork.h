@@ -14,8 +14,8 @@
 #include "report/Accounting.h"
 #include "table/TableAccount.h"
 #include "table/TableWork.h"
-#include "table/TranscodedLayout.h"
-#include "table/TranscodedRecords.h"
+#include "table/transcoded/TranscodedLayout.h"
+#include "table/transcoded/TranscodedRecords.h"
 
 #include <atomic>
 #include <cstdint>

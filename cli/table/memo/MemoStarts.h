@@ -7,7 +7,7 @@
 #pragma once
 
 #include "DbfTable.h"
-#include "table/BlockSet.h"
+#include "table/memo/BlockSet.h"
 
 #include <atomic>
 #include <cstddef>

@@ -11,7 +11,7 @@
 
 #include "DbfTable.h"
 #include "run/StreamLoop.h"
-#include "table/MemoStarts.h"
+#include "table/memo/MemoStarts.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "table/TranscodedRecords.h"
+#include "table/transcoded/TranscodedRecords.h"
 
 #include <algorithm>
 #include <cstring>

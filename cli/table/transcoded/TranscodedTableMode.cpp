@@ -1,4 +1,4 @@
-#include "table/TranscodedTableMode.h"
+#include "table/transcoded/TranscodedTableMode.h"
 
 #include "DbfTable.h"
 #include "EngineErrors.h"
@@ -16,8 +16,8 @@
 #include "table/TableSample.h"
 #include "table/TableSetup.h"
 #include "table/TableSummary.h"
-#include "table/TranscodedMarks.h"
-#include "table/TranscodedWork.h"
+#include "table/transcoded/TranscodedMarks.h"
+#include "table/transcoded/TranscodedWork.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,10 +1,10 @@
-#include "table/MemoFile.h"
+#include "table/memo/MemoFile.h"
 
 #include "Exception.h"
 #include "run/AccountedConverter.h"
 #include "run/OrderedWriter.h"
 #include "run/StreamLoop.h"
-#include "table/MemoWindows.h"
+#include "table/memo/MemoWindows.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "table/TranscodedLayout.h"
+#include "table/transcoded/TranscodedLayout.h"
 
 #include "Exception.h"
 

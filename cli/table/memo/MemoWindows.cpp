@@ -1,4 +1,4 @@
-#include "table/MemoWindows.h"
+#include "table/memo/MemoWindows.h"
 
 #include "Exception.h"
 

@@ -14,10 +14,10 @@
 #include "DbfTable.h"
 #include "Transcoder.h"
 #include "io/OutputFile.h"
-#include "table/FieldTranscoder.h"
+#include "table/transcoded/FieldTranscoder.h"
 #include "table/RecordRanges.h"
 #include "table/TableAccount.h"
-#include "table/TranscodedLayout.h"
+#include "table/transcoded/TranscodedLayout.h"
 
 #include <atomic>
 #include <cstddef>

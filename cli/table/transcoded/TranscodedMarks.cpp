@@ -1,4 +1,4 @@
-#include "table/TranscodedMarks.h"
+#include "table/transcoded/TranscodedMarks.h"
 
 #include "table/CodePageMarks.h"
 

@@ -1,4 +1,4 @@
-#include "table/BlockSet.h"
+#include "table/memo/BlockSet.h"
 
 #include <algorithm>
 

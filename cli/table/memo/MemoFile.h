@@ -15,7 +15,7 @@
 #include "DbfTable.h"
 #include "io/OutputFile.h"
 #include "report/Accounting.h"
-#include "table/MemoStarts.h"
+#include "table/memo/MemoStarts.h"
 #include "table/TableAccount.h"
 
 #include <cstddef>

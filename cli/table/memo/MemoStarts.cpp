@@ -1,4 +1,4 @@
-#include "table/MemoStarts.h"
+#include "table/memo/MemoStarts.h"
 
 #include <algorithm>
 #include <string>

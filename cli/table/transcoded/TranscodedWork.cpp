@@ -1,9 +1,9 @@
-#include "table/TranscodedWork.h"
+#include "table/transcoded/TranscodedWork.h"
 
 #include "Exception.h"
 #include "run/RangeScheduler.h"
 #include "run/RangesRead.h"
-#include "table/TranscodedMemos.h"
+#include "table/transcoded/TranscodedMemos.h"
 
 #include <algorithm>
 #include <optional>

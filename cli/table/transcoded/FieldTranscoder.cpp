@@ -1,4 +1,4 @@
-#include "table/FieldTranscoder.h"
+#include "table/transcoded/FieldTranscoder.h"
 
 std::string_view FieldTranscoder::Convert(const char* in, std::size_t n, Account& account,
                                           cvconvert::Tally* met) {

@@ -1,7 +1,7 @@
-#include "table/TranscodedMemos.h"
+#include "table/transcoded/TranscodedMemos.h"
 
 #include "Exception.h"
-#include "table/FieldTranscoder.h"
+#include "table/transcoded/FieldTranscoder.h"
 
 #include <algorithm>
 #include <cstring>
