@@ -5,6 +5,7 @@
 // in hex, or the counts) and aborts.
 #include "CvcodeScan.h"
 #include "Findings.h"
+#include "HexBytes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,15 +14,7 @@
 
 namespace {
 
-std::string Hex(const std::string& s) {
-    std::string out;
-    char byte[4];
-    for (unsigned char c : s) {
-        std::snprintf(byte, sizeof byte, " %02X", c);
-        out += byte;
-    }
-    return out;
-}
+using testsupport::HexBytes;
 
 std::string Counts(const cvconvert::Tally& t) {
     return " converted " + std::to_string(t.converted) + ", blank " + std::to_string(t.blank) + ", passed " +
@@ -33,7 +26,7 @@ void Fail(cvscan::CodeSet set, cvscan::ScanPath path, const char* what, const st
           const std::string& expected, const std::string& actual) {
     std::fprintf(stderr, "cvcode_fuzz: %s of %s by the %s path differs from the reference scan\n", what,
                  cvscan::CodeSetName(set), cvscan::PathName(path));
-    std::fprintf(stderr, "input:%s\nreference:%s\nactual:%s\n", Hex(in).c_str(), expected.c_str(),
+    std::fprintf(stderr, "input:%s\nreference:%s\nactual:%s\n", HexBytes(in).c_str(), expected.c_str(),
                  actual.c_str());
     std::abort();
 }
@@ -55,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (cvscan::ScanPath path : paths) {
         std::string whole = in;
         if (cvscan::ConvertWith(path, d, whole.data(), whole.size(), true) != in.size() || whole != expected)
-            Fail(d, path, "the conversion", in, Hex(expected), Hex(whole));
+            Fail(d, path, "the conversion", in, HexBytes(expected), HexBytes(whole));
 
         // In two pieces, carrying a left-over byte from the first into the second.
         std::string first = in.substr(0, cut);
@@ -63,14 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string second = first.substr(done) + in.substr(cut);
         cvscan::ConvertWith(path, d, second.data(), second.size(), true);
         const std::string pieces = first.substr(0, done) + second;
-        if (pieces != expected) Fail(d, path, "the conversion in two pieces", in, Hex(expected), Hex(pieces));
+        if (pieces != expected)
+            Fail(d, path, "the conversion in two pieces", in, HexBytes(expected), HexBytes(pieces));
 
         // Counting: the same bytes and the reference scan's counts, whole and in two pieces.
         std::string counted = in;
         cvconvert::Tally tally;
         if (cvscan::ConvertWith(path, d, counted.data(), counted.size(), true, tally) != in.size() ||
             counted != expected)
-            Fail(d, path, "the conversion counting", in, Hex(expected), Hex(counted));
+            Fail(d, path, "the conversion counting", in, HexBytes(expected), HexBytes(counted));
         if (tally != findings.tally())
             Fail(d, path, "the count", in, Counts(findings.tally()), Counts(tally));
         first = in.substr(0, cut);
@@ -80,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cvscan::ConvertWith(path, d, second.data(), second.size(), true, tally);
         counted = first.substr(0, counts) + second;
         if (counted != expected)
-            Fail(d, path, "the conversion counting in two pieces", in, Hex(expected), Hex(counted));
+            Fail(d, path, "the conversion counting in two pieces", in, HexBytes(expected), HexBytes(counted));
         if (tally != findings.tally())
             Fail(d, path, "the count in two pieces", in, Counts(findings.tally()), Counts(tally));
     }
@@ -99,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         cvconvert::Tally tally;
         cvscan::ConvertWith(path, d, counted.data(), counted.size(), true, tally);
         if (counted != expectedRepeated)
-            Fail(d, path, "the conversion counting, repeated,", repeated, Hex(expectedRepeated),
-                 Hex(counted));
+            Fail(d, path, "the conversion counting, repeated,", repeated, HexBytes(expectedRepeated),
+                 HexBytes(counted));
         if (tally != repeatedFindings.tally())
             Fail(d, path, "the count, repeated,", repeated, Counts(repeatedFindings.tally()), Counts(tally));
     }

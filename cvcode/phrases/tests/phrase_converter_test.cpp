@@ -4,6 +4,7 @@
 // written here in UTF-8 and turned into GB2312 and Big5 by ICU (windows-936, windows-950).
 #include "CvcodeScan.h"
 #include "PhraseConverter.h"
+#include "HexBytes.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -32,15 +33,7 @@ std::string Encode(const char* codePage, const std::string& utf8) {
 std::string Gb(const std::string& utf8) { return Encode("windows-936", utf8); }
 std::string Big5(const std::string& utf8) { return Encode("windows-950", utf8); }
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char cell[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", c);
-        out += cell;
-    }
-    return out;
-}
+using testsupport::HexBytes;
 
 std::string Convert(cvconvert::Converter& c, std::string s, Findings* f = nullptr) {
     EXPECT_EQ(c.Convert(s.data(), s.size(), true, f), s.size());
@@ -91,7 +84,8 @@ TEST(PhraseConverter, WritesEachWordInItsOwnTraditionalForm) {
         {"拔", "拔"},
     };
     for (const Sentence& s : sentences)
-        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+        EXPECT_EQ(HexBytes(Convert(*converter, Gb(s.simplified))), HexBytes(Big5(s.traditional)))
+            << s.simplified;
 }
 
 // Where the longest phrase from the left takes characters of two words, the split by words
@@ -113,7 +107,8 @@ TEST(PhraseConverter, SplitsByWordsWhereTheLongestPhraseFromTheLeftGoesWrong) {
         {"相冲", "相沖"},
     };
     for (const Sentence& s : sentences)
-        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+        EXPECT_EQ(HexBytes(Convert(*converter, Gb(s.simplified))), HexBytes(Big5(s.traditional)))
+            << s.simplified;
 }
 
 // A word whose phrase form differs from its characters' only past its first two: no word of
@@ -127,7 +122,8 @@ TEST(PhraseConverter, FindsAPhraseFormThatDiffersOnlyPastItsFirstPair) {
         {"春武里府", "春武里府"},
     };
     for (const Sentence& s : sentences)
-        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+        EXPECT_EQ(HexBytes(Convert(*converter, Gb(s.simplified))), HexBytes(Big5(s.traditional)))
+            << s.simplified;
 }
 
 // ASCII and bytes of no pair are copied as the table scan copies them; they end a run of
@@ -149,7 +145,7 @@ TEST(PhraseConverter, CopiesWhatIsNoPairAsTheTablesDo) {
         {Gb("酶"), "  "},                                                  // no Big5 form: blank
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Hex(Convert(*converter, c.in)), Hex(c.out)) << Hex(c.in);
+        EXPECT_EQ(HexBytes(Convert(*converter, c.in)), HexBytes(c.out)) << HexBytes(c.in);
         EXPECT_EQ(c.in.size(), c.out.size());
     }
 }
@@ -164,7 +160,8 @@ TEST(PhraseConverter, TakesGBKHanziIntoTheRunsOfHanzi) {
         {"前头镕发生", "前頭鎔發生"},
     };
     for (const Sentence& s : sentences)
-        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
+        EXPECT_EQ(HexBytes(Convert(*converter, Gb(s.simplified))), HexBytes(Big5(s.traditional)))
+            << s.simplified;
     // A character after a GBK one is inside the run, beside a neighbour the context model
     // knows nothing of (as after 齄), not at its edge, where 复 at the edge takes 覆.
     for (const char* next : {"复", "制", "链"}) {
@@ -176,12 +173,12 @@ TEST(PhraseConverter, TakesGBKHanziIntoTheRunsOfHanzi) {
     // One without a Big5 form (喆) is blank inside its run, counted so, with its bytes.
     const std::string text = Gb("陶喆说");
     Findings findings;
-    EXPECT_EQ(Hex(Convert(*converter, text, &findings)), Hex(Big5("陶") + "  " + Big5("說")));
+    EXPECT_EQ(HexBytes(Convert(*converter, text, &findings)), HexBytes(Big5("陶") + "  " + Big5("說")));
     ASSERT_EQ(findings.First(Finding::Kind::Blank).size(), 1u);
     EXPECT_EQ(findings.First(Finding::Kind::Blank)[0].offset, 2u);
-    EXPECT_EQ(
-        Hex(std::string(reinterpret_cast<const char*>(findings.First(Finding::Kind::Blank)[0].bytes), 2)),
-        Hex(text.substr(2, 2)));
+    EXPECT_EQ(HexBytes(std::string(
+                  reinterpret_cast<const char*>(findings.First(Finding::Kind::Blank)[0].bytes), 2)),
+              HexBytes(text.substr(2, 2)));
 }
 
 // Every character goes to the Big5 pair of its own traditional form where Big5 has one,
@@ -202,9 +199,10 @@ TEST(PhraseConverter, WritesEveryCharacterThatBig5HasThroughUnicode) {
         {"污", "汙"},
     };
     for (const Sentence& s : sentences)
-        EXPECT_EQ(Hex(Convert(*converter, Gb(s.simplified))), Hex(Big5(s.traditional))) << s.simplified;
-    EXPECT_EQ(Hex(Convert(*converter, Gb("叁"))), Hex(Plain(Gb("叁"))));
-    EXPECT_NE(Hex(Plain(Gb("叁"))), "20 20 ");
+        EXPECT_EQ(HexBytes(Convert(*converter, Gb(s.simplified))), HexBytes(Big5(s.traditional)))
+            << s.simplified;
+    EXPECT_EQ(HexBytes(Convert(*converter, Gb("叁"))), HexBytes(Plain(Gb("叁"))));
+    EXPECT_NE(HexBytes(Plain(Gb("叁"))), "20 20 ");
 
     // The symbol rows A1..AF: a symbol that code page 950 has becomes its pair, any other
     // the tables' pair (a look-alike, or two spaces).
@@ -230,7 +228,7 @@ TEST(PhraseConverter, WritesEveryCharacterThatBig5HasThroughUnicode) {
                     ++throughUnicode;
                 }
             }
-            EXPECT_EQ(Hex(Convert(*converter, pair)), Hex(expected)) << Hex(pair);
+            EXPECT_EQ(HexBytes(Convert(*converter, pair)), HexBytes(expected)) << HexBytes(pair);
         }
     }
     EXPECT_GT(throughUnicode, 250);
@@ -299,7 +297,7 @@ TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsidePairs) {
         const std::vector<bool> paired = PairBytes(text);
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (paired[i]) continue;
-            ASSERT_EQ(out[i], table[i]) << "round " << round << ", byte " << i << " of " << Hex(text);
+            ASSERT_EQ(out[i], table[i]) << "round " << round << ", byte " << i << " of " << HexBytes(text);
         }
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
             if (!paired[i]) continue;
@@ -308,7 +306,7 @@ TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsidePairs) {
             const bool passed = table.compare(i, 2, text, i, 2) == 0 && out.compare(i, 2, text, i, 2) == 0;
             ASSERT_TRUE(passed || (lead == 0x20 && trail == 0x20) ||
                         (lead >= 0xA1 && lead <= 0xF9 && ((trail >= 0x40 && trail <= 0x7E) || trail >= 0xA1)))
-                << "round " << round << ", pair at " << i << ": " << Hex(out.substr(i, 2));
+                << "round " << round << ", pair at " << i << ": " << HexBytes(out.substr(i, 2));
             ++i;
         }
         EXPECT_EQ(mine.tally().passed, plain.tally().passed) << "round " << round;
@@ -317,7 +315,7 @@ TEST(PhraseConverter, KeepsTheLengthAndTheTableScanOutsidePairs) {
         std::vector<std::string> minePassed, plainPassed;
         const auto shown = [](const Finding& f) {
             return std::to_string(f.offset) + ": " +
-                   Hex(std::string(reinterpret_cast<const char*>(f.bytes), 2)) + "/" +
+                   HexBytes(std::string(reinterpret_cast<const char*>(f.bytes), 2)) + "/" +
                    std::to_string(f.length);
         };
         for (const Finding& f : mine.First(Finding::Kind::Passed)) minePassed.push_back(shown(f));
@@ -353,10 +351,11 @@ TEST(PhraseConverter, AWordSplitBetweenPiecesConvertsAsAWhole) {
     auto converter = cvconvert::MakePhraseConverter();
     const std::string text = Gb("看前头发生");
     const std::string whole = Convert(*converter, text);
-    EXPECT_EQ(Hex(whole), Hex(Big5("看前頭發生")));
+    EXPECT_EQ(HexBytes(whole), HexBytes(Big5("看前頭發生")));
     for (std::size_t cut = 0; cut <= text.size(); ++cut)
-        EXPECT_EQ(Hex(ConvertInPieces(*converter, text, {cut})), Hex(whole)) << "cut after byte " << cut;
-    EXPECT_EQ(Hex(ConvertInPieces(*converter, Gb("头发"), {1, 2, 3})), Hex(Big5("頭髮")));
+        EXPECT_EQ(HexBytes(ConvertInPieces(*converter, text, {cut})), HexBytes(whole))
+            << "cut after byte " << cut;
+    EXPECT_EQ(HexBytes(ConvertInPieces(*converter, Gb("头发"), {1, 2, 3})), HexBytes(Big5("頭髮")));
 
     std::mt19937 rng(7);
     for (int round = 0; round < 200; ++round) {
@@ -439,7 +438,7 @@ TEST(PhraseConverter, CountsBlankPairsAtTheirOffsets) {
     ASSERT_EQ(findings.First(Finding::Kind::Blank).size(), 1u);
     const Finding& blank = findings.First(Finding::Kind::Blank)[0];
     EXPECT_EQ(blank.offset, 105u);
-    EXPECT_EQ(Hex(std::string{char(blank.bytes[0]), char(blank.bytes[1])}), Hex(Gb("酶")));
+    EXPECT_EQ(HexBytes(std::string{char(blank.bytes[0]), char(blank.bytes[1])}), HexBytes(Gb("酶")));
     EXPECT_EQ(findings.First(Finding::Kind::Passed)[0].offset, 107u);
 }
 

@@ -6,6 +6,7 @@
 // aborts.
 #include "CvcodeScan.h"
 #include "PhraseConverter.h"
+#include "HexBytes.h"
 
 #include <array>
 #include <cstdio>
@@ -16,21 +17,13 @@
 
 namespace {
 
-std::string Hex(const std::string& s) {
-    std::string out;
-    char byte[4];
-    for (unsigned char c : s) {
-        std::snprintf(byte, sizeof byte, " %02X", c);
-        out += byte;
-    }
-    return out;
-}
+using testsupport::HexBytes;
 
 void Fail(const char* what, cvscan::Direction d, const std::string& in, const std::string& expected,
           const std::string& actual) {
     std::fprintf(stderr, "phrase_fuzz: %s (%s)\ninput:%s\nexpected:%s\nactual:%s\n", what,
-                 d == cvscan::Direction::GBtoBIG5 ? "gb2big5" : "big52gb", Hex(in).c_str(), expected.c_str(),
-                 actual.c_str());
+                 d == cvscan::Direction::GBtoBIG5 ? "gb2big5" : "big52gb", HexBytes(in).c_str(),
+                 expected.c_str(), actual.c_str());
     std::abort();
 }
 
@@ -60,13 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a.Convert(whole.data(), whole.size(), true, &found) != in.size())
         Fail("not all converted", d, in, "", "");
     b.Convert(plain.data(), plain.size(), true, &plainFound);
-    if (whole != plain) Fail("the fast steps differ from the plain twin", d, in, Hex(plain), Hex(whole));
+    if (whole != plain)
+        Fail("the fast steps differ from the plain twin", d, in, HexBytes(plain), HexBytes(whole));
     if (!(found.tally() == plainFound.tally()))
         Fail("the counts differ from the plain twin", d, in, Counts(plainFound.tally()),
              Counts(found.tally()));
     std::string quick = in;
     a.Convert(quick.data(), quick.size(), true, nullptr);
-    if (quick != whole) Fail("counting changed the bytes", d, in, Hex(whole), Hex(quick));
+    if (quick != whole) Fail("counting changed the bytes", d, in, HexBytes(whole), HexBytes(quick));
     // Without counting, by every path's first pass, and by the reference that splits every run.
     static const auto paths = [] {
         std::array<std::vector<std::pair<cvscan::ScanPath, std::unique_ptr<cvconvert::Converter>>>, 2> made;
@@ -79,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [path, converter] : paths[d == cvscan::Direction::BIG5toGB]) {
         std::string byPath = in;
         converter->Convert(byPath.data(), byPath.size(), true, nullptr);
-        if (byPath != whole) Fail(cvscan::PathName(path), d, in, Hex(whole), Hex(byPath));
+        if (byPath != whole) Fail(cvscan::PathName(path), d, in, HexBytes(whole), HexBytes(byPath));
     }
     std::string everyRun = in;
     reference[d == cvscan::Direction::BIG5toGB]->Convert(everyRun.data(), everyRun.size(), true, nullptr);
-    if (everyRun != whole) Fail("the reference differs", d, in, Hex(everyRun), Hex(whole));
+    if (everyRun != whole) Fail("the reference differs", d, in, HexBytes(everyRun), HexBytes(whole));
 
     // In two pieces, the bytes kept back carried into the second.
     std::string first = in.substr(0, cut);
@@ -92,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string rest = in.substr(done);
     a.Convert(rest.data(), rest.size(), true, nullptr);
     const std::string pieces = first.substr(0, done) + rest;
-    if (pieces != whole) Fail("two pieces differ from the whole", d, in, Hex(whole), Hex(pieces));
+    if (pieces != whole) Fail("two pieces differ from the whole", d, in, HexBytes(whole), HexBytes(pieces));
     return 0;
 }

@@ -5,6 +5,7 @@
 // the offset and both bytes in hex. And the Big5 to GB2312 converter's own promises.
 #include "CvcodeScan.h"
 #include "PhraseConverter.h"
+#include "HexBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,7 @@ namespace {
 using cvconvert::Findings;
 using cvscan::Direction;
 
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    char cell[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", c);
-        out += cell;
-    }
-    return out;
-}
+using testsupport::HexBytes;
 
 // Mostly pairs of the direction's hanzi, with its symbols, ASCII, stray bytes, and runs
 // long enough to fill several blocks.
@@ -99,8 +92,8 @@ TEST_P(Twin, TheFastStepsGiveThePlainTwinsBytesAndCounts) {
             const std::string a = Convert(*fast, text, &fastFound);
             const std::string b = Convert(*twin, text, &twinFound);
             const std::size_t at = FirstDifference(a, b);
-            ASSERT_EQ(a, b) << "seed " << seed << ", offset " << at << ": " << Hex(a.substr(at, 2))
-                            << "against " << Hex(b.substr(at, 2));
+            ASSERT_EQ(a, b) << "seed " << seed << ", offset " << at << ": " << HexBytes(a.substr(at, 2))
+                            << "against " << HexBytes(b.substr(at, 2));
             ASSERT_EQ(fastFound.tally(), twinFound.tally()) << "seed " << seed;
             // Without counting, by the first pass over stretches.
             ASSERT_EQ(Convert(*fast, text), a) << "seed " << seed;
@@ -137,13 +130,13 @@ TEST(PhraseConverterBig5, KeepsTheTableScanOutsideTheHanziAndTheLength) {
             const bool hanzi =
                 pair && ((cell >= 0xA440 && cell <= 0xC67E) || (cell >= 0xC940 && cell <= 0xF9D5));
             if (!hanzi) {
-                ASSERT_EQ(Hex(out.substr(i, pair ? 2 : 1)), Hex(table.substr(i, pair ? 2 : 1)))
+                ASSERT_EQ(HexBytes(out.substr(i, pair ? 2 : 1)), HexBytes(table.substr(i, pair ? 2 : 1)))
                     << "round " << round << ", offset " << i;
             } else {
                 const auto a = static_cast<unsigned char>(out[i]);
                 const auto b = static_cast<unsigned char>(out[i + 1]);
                 ASSERT_TRUE((a == 0x20 && b == 0x20) || (a >= 0xB0 && a <= 0xF7 && b >= 0xA1 && b <= 0xFE))
-                    << "round " << round << ", offset " << i << ": " << Hex(out.substr(i, 2));
+                    << "round " << round << ", offset " << i << ": " << HexBytes(out.substr(i, 2));
             }
             i += pair ? 2 : 1;
         }

@@ -7,6 +7,7 @@
 // store past it, and each piece is copied to a buffer of its own size, for a read past it. Any difference
 // prints what differed, the conversion and the input in hex, and aborts.
 #include "Transcoder.h"
+#include "HexBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -33,20 +34,13 @@ struct Conversion {
     TextCode from, to;
 };
 
-std::string Hex(const std::string& s) {
-    std::string out;
-    char byte[4];
-    for (unsigned char c : s) {
-        std::snprintf(byte, sizeof byte, " %02X", c);
-        out += byte;
-    }
-    return out;
-}
+using testsupport::HexBytes;
 
 [[noreturn]] void Fail(const char* what, const Conversion& c, const std::string& in) {
     std::fprintf(stderr, "transcode_fuzz: %s (%s%s, %s to %s)\ninput:%s\n", what,
                  c.variant == Variant::S2T ? "s2t" : "t2s", c.byCharacters ? " --chars" : "",
-                 kCodeNames[static_cast<int>(c.from)], kCodeNames[static_cast<int>(c.to)], Hex(in).c_str());
+                 kCodeNames[static_cast<int>(c.from)], kCodeNames[static_cast<int>(c.to)],
+                 HexBytes(in).c_str());
     std::abort();
 }
 
