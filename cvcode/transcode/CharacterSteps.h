@@ -6,14 +6,15 @@
 // offsets in the input: each character of 0x80 or above written counts converted, one not
 // held blank, each invalid unit passed, with their source bytes.
 //
-// PutChar is the reference: it writes one character step by step. Convert takes two fast
-// paths beside it, bytes below 0x80 sixteen at a time and characters one lookup each in
-// their FastEntry (FastForms.h), whose entries are what PutChar writes.
+// PutChar is the reference: it writes one character step by step. Convert takes fast paths
+// beside it: from UTF-8 to UTF-8 blocks of 32 bytes of ASCII and hanzi at once (PutBlocks),
+// bytes below 0x80 sixteen at a time, and characters one lookup each in their FastEntry
+// (FastForms.h), whose entries are what PutChar writes.
 //
-// The fast paths store more bytes than they keep (16 for the bytes below 0x80, 4 for a
-// character) and let what follows overwrite the rest; they do so only where 16 (4) input
-// bytes remain, and the output never runs ahead of the input by more than OutputBound's
-// ratio, so every store stays inside the OutputBound(n) bytes of the output buffer.
+// The fast paths store more bytes than they keep (a block of 32, 16 for the bytes below
+// 0x80, 4 for a character) and let what follows overwrite the rest; they do so only where
+// as many input bytes remain, and the output never runs ahead of the input by more than
+// OutputBound's ratio, so every store stays inside the OutputBound(n) bytes of the output.
 #pragma once
 
 #include "CharacterScan.h"
@@ -165,7 +166,7 @@ struct CharacterSteps {
         return pos;
     }
 
-    // From UTF-8 to UTF-8, sixteen bytes at a time while each block holds nothing but bytes
+    // From UTF-8 to UTF-8, 32 bytes at a time while each block holds nothing but bytes
     // below 0x80 and characters of three bytes whose forms are of three bytes (a character
     // cut by the block's end waits for the next): the block copied, and each character's
     // form written over its bytes. Returns where it stopped: at `end`, or at a block that
@@ -180,19 +181,30 @@ struct CharacterSteps {
                       leadBits = _mm_set1_epi8(static_cast<char>(0xE0));
         const __m128i contMask = _mm_set1_epi8(static_cast<char>(0xC0)),
                       contBits = _mm_set1_epi8(static_cast<char>(0x80));
-        // A character at 13 reads four bytes up to pos + 17.
-        while (pos + 16 <= end && pos + 20 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            const auto lead = static_cast<unsigned>(
+        const auto masks = [&](const __m128i v, std::uint64_t& high, std::uint64_t& lead,
+                               std::uint64_t& cont) {
+            high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            lead = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadMask), leadBits)));
-            const auto cont = static_cast<unsigned>(
+            cont = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, contMask), contBits)));
-            if (((lead << 1 | lead << 2) & 0xFFFFu) != cont || (lead | cont) != high) break;
-            const unsigned k = lead & 0x4000u ? 14 : lead & 0x8000u ? 15 : 16;
-            const unsigned whole = lead & ((1u << k) - 1);
+        };
+        // A block of 32 bytes; a character at 29 reads four bytes up to pos + 33.
+        while (pos + 32 <= end && pos + 36 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
+            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos + 16));
+            std::uint64_t high, lead, cont, high2, lead2, cont2;
+            masks(v, high, lead, cont);
+            masks(v2, high2, lead2, cont2);
+            high |= high2 << 16;
+            lead |= lead2 << 16;
+            cont |= cont2 << 16;
+            if (((lead << 1 | lead << 2) & 0xFFFFFFFFu) != cont || (lead | cont) != high) break;
+            const unsigned k = lead & 0x40000000u ? 30 : lead & 0x80000000u ? 31 : 32;
+            const std::uint64_t whole = lead & ((std::uint64_t{1} << k) - 1);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            unsigned m = whole;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), v2);
+            std::uint64_t m = whole;
             std::uint64_t written = 0;
             for (; m != 0; m &= m - 1, ++written) {
                 const auto i = static_cast<unsigned>(std::countr_zero(m));
