@@ -177,40 +177,22 @@ struct CharacterSteps {
         static_assert(kFrom == TextCode::Utf8 && kTo == TextCode::Utf8);
         const FastEntry* const table = fast;
         std::uint8_t* o = out;
-        const __m128i leadMask = _mm_set1_epi8(static_cast<char>(0xF0)),
-                      leadBits = _mm_set1_epi8(static_cast<char>(0xE0));
-        const __m128i contMask = _mm_set1_epi8(static_cast<char>(0xC0)),
-                      contBits = _mm_set1_epi8(static_cast<char>(0x80));
-        const auto masks = [&](const __m128i v, std::uint64_t& high, std::uint64_t& lead,
-                               std::uint64_t& cont) {
-            high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            lead = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadMask), leadBits)));
-            cont = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, contMask), contBits)));
-        };
-        // A block of 32 bytes; a character at 29 reads four bytes up to pos + 33.
+        // A character at 29 reads four bytes up to pos + 33.
         while (pos + 32 <= end && pos + 36 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
-            const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos + 16));
-            std::uint64_t high, lead, cont, high2, lead2, cont2;
-            masks(v, high, lead, cont);
-            masks(v2, high2, lead2, cont2);
-            high |= high2 << 16;
-            lead |= lead2 << 16;
-            cont |= cont2 << 16;
-            if (((lead << 1 | lead << 2) & 0xFFFFFFFFu) != cont || (lead | cont) != high) break;
-            const unsigned k = lead & 0x40000000u ? 30 : lead & 0x80000000u ? 31 : 32;
-            const std::uint64_t whole = lead & ((std::uint64_t{1} << k) - 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), v2);
-            std::uint64_t m = whole;
+            Utf8Block block;
+            if (!ReadUtf8Block(in + pos, block)) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos + 16)));
+            const unsigned k = block.length;
+            std::uint64_t m = block.leads;
             std::uint64_t written = 0;
             for (; m != 0; m &= m - 1, ++written) {
                 const auto i = static_cast<unsigned>(std::countr_zero(m));
                 std::uint32_t w;
                 std::memcpy(&w, in + pos + i, 4);
-                const FastEntry e = table[(w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu)];
+                const FastEntry e = table[CodePointOf3(w)];
                 if (e >> 24 != 3) break;  // none, or a form of another length
                 const std::uint32_t put = (e & 0xFFFFFFu) | (w & 0xFF000000u);
                 std::memcpy(o + i, &put, 4);
