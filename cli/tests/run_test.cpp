@@ -62,15 +62,20 @@ TEST(RangeScheduler, RangesAfterASkipAreNotHandedOutAndFinishIsNoFailure) {
     while (const std::optional<std::size_t> range = run.Next()) rest.push_back(*range);
     EXPECT_EQ(rest, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
 
+    // Once a thread has finished the run, no thread is handed another range: the one that
+    // finished asks at once and gets none (a count of the ranges taken would depend on how
+    // far the others got before it).
     RangeScheduler finished(100);
-    std::atomic<int> done{0};
+    std::atomic<bool> handedOutAfterFinish{false};
     EXPECT_NO_THROW(finished.Run(3, [&] {
-        while (finished.Next()) {
-            if (done.fetch_add(1) == 7) finished.Finish();
+        while (const std::optional<std::size_t> range = finished.Next()) {
+            if (*range != 7) continue;
+            finished.Finish();
+            if (finished.Next()) handedOutAfterFinish = true;
         }
     }));
     EXPECT_TRUE(finished.Stopped());
-    EXPECT_LT(done.load(), 100);
+    EXPECT_FALSE(handedOutAfterFinish);
 }
 
 }  // namespace
