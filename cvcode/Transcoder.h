@@ -31,7 +31,8 @@ public:
     };
 
     // Converts in[0..n) into out, which has room for OutputBound(n) bytes, and says how many
-    // input bytes are done and how many bytes they gave. With `final` the input ends the text
+    // input bytes are done and how many bytes they gave (the bytes of out after those are
+    // scratch: the conversion may have written there). With `final` the input ends the text
     // and all n are done; without it, the n - read bytes after the done ones are context that
     // the transcoder still needs: the caller passes them again at the start of the next piece,
     // followed by the bytes that come next; never more than MaxCarry() bytes are kept back.

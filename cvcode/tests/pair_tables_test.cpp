@@ -3,11 +3,10 @@
 // iconv(3)) on every cell of code page 936 and every user-defined cell of code page 950.
 #include "CodeSetRules.h"
 #include "Cvcode.h"
+#include "Iconv.h"
 #include "PairTables.h"
 
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <cstdio>
 #include <string>
@@ -69,34 +68,6 @@ TEST(PairTables, ExtendTheTablesToTheCodePages) {
     EXPECT_EQ(cvscan::detail::kToGBPairs[1 << 16], 0);
 }
 
-// One iconv(3) conversion, for a whole short string.
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (ok()) iconv_close(cd_);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // `in` converted whole, or empty when iconv cannot convert all of it.
-    std::string operator()(const std::string& in) const {
-        std::string copy = in;
-        char out[32];
-        char* inp = copy.data();
-        char* outp = out;
-        std::size_t inLeft = copy.size(), outLeft = sizeof out;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd_, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
-            return "";
-        return std::string(out, outp);
-    }
-
-private:
-    iconv_t cd_;
-};
-
 // Characters that code page 950 has and that OpenCC's character table still takes as the
 // simplified forms of others (沄 of 澐, 苧 of 薴, 蒏 of 醟, 蔂 of 虆): they convert to those.
 bool OpenCCTakesAsSimplified(const std::string& utf8) {
@@ -111,7 +82,7 @@ bool OpenCCTakesAsSimplified(const std::string& utf8) {
 // becomes a pair of code page 950 that stands for another character (its traditional form),
 // or two spaces when code page 950 has none.
 TEST(PairTables, EveryGBKCellAgainstTheSystemCodePages) {
-    const Iconv fromGBK("UTF-8", "CP936"), fromBig5("UTF-8", "CP950"), toBig5("CP950", "UTF-8");
+    const testsupport::Iconv fromGBK("UTF-8", "CP936"), fromBig5("UTF-8", "CP950"), toBig5("CP950", "UTF-8");
     if (!fromGBK.ok() || !fromBig5.ok() || !toBig5.ok()) GTEST_SKIP() << "iconv lacks CP936 or CP950";
     int same = 0, traditional = 0, none = 0, passed = 0;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {

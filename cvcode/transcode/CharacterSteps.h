@@ -6,14 +6,15 @@
 // offsets in the input: each character of 0x80 or above written counts converted, one not
 // held blank, each invalid unit passed, with their source bytes.
 //
-// PutChar is the reference: it writes one character step by step. Convert takes two fast
-// paths beside it, bytes below 0x80 sixteen at a time and characters one lookup each in
-// their FastEntry (FastForms.h), whose entries are what PutChar writes.
+// PutChar is the reference: it writes one character step by step. Convert takes fast paths
+// beside it: from UTF-8 to UTF-8 blocks of 32 bytes of ASCII and hanzi at once (PutBlocks),
+// bytes below 0x80 sixteen at a time, and characters one lookup each in their FastEntry
+// (FastForms.h), whose entries are what PutChar writes.
 //
-// The fast paths store more bytes than they keep (16 for the bytes below 0x80, 4 for a
-// character) and let what follows overwrite the rest; they do so only where 16 (4) input
-// bytes remain, and the output never runs ahead of the input by more than OutputBound's
-// ratio, so every store stays inside the OutputBound(n) bytes of the output buffer.
+// The fast paths store more bytes than they keep (a block of 32, 16 for the bytes below
+// 0x80, 4 for a character) and let what follows overwrite the rest; they do so only where
+// as many input bytes remain, and the output never runs ahead of the input by more than
+// OutputBound's ratio, so every store stays inside the OutputBound(n) bytes of the output.
 #pragma once
 
 #include "CharacterScan.h"
@@ -165,7 +166,7 @@ struct CharacterSteps {
         return pos;
     }
 
-    // From UTF-8 to UTF-8, sixteen bytes at a time while each block holds nothing but bytes
+    // From UTF-8 to UTF-8, 32 bytes at a time while each block holds nothing but bytes
     // below 0x80 and characters of three bytes whose forms are of three bytes (a character
     // cut by the block's end waits for the next): the block copied, and each character's
     // form written over its bytes. Returns where it stopped: at `end`, or at a block that
@@ -176,29 +177,22 @@ struct CharacterSteps {
         static_assert(kFrom == TextCode::Utf8 && kTo == TextCode::Utf8);
         const FastEntry* const table = fast;
         std::uint8_t* o = out;
-        const __m128i leadMask = _mm_set1_epi8(static_cast<char>(0xF0)),
-                      leadBits = _mm_set1_epi8(static_cast<char>(0xE0));
-        const __m128i contMask = _mm_set1_epi8(static_cast<char>(0xC0)),
-                      contBits = _mm_set1_epi8(static_cast<char>(0x80));
-        // A character at 13 reads four bytes up to pos + 17.
-        while (pos + 16 <= end && pos + 20 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-            const auto lead = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadMask), leadBits)));
-            const auto cont = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, contMask), contBits)));
-            if (((lead << 1 | lead << 2) & 0xFFFFu) != cont || (lead | cont) != high) break;
-            const unsigned k = lead & 0x4000u ? 14 : lead & 0x8000u ? 15 : 16;
-            const unsigned whole = lead & ((1u << k) - 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
-            unsigned m = whole;
+        // A character at 29 reads four bytes up to pos + 33.
+        while (pos + 32 <= end && pos + 36 <= n) {
+            Utf8Block block;
+            if (!ReadUtf8Block(in + pos, block)) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + pos + 16)));
+            const unsigned k = block.length;
+            std::uint64_t m = block.leads;
             std::uint64_t written = 0;
             for (; m != 0; m &= m - 1, ++written) {
                 const auto i = static_cast<unsigned>(std::countr_zero(m));
                 std::uint32_t w;
                 std::memcpy(&w, in + pos + i, 4);
-                const FastEntry e = table[(w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu)];
+                const FastEntry e = table[CodePointOf3(w)];
                 if (e >> 24 != 3) break;  // none, or a form of another length
                 const std::uint32_t put = (e & 0xFFFFFFu) | (w & 0xFF000000u);
                 std::memcpy(o + i, &put, 4);

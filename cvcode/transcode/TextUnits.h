@@ -12,6 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__) && !defined(CVSCAN_PORTABLE)
+#include <emmintrin.h>
+#endif
+
 namespace cvconvert::transcode {
 
 enum class UnitKind : std::uint8_t { Char, Invalid, More };
@@ -94,6 +98,47 @@ inline bool ThreeByteFormAt(const std::uint8_t* s, std::size_t pos, std::uint32_
     cp = (b & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
     return true;
 }
+
+#if defined(__SSE2__) && !defined(CVSCAN_PORTABLE)
+// 32 bytes of UTF-8 at once: whether they hold nothing but bytes below 0x80 and characters
+// of three bytes (a lead byte E0..EF and two continuation bytes; overlong forms and
+// surrogates among them, which no table of hanzi holds), and then the lead bytes of the
+// characters whole in the block (bit i: the byte s[i]) and how far it goes: 32 bytes, or 30
+// or 31 up to a character that its end cuts. The caller has 36 bytes at s, for a four-byte
+// load at each lead. x86 only: its loads are little-endian.
+struct Utf8Block {
+    std::uint64_t leads;
+    unsigned length;
+};
+inline bool ReadUtf8Block(const std::uint8_t* s, Utf8Block& block) {
+    const __m128i leadMask = _mm_set1_epi8(static_cast<char>(0xF0)),
+                  leadBits = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i contMask = _mm_set1_epi8(static_cast<char>(0xC0)),
+                  contBits = _mm_set1_epi8(static_cast<char>(0x80));
+    std::uint64_t high = 0, lead = 0, cont = 0;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * half));
+        const int shift = 16 * half;
+        high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(v))} << shift;
+        lead |= std::uint64_t{static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, leadMask), leadBits)))}
+                << shift;
+        cont |= std::uint64_t{static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, contMask), contBits)))}
+                << shift;
+    }
+    if (((lead << 1 | lead << 2) & 0xFFFFFFFFu) != cont || (lead | cont) != high) return false;
+    block.length = lead & 0x40000000u ? 30 : lead & 0x80000000u ? 31 : 32;
+    block.leads = lead & ((std::uint64_t{1} << block.length) - 1);
+    return true;
+}
+
+// The code point of the character of three bytes whose bytes are the low three of w (the
+// first lowest).
+constexpr std::uint32_t CodePointOf3(std::uint32_t w) {
+    return (w & 0x0Fu) << 12 | (w >> 2 & 0xFC0u) | (w >> 16 & 0x3Fu);
+}
+#endif
 
 // Writes the character cp in kCode at out and returns its length; 0 when kCode cannot
 // hold it (nothing written).

@@ -123,7 +123,41 @@ private:
             *p++ = '\n';
             open = false;
         };
+        // The hanzi at `at`, of `bytes` bytes, whose pair is `key`: in the open run, or a new one.
+        const auto append = [&](std::size_t at, std::size_t bytes, std::uint16_t key) {
+            if (!open) {
+                runs_.push_back({at, at, static_cast<std::size_t>(p - first)});
+                open = true;
+                length = 0;
+            }
+            p[0] = static_cast<std::uint8_t>(key >> 8);
+            p[1] = static_cast<std::uint8_t>(key);
+            p += 2;
+            if (++length == kPhraseMaxRun) close(at + bytes);
+        };
         while (pos < n) {
+#if defined(__SSE2__) && !defined(CVSCAN_PORTABLE)
+            if constexpr (kFrom == TextCode::Utf8) {
+                // Blocks of ASCII and characters of three bytes: each hanzi by its lead byte;
+                // one that does not follow the last hanzi of the open run begins another.
+                std::size_t runEnd = pos;
+                Utf8Block block;
+                for (; pos + 36 <= n && ReadUtf8Block(s + pos, block); pos += block.length) {
+                    for (std::uint64_t m = block.leads; m != 0; m &= m - 1) {
+                        const std::size_t at = pos + static_cast<unsigned>(std::countr_zero(m));
+                        std::uint32_t w;
+                        std::memcpy(&w, s + at, 4);
+                        const std::uint16_t key = tables_.KeyOf(CodePointOf3(w));
+                        if (open && (key == 0 || at != runEnd)) close(runEnd);
+                        if (key == 0) continue;
+                        append(at, 3, key);
+                        runEnd = at + 3;
+                    }
+                }
+                if (open && runEnd != pos) close(runEnd);
+                if (pos >= n) break;
+            }
+#endif
             if (s[pos] < 0x80) {
                 if (open) close(pos);
                 pos = cvscan::detail::SkipSingleBytes(s, pos, n);
@@ -142,15 +176,7 @@ private:
             if (key == 0) {
                 if (open) close(pos);
             } else {
-                if (!open) {
-                    runs_.push_back({pos, pos, static_cast<std::size_t>(p - first)});
-                    open = true;
-                    length = 0;
-                }
-                p[0] = static_cast<std::uint8_t>(key >> 8);
-                p[1] = static_cast<std::uint8_t>(key);
-                p += 2;
-                if (++length == kPhraseMaxRun) close(pos + unit.length);
+                append(pos, unit.length, key);
             }
             pos += unit.length;
         }

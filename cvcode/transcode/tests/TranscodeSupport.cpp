@@ -1,5 +1,7 @@
 #include "TranscodeSupport.h"
 
+#include "Iconv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +25,9 @@ Result ConvertInPieces(Transcoder& t, const std::string& text, const std::vector
         result.out.append(out.data(), done.written);
         carry = buffer.substr(done.read);
         base += done.read;
-        if (final) EXPECT_EQ(done.read, buffer.size());
+        if (final) {
+            EXPECT_EQ(done.read, buffer.size());
+        }
         EXPECT_LE(carry.size(), t.MaxCarry());
     }
     result.tally = findings.tally();
@@ -44,22 +48,9 @@ std::vector<std::size_t> RandomPieces(std::size_t n, std::mt19937& random) {
     return sizes;
 }
 
-bool Iconv(const char* to, const char* from, const std::string& in, std::string& out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out.assign(in.size() * 4 + 8, '\0');
-    char* inp = const_cast<char*>(in.data());
-    char* outp = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    const bool ok = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return ok;
-}
-
 std::u32string CodePoints(const std::string& utf8) {
     std::string utf32;
-    if (!Iconv("UTF-32LE", "UTF-8", utf8, utf32)) return {};
+    if (!testsupport::IconvWhole("UTF-32LE", "UTF-8", utf8, utf32)) return {};
     std::u32string cps(utf32.size() / 4, U'\0');
     for (std::size_t i = 0; i < cps.size(); ++i)
         cps[i] = static_cast<char32_t>(static_cast<std::uint8_t>(utf32[4 * i]) |

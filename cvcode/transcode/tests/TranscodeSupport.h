@@ -1,9 +1,8 @@
-// What the transcoder's tests share: a conversion whole or in pieces, iconv(3) on a string.
+// What the transcoder's tests share: a conversion whole or in pieces, the code points of a
+// text (by iconv(3), testsupport's Iconv.h).
 #pragma once
 
 #include "Transcoder.h"
-
-#include <iconv.h>
 
 #include <cstdint>
 #include <random>
@@ -24,9 +23,6 @@ Result ConvertInPieces(Transcoder& t, const std::string& text, const std::vector
 
 // Random sizes that add up to n.
 std::vector<std::size_t> RandomPieces(std::size_t n, std::mt19937& random);
-
-// `in` converted whole by iconv from `from` to `to`; false when it cannot be.
-bool Iconv(const char* to, const char* from, const std::string& in, std::string& out);
 
 // The code points of UTF-8 text that is valid.
 std::u32string CodePoints(const std::string& utf8);

@@ -4,6 +4,7 @@
 // gb2big5 --phrases (big52gb --phrases) writes, but where that pair is blank (then as a
 // character that the other code set lacks), and every other character as it was.
 #include "PhraseConverter.h"
+#include "Iconv.h"
 #include "TranscodeSupport.h"
 #include "Transcoder.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 using testing::CodePoints;
 using testing::ConvertInPieces;
-using testing::Iconv;
+using testsupport::IconvWhole;
 
 const TextCode kCodes[] = {TextCode::Utf8, TextCode::Gb2312, TextCode::Gbk, TextCode::Big5, TextCode::Cp950};
 
@@ -51,8 +52,8 @@ std::string RandomText(TextCode code, std::mt19937& random, std::size_t units) {
             std::string piece = kPieces[random() % std::size(kPieces)], encoded;
             if (code == TextCode::Utf8)
                 text += piece;
-            else if (Iconv(code == TextCode::Gb2312 || code == TextCode::Gbk ? "CP936" : "CP950", "UTF-8",
-                           piece, encoded))
+            else if (IconvWhole(code == TextCode::Gb2312 || code == TextCode::Gbk ? "CP936" : "CP950",
+                                "UTF-8", piece, encoded))
                 text += encoded;
         }
     }
@@ -116,7 +117,7 @@ TEST(TranscoderContract, LongRunInPieces) {
 
 std::string CharacterOf(char32_t cp) {
     std::string utf8;
-    Iconv("UTF-8", "UTF-32LE", std::string(reinterpret_cast<const char*>(&cp), 4), utf8);
+    IconvWhole("UTF-8", "UTF-32LE", std::string(reinterpret_cast<const char*>(&cp), 4), utf8);
     return utf8;
 }
 
@@ -157,7 +158,7 @@ void ExpectAgreement(Variant variant, const std::string& utf8, const std::string
         auto found = read.find(pair);
         if (found == read.end()) {
             std::string utf8Pair;
-            ASSERT_TRUE(Iconv("UTF-8", other, pair, utf8Pair)) << what;
+            ASSERT_TRUE(IconvWhole("UTF-8", other, pair, utf8Pair)) << what;
             found = read.emplace(pair, CodePoints(utf8Pair)).first;
         }
         ASSERT_EQ(found->second.size(), 1u);
@@ -187,7 +188,7 @@ std::string Catalogues(const char* language, const char* codec) {
                 std::string message = mo.substr(offset, length), encoded;
                 for (char& c : message)
                     if (c == '\0' || c == '\n') c = ' ';
-                if (Iconv(codec, "UTF-8", message, encoded)) text += message + "\n";
+                if (IconvWhole(codec, "UTF-8", message, encoded)) text += message + "\n";
             }
         }
     }
@@ -199,7 +200,7 @@ void ExpectAgreementOnCatalogues(Variant variant, const char* language, const ch
     const std::string text = Catalogues(language, codec);
     if (text.empty()) GTEST_SKIP() << "no message catalogue of " << language << " is installed";
     std::string legacy;
-    ASSERT_TRUE(Iconv(variant == Variant::S2T ? "CP936" : "CP950", "UTF-8", text, legacy));
+    ASSERT_TRUE(IconvWhole(variant == Variant::S2T ? "CP936" : "CP950", "UTF-8", text, legacy));
     ExpectAgreement(variant, text, legacy, language);
 }
 
@@ -225,12 +226,12 @@ TEST(TranscoderAgreement, OnRandomText) {
                 unit = {static_cast<char>(lead), static_cast<char>(trail)};
             }
             std::string utf8;
-            if (Iconv("UTF-8", s2t ? "GB2312" : "BIG5", unit, utf8) &&
-                Iconv("UTF-8", s2t ? "CP936" : "CP950", unit, utf8))
+            if (IconvWhole("UTF-8", s2t ? "GB2312" : "BIG5", unit, utf8) &&
+                IconvWhole("UTF-8", s2t ? "CP936" : "CP950", unit, utf8))
                 legacy += unit;
         }
         std::string utf8;
-        ASSERT_TRUE(Iconv("UTF-8", s2t ? "CP936" : "CP950", legacy, utf8));
+        ASSERT_TRUE(IconvWhole("UTF-8", s2t ? "CP936" : "CP950", legacy, utf8));
         ExpectAgreement(variant, utf8, legacy, s2t ? "random GB2312" : "random Big5");
     }
 }

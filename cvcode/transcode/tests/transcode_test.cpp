@@ -2,6 +2,7 @@
 // code sets it reads and writes: every pair against glibc's CP936, GB2312 and CP950
 // (iconv(3)), and the invalid forms of UTF-8.
 #include "TextUnits.h"
+#include "Iconv.h"
 #include "TranscodeSupport.h"
 #include "Transcoder.h"
 
@@ -13,7 +14,7 @@ namespace cvconvert {
 namespace {
 
 using testing::ConvertInPieces;
-using testing::Iconv;
+using testsupport::IconvWhole;
 
 std::string Convert(Variant variant, bool chars, const std::string& text, TextCode from = TextCode::Utf8,
                     TextCode to = TextCode::Utf8) {
@@ -52,7 +53,7 @@ TEST(Transcoder, WhatTheOutputCannotHoldIsBlank) {
         auto t = MakeTranscoder(Variant::S2T, chars, TextCode::Utf8, TextCode::Big5);
         const auto r = ConvertInPieces(*t, "陶喆");
         std::string want;
-        ASSERT_TRUE(Iconv("CP950", "UTF-8", "陶", want));
+        ASSERT_TRUE(IconvWhole("CP950", "UTF-8", "陶", want));
         EXPECT_EQ(r.out, want + "  ");
         EXPECT_EQ(r.tally, (Tally{1, 1, 0}));
         ASSERT_EQ(r.blank.size(), 1u);
@@ -141,8 +142,8 @@ TEST(Transcoder, EveryPairAgainstGlibc) {
                 // glibc's GB2312 has U+30FB), as cvconv reads GB2312 text.
                 const char* reading = set.code == TextCode::Gb2312 ? "CP936" : set.glibc;
                 std::string unused;
-                const bool read = Iconv("UTF-32LE", reading, bytes, utf32) && utf32.size() == 4 &&
-                                  Iconv("UTF-32LE", set.glibc, bytes, unused);
+                const bool read = IconvWhole("UTF-32LE", reading, bytes, utf32) && utf32.size() == 4 &&
+                                  IconvWhole("UTF-32LE", set.glibc, bytes, unused);
                 const std::uint32_t cp = read ? static_cast<std::uint8_t>(utf32[0]) |
                                                     static_cast<std::uint8_t>(utf32[1]) << 8 |
                                                     static_cast<std::uint8_t>(utf32[2]) << 16
@@ -183,7 +184,8 @@ TEST(Transcoder, EveryPairAgainstGlibc) {
                                                       : transcode::Put<TextCode::Big5>(cp, back, encoders);
                 ASSERT_EQ(length, 2u) << set.glibc << " " << at;
                 std::string again;
-                ASSERT_TRUE(Iconv("UTF-32LE", reading, std::string(reinterpret_cast<char*>(back), 2), again));
+                ASSERT_TRUE(
+                    IconvWhole("UTF-32LE", reading, std::string(reinterpret_cast<char*>(back), 2), again));
                 ASSERT_EQ(again, utf32) << set.glibc << " " << at;
             }
         }
