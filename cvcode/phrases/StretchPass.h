@@ -34,12 +34,9 @@ struct RunSpan {
 };
 
 // How a pass reads a window, by the instructions at hand: Bits(p, range), bit i set where
-// p[i] of the 64 bytes from p lies in the range (empty or not); and with kDeposit, Deposit
-// (BMI2's pdep), so that the filter's answers may be gathered in the order of the pairs and
-// put in their places at once. The portable steps, here for every build; the SSE2 steps where
-// the compiler targets SSE2; the AVX2 steps in StretchPassAvx2.cpp.
+// p[i] of the 64 bytes from p lies in the range (empty or not). The portable steps, here for every build; the
+// SSE2 steps where the compiler targets SSE2; the AVX2 steps in StretchPassAvx2.cpp.
 struct PortablePass {
-    static constexpr bool kDeposit = false;
     static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
         std::uint64_t bits = 0;
         for (std::size_t i = 0; i < kPassWindow; ++i) bits |= std::uint64_t{range.Holds(p[i])} << i;
@@ -49,7 +46,6 @@ struct PortablePass {
 
 #if PHRASES_SSE2
 struct Sse2Pass {
-    static constexpr bool kDeposit = false;
     // Each byte less the range's first against its span, unsigned.
     static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
         if (range.Empty()) return 0;
@@ -67,14 +63,14 @@ struct Sse2Pass {
 };
 #endif
 
-// Whether the filter of the word set holds `key` (bit 0) and, for a pair's key, whether it
-// begins longer words (bit 32): the word turned so that each of the key's two bits comes to
-// bit 0 (and its bit 32 places on to bit 32), the two turns and-ed.
+// Whether the Bloom filter of threes of the word set holds `key`: the word turned so that
+// each of the key's two bits comes to bit 0, the two turns and-ed.
 template <class Words>
-inline std::uint64_t Ask(std::uint64_t key) {
+inline bool AskThree(std::uint64_t key) {
     const phrasedata::FilterProbe probe = phrasedata::ProbeOf<Words::kFilterBits>(key);
     const std::uint64_t word = Words::kFilter[probe.word];
-    return std::rotr(word, static_cast<int>(probe.first)) & std::rotr(word, static_cast<int>(probe.second));
+    return (std::rotr(word, static_cast<int>(probe.first)) & std::rotr(word, static_cast<int>(probe.second)) &
+            1) != 0;
 }
 
 // Converts the stretch src[0..length) into dst[0..length) (src holds kPassPadding zero bytes
@@ -84,21 +80,24 @@ inline std::uint64_t Ask(std::uint64_t key) {
 // with a byte that no pair holds, which ends every run. By the steps of Path.
 //
 // Window by window, as bit masks of the pairs' first bytes: the run pairs, those that go on
-// from a run pair right before them (each such two asked of the filter; each three in a row
-// too where the first two begin longer words), the first and the last pair of each run (the
-// context's edges); a pair held by the filter, or at an edge that lets the context choose,
-// marks its run. Only a window with a mark, or inside a marked run, looks for the runs' ends.
+// from a run pair right before them, the first and the last pair of each run (the context's
+// edges). Each pair, as its entry is read, asks the filter about itself and the pair before
+// (whatever that pair is: only the answers of pairs that go on from a run pair count); each
+// three in a row too where the first two begin longer words. A pair held by the filter, or
+// at an edge that lets the context choose, marks its run. Only a window with a mark, or
+// inside a marked run, looks for the runs' ends.
 template <class Code, class Path>
 std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t length, RunSpan* runs) {
     using Words = typename Code::Words;
     constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
-    const std::uint32_t* forms = PairFormsOf<Code>().entries.data();
+    const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
     const auto runAt = [forms](const std::uint8_t* p) -> std::uint64_t {
         return (forms[PairForms::ValueAt(p)] & PairForms::kRunPair) != 0;
     };
     cvscan::detail::PairFinder finder;
     std::size_t kept = 0;
     std::uint64_t lastRun = 0, lastLonger = 0;  // of the window before
+    std::uint64_t before = 0;                   // the entry of the last pair before
     // The run that goes on past the window before: where it began, and whether it is marked.
     std::uint32_t openBegin = 0;
     bool openMarked = false;
@@ -107,12 +106,17 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
         const cvscan::detail::WindowMasks masks = {
             Path::Bits(p, kRules.lead), Path::Bits(p, kRules.lowTrail) | Path::Bits(p, kRules.highTrail)};
         const std::uint64_t starts = finder.Starts(masks, kRules.IsTrail(p[kPassWindow]));
-        std::uint32_t seen = 0;  // the entries or-ed
+        std::uint64_t seen = 0;  // the entries or-ed
+        std::uint64_t held = 0, longer = 0;
         for (std::uint64_t left = starts; left != 0; left &= left - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(left));
-            const std::uint32_t entry = forms[PairForms::ValueAt(p + i)];
+            const std::uint64_t entry = forms[PairForms::ValueAt(p + i)];
             PairForms::Store(dst + w + i, entry);
             seen |= entry;
+            const std::uint64_t cell = PairForms::Ask<Words>(before, entry);
+            held |= (cell & 1) << i;
+            longer |= (cell >> 1) << i;
+            before = entry;
         }
         // The run pairs, by their lead bytes; pair by pair where one of them does not tell.
         std::uint64_t run = starts & (Path::Bits(p, Code::kRunLeads[0]) | Path::Bits(p, Code::kRunLeads[1]));
@@ -128,35 +132,17 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
         const std::uint64_t firsts = run & ~goesOn;
         const std::uint64_t lasts =
             run & ~(run >> 2 | runAt(p + kPassWindow) << 62 | runAt(p + kPassWindow + 1) << 63);
-        std::uint64_t marks = 0, longer = 0;
-        if constexpr (Path::kDeposit) {
-            // The answers in the order of the pairs, held in bits 0..31, "longer" in 32..63 (a
-            // window has at most 32 pairs), then put in their places.
-            std::uint64_t answers = 0;
-            unsigned k = 0;
-            for (std::uint64_t left = goesOn; left != 0; left &= left - 1, ++k) {
-                const auto i = static_cast<std::size_t>(std::countr_zero(left));
-                answers |= (Ask<Words>(phrasedata::PairKey(p + i - 2)) & 0x100000001u) << k;
-            }
-            marks = Path::Deposit(answers, goesOn);
-            longer = Path::Deposit(answers >> 32, goesOn);
-        } else {
-            for (std::uint64_t left = goesOn; left != 0; left &= left - 1) {
-                const auto i = static_cast<std::size_t>(std::countr_zero(left));
-                const std::uint64_t answer = Ask<Words>(phrasedata::PairKey(p + i - 2));
-                marks |= (answer & 1) << i;
-                longer |= (answer >> 32 & 1) << i;
-            }
-        }
+        std::uint64_t marks = held & goesOn;
+        longer &= goesOn;
         for (std::uint64_t left = goesOn & (longer << 2 | lastLonger >> 62); left != 0; left &= left - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(left));
-            marks |= (Ask<Words>(phrasedata::ThreeKey(p + i - 4)) & 1) << i;
+            marks |= std::uint64_t{AskThree<Words>(phrasedata::ThreeKey(p + i - 4))} << i;
         }
         if constexpr (Code::kContext) {
             if ((seen & PairForms::kAnyEdge) != 0) {
                 for (std::uint64_t left = firsts | lasts; left != 0; left &= left - 1) {
                     const auto i = static_cast<std::size_t>(std::countr_zero(left));
-                    const std::uint32_t entry = forms[PairForms::ValueAt(p + i)];
+                    const std::uint64_t entry = forms[PairForms::ValueAt(p + i)];
                     const std::uint64_t bit = std::uint64_t{1} << i;
                     if (((firsts & bit) != 0 && (entry & PairForms::kLeftEdge) != 0) ||
                         ((lasts & bit) != 0 && (entry & PairForms::kRightEdge) != 0))
