@@ -25,11 +25,15 @@ using phrases::GBCode;
 using PassFunction = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t, phrases::RunSpan*);
 
 // The first pass of the direction of Code by the steps of `path`, or the nearest narrower
-// ones that this build has (the AVX2 steps for any path from AVX2 on).
+// ones that this build has.
 template <class Code>
 PassFunction PassOf(cvscan::ScanPath path) {
 #if PHRASES_SSE2 && CVSCAN_X86_PATHS
-    if (path >= cvscan::ScanPath::AVX2)
+    if (path >= cvscan::ScanPath::AVX512)
+        return [](const std::uint8_t* src, std::uint8_t* dst, std::size_t length, phrases::RunSpan* runs) {
+            return phrases::PassStretchAvx512(Code{}, src, dst, length, runs);
+        };
+    if (path == cvscan::ScanPath::AVX2)
         return [](const std::uint8_t* src, std::uint8_t* dst, std::size_t length, phrases::RunSpan* runs) {
             return phrases::PassStretchAvx2(Code{}, src, dst, length, runs);
         };

@@ -108,7 +108,8 @@ inline constexpr std::uint32_t kPairColumnBits = 12;
 // The two bits of the cell of `row` (a kPairRows value) and `column`.
 constexpr std::uint32_t PairCell(const std::uint16_t* cells, std::uint32_t row, std::uint32_t column) {
     const std::uint32_t x = cells[(row & 0xFFFF) + column] ^ (row >> 16);
-    return x < 4 ? x : 0;
+    // By a mask, not by a condition, which the compiler makes a branch that the text decides.
+    return x & (0u - static_cast<std::uint32_t>(x < 4));
 }
 
 // The threes: a key is the source bytes of its characters read as a little-endian number.

@@ -1,0 +1,162 @@
+// The word-aware converter's first pass by the AVX-512 steps, for processors with AVX-512 F,
+// BW, VL, VBMI and VBMI2, BMI1, BMI2 and POPCNT (the scan's AVX-512 path's, and taken where
+// the scan takes it). As that path converts pairs, a chunk of windows at a time in three
+// passes: the first finds every window's pairs and queues their raw words (vpcompressb); the
+// second reads each queued pair's entry in one plain loop, without a branch that depends on
+// the text: its form, and the filter's answer about it and the pair before it, with its
+// context edges, in a byte; the third puts the forms in their places (vpexpandb) and gives
+// the run marker each window's pairs with those answers in their places (pdep). A stretch
+// with a pair whose lead byte does not tell whether it is a run pair (kOddRun, seldom any)
+// goes through the window-by-window pass instead.
+//
+// Every function here is compiled for these instructions and runs only once the processor
+// is known to have them; the entry points take the passes in whole (flatten).
+#include "Avx512PairBytes.h"
+#include "StretchPass.h"
+
+#if PHRASES_SSE2 && CVSCAN_X86_PATHS
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+
+#define PHRASES_AVX512 \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+
+namespace cvconvert::phrases {
+namespace {
+
+// The windows of a chunk: its queues stay within the first level of the cache.
+constexpr std::size_t kChunkWindows = 64;
+
+// Bit i set when byte i of `v` lies in `range` (empty or not).
+PHRASES_AVX512 inline std::uint64_t Within(__m512i v, cvscan::ByteRange range) {
+    if (range.Empty()) return 0;
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(range.first))),
+                                  _mm512_set1_epi8(static_cast<char>(range.last - range.first)));
+}
+
+// The steps of the window-by-window pass (PassStretch).
+struct Avx512Pass {
+    PHRASES_AVX512 static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
+        return Within(_mm512_loadu_si512(p), range);
+    }
+};
+
+// An answer byte: bits 0 and 1 the filter's cell (PairForms::Ask), 2 and 3 the entry's
+// kLeftEdge and kRightEdge.
+constexpr unsigned kEdgeShift = 16;
+static_assert(PairForms::kLeftEdge >> kEdgeShift == 4 && PairForms::kRightEdge >> kEdgeShift == 8);
+
+// Of the answer bytes of a window's pairs (those of `live`), the bit `bit` of each, in the
+// places of the pairs, `starts`.
+PHRASES_AVX512 inline std::uint64_t AnswerBits(__m512i answers, int bit, std::uint64_t live,
+                                               std::uint64_t starts) {
+    return _pdep_u64(_mm512_test_epi8_mask(answers, _mm512_set1_epi8(static_cast<char>(bit))) & live, starts);
+}
+
+template <class Code>
+PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
+                                        RunSpan* runs) {
+    using Words = typename Code::Words;
+    constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
+    const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
+    // Each window stores 32 words (answers) from where the one before ended, its own first.
+    alignas(64) std::uint16_t queued[(kChunkWindows + 1) * 32];
+    alignas(64) std::uint16_t converted[(kChunkWindows + 1) * 32];
+    alignas(64) std::uint8_t answers[(kChunkWindows + 1) * 32 + 64];
+    std::uint64_t startsOf[kChunkWindows];
+    const __m512i interleaved = _mm512_load_si512(cvscan::detail::kInterleaved.data());
+    const __m512i firstBytes = _mm512_load_si512(cvscan::detail::kFirstBytes.data());
+    const __m512i secondBytes = _mm512_load_si512(cvscan::detail::kSecondBytes.data());
+
+    cvscan::detail::PairFinder finder;
+    RunMarker<Code> marker(runs);
+    std::uint64_t before = 0;  // the entry of the last pair before
+    // The second byte of the last pair of the window before, where it takes the next
+    // window's first byte (pending 1).
+    __m512i pendingTrail = _mm512_setzero_si512();
+    std::uint64_t pending = 0;
+    const std::size_t all = (length + kPassWindow - 1) / kPassWindow;
+    for (std::size_t chunk = 0; chunk < all; chunk += kChunkWindows) {
+        const std::size_t windows = std::min(kChunkWindows, all - chunk);
+        std::size_t queue = 0;
+        for (std::size_t w = 0; w < windows; ++w) {
+            const std::uint8_t* p = src + (chunk + w) * kPassWindow;
+            const __m512i bytes = _mm512_loadu_si512(p);
+            const __m512i after = _mm512_loadu_si512(p + 1);
+            std::uint64_t trail = Within(after, kRules.highTrail) | Within(after, kRules.lowTrail);
+            const std::uint64_t starts = finder.Starts(Within(bytes, kRules.lead), trail);
+            startsOf[w] = starts;
+            _mm512_storeu_si512(queued + queue, _mm512_permutex2var_epi8(
+                                                    _mm512_maskz_compress_epi8(starts, bytes), interleaved,
+                                                    _mm512_maskz_compress_epi8(starts, after)));
+            queue += static_cast<std::size_t>(std::popcount(starts));
+        }
+
+        std::uint64_t seen = 0;  // the entries or-ed
+        for (std::size_t i = 0; i < queue; ++i) {
+            std::uint64_t entry = forms[queued[i]];
+            // An empty asm that keeps the compiler from making vector code of the loop (a
+            // gather): slower than these plain loads.
+            __asm__("" : "+r"(entry));
+            converted[i] = static_cast<std::uint16_t>(entry);
+            seen |= entry;
+            answers[i] =
+                static_cast<std::uint8_t>(PairForms::Ask<Words>(before, entry) | (entry >> kEdgeShift & 0xC));
+            before = entry;
+        }
+        if ((seen & PairForms::kOddRun) != 0) return PassStretch<Code, Avx512Pass>(src, dst, length, runs);
+
+        for (std::size_t w = 0, next = 0; w < windows; ++w) {
+            const std::size_t at = (chunk + w) * kPassWindow;
+            const std::uint8_t* p = src + at;
+            const std::uint64_t starts = startsOf[w];
+            const unsigned pairs = static_cast<unsigned>(std::popcount(starts));
+            const __m512i bytes = _mm512_loadu_si512(p);
+            const __m512i words = _mm512_maskz_loadu_epi16(_bzhi_u32(~0u, pairs), converted + next);
+            __m512i out =
+                _mm512_mask_expand_epi8(bytes, starts, _mm512_permutex2var_epi8(words, firstBytes, words));
+            out = _mm512_mask_expand_epi8(out, starts << 1,
+                                          _mm512_permutex2var_epi8(words, secondBytes, words));
+            out = _mm512_mask_mov_epi8(out, pending, pendingTrail);
+            const std::size_t written = std::min(kPassWindow, length - at);
+            _mm512_mask_storeu_epi8(dst + at, _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(written)),
+                                    out);
+            pendingTrail =
+                _mm512_permutex2var_epi8(words, _mm512_set1_epi8(static_cast<char>(2 * pairs - 1)), words);
+            pending = starts >> 63;
+
+            const __m512i answer = _mm512_loadu_si512(answers + next);
+            const std::uint64_t live = _bzhi_u64(~std::uint64_t{0}, pairs);
+            next += pairs;
+            const WindowPairs found{
+                starts, starts & (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1])),
+                AnswerBits(answer, 1, live, starts), AnswerBits(answer, 2, live, starts)};
+            const std::uint64_t leftEdges = AnswerBits(answer, 4, live, starts);
+            const std::uint64_t rightEdges = AnswerBits(answer, 8, live, starts);
+            marker.Window(p, static_cast<std::uint32_t>(at), found,
+                          [&](std::uint64_t firsts, std::uint64_t lasts) {
+                              return (firsts & leftEdges) | (lasts & rightEdges);
+                          });
+        }
+    }
+    return marker.Kept();
+}
+
+}  // namespace
+
+PHRASES_AVX512 __attribute__((flatten)) std::size_t PassStretchAvx512(GBCode, const std::uint8_t* src,
+                                                                      std::uint8_t* dst, std::size_t length,
+                                                                      RunSpan* runs) {
+    return PassInChunks<GBCode>(src, dst, length, runs);
+}
+
+PHRASES_AVX512 __attribute__((flatten)) std::size_t PassStretchAvx512(Big5Code, const std::uint8_t* src,
+                                                                      std::uint8_t* dst, std::size_t length,
+                                                                      RunSpan* runs) {
+    return PassInChunks<Big5Code>(src, dst, length, runs);
+}
+
+}  // namespace cvconvert::phrases
+#endif
