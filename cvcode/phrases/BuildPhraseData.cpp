@@ -329,7 +329,7 @@ PairFilter MakePairFilter(const std::vector<Word>& list, int charCount) {
             for (const auto& [c, bits] : cells) free = free && filter.cells[offset + filter.columns[c]] == 0;
             if (free) break;
         }
-        const std::size_t check = (i + 1) << 2;
+        const std::size_t check = (i + 1) << 4;
         if (offset > 0xFFFF || check > 0xFFFF)
             throw Failure(std::to_string(filter.firsts) +
                           " first characters are too many for the run filter");

@@ -114,11 +114,14 @@ struct Big5Code {
 struct PairForms {
     static constexpr std::uint64_t kRunPair = 1u << 16;
     static constexpr std::uint64_t kOddRun = 1u << 17;
-    static constexpr std::uint64_t kLeftEdge = 1u << 18;   // kLeftEdgeChooses
-    static constexpr std::uint64_t kRightEdge = 1u << 19;  // kRightEdgeChooses
-    static constexpr std::uint64_t kAnyEdge = kLeftEdge | kRightEdge;
     static constexpr unsigned kColumnShift = 20;  // the column, to bit 31
     static constexpr unsigned kRowShift = 32;     // the row, as kPairRows gives it
+    // The edge flags lie in bits 2 and 3 of the row's number times 16, which the filter's
+    // cells ignore.
+    static constexpr unsigned kEdgeShift = 48;
+    static constexpr std::uint64_t kLeftEdge = std::uint64_t{4} << kEdgeShift;   // kLeftEdgeChooses
+    static constexpr std::uint64_t kRightEdge = std::uint64_t{8} << kEdgeShift;  // kRightEdgeChooses
+    static constexpr std::uint64_t kAnyEdge = kLeftEdge | kRightEdge;
 
     static std::uint16_t ValueAt(const std::uint8_t* p) {
         std::uint16_t value;
@@ -133,9 +136,16 @@ struct PairForms {
     // set where it holds them, bit 1 where they begin longer words that it holds.
     template <class Words>
     static std::uint32_t Ask(std::uint64_t first, std::uint64_t second) {
-        return phrasedata::PairCell(
-            Words::kPairCells, static_cast<std::uint32_t>(first >> kRowShift),
-            static_cast<std::uint32_t>(second >> kColumnShift) & ((1u << phrasedata::kPairColumnBits) - 1));
+        return phrasedata::PairAnswer(Asked<Words>(first, second));
+    }
+    // What Ask reads: the filter's cell xor-ed with the row of `first` and its edge flags
+    // (PairAnswer makes the answer of it, bits 2 and 3 are the edge flags of `first`).
+    template <class Words>
+    static std::uint32_t Asked(std::uint64_t first, std::uint64_t second) {
+        const auto row = static_cast<std::uint32_t>(first >> kRowShift);
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(second >> kColumnShift) & ((1u << phrasedata::kPairColumnBits) - 1);
+        return Words::kPairCells[(row & 0xFFFF) + column] ^ (row >> 16);
     }
 
     std::array<std::uint64_t, 1 << 16> entries{};
@@ -145,10 +155,11 @@ template <class Code>
 const PairForms& PairFormsOf() {
     static const PairForms forms = [] {
         using Words = typename Code::Words;
-        static_assert(contextdata::kLeftEdgeChooses << 10 == PairForms::kLeftEdge &&
-                      contextdata::kRightEdgeChooses << 10 == PairForms::kRightEdge);
+        static_assert(std::uint64_t{contextdata::kLeftEdgeChooses} << (PairForms::kEdgeShift - 6) ==
+                          PairForms::kLeftEdge &&
+                      std::uint64_t{contextdata::kRightEdgeChooses} << (PairForms::kEdgeShift - 6) ==
+                          PairForms::kRightEdge);
         static_assert(PairForms::kColumnShift + phrasedata::kPairColumnBits <= PairForms::kRowShift);
-        static_assert(contextdata::kLeftEdgeChooses << 10 == PairForms::kLeftEdge);
         PairForms made;
         for (unsigned lead = 0; lead < 256; ++lead) {
             for (unsigned trail = 0; trail < 256; ++trail) {
@@ -160,7 +171,8 @@ const PairForms& PairFormsOf() {
                 } else if (Code::IsRunPair(a, b)) {
                     form = Code::OwnForm(a, b);
                     const std::uint16_t c = Code::CharOf(a, b);
-                    flags = PairForms::kRunPair | std::uint64_t{Code::EdgeFlags(a, b)} << 10 |
+                    flags = PairForms::kRunPair |
+                            std::uint64_t{Code::EdgeFlags(a, b)} << (PairForms::kEdgeShift - 6) |
                             std::uint64_t{Words::kPairColumns[c]} << PairForms::kColumnShift |
                             std::uint64_t{Words::kPairRows[c]} << PairForms::kRowShift;
                 } else if (cvscan::detail::IsPassedPair(Code::kCodePage,

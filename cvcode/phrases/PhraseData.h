@@ -98,18 +98,22 @@ constexpr std::uint64_t CharChildren(std::uint64_t record) { return record >> 29
 // The pairs: an exact table, its rows overlaid (each row's cells at its own offset in one
 // array of 16-bit cells, where no two rows' filled cells meet). Each character that begins a
 // pair that it holds has a row, numbered from 1, and each that ends one a column; a filled
-// cell holds its row's number times 4 and two bits: bit 0 held, bit 1 begins longer words.
+// cell holds its row's number times 16 and two bits: bit 0 held, bit 1 begins longer words.
 // An empty cell holds 0, and so every cell of row 0, the row of every other character, says
 // "not held". kPairRows gives each character's row as its offset (bits 0..15) and its number
-// times 4 (bits 16..31), kPairColumns its column (below 2^kPairColumnBits, 0 for a
+// times 16 (bits 16..31), kPairColumns its column (below 2^kPairColumnBits, 0 for a
 // character that ends none), so that the first pass, which keeps both in each pair's entry,
 // asks about two neighbours with an addition, a load and a comparison.
 inline constexpr std::uint32_t kPairColumnBits = 12;
+// The two bits of a cell read as `x`, the cell's 16 bits xor-ed with the number times 16 of
+// the row asked (bits 2 and 3 of which the cell ignores): 0 where the cell is another row's.
+constexpr std::uint32_t PairAnswer(std::uint32_t x) {
+    // By a mask, not by a condition, which the compiler makes a branch that the text decides.
+    return x & 3 & (0u - static_cast<std::uint32_t>(x < 16));
+}
 // The two bits of the cell of `row` (a kPairRows value) and `column`.
 constexpr std::uint32_t PairCell(const std::uint16_t* cells, std::uint32_t row, std::uint32_t column) {
-    const std::uint32_t x = cells[(row & 0xFFFF) + column] ^ (row >> 16);
-    // By a mask, not by a condition, which the compiler makes a branch that the text decides.
-    return x & (0u - static_cast<std::uint32_t>(x < 4));
+    return PairAnswer(cells[(row & 0xFFFF) + column] ^ (row >> 16));
 }
 
 // The threes: a key is the source bytes of its characters read as a little-endian number.

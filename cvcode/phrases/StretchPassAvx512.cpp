@@ -4,7 +4,7 @@
 // passes: the first finds every window's pairs and queues their raw words (vpcompressb); the
 // second reads each queued pair's entry in one plain loop, without a branch that depends on
 // the text: its form, and the filter's answer about it and the pair before it, with its
-// context edges, in a byte; the third puts the forms in their places (vpexpandb) and gives
+// context edges; the third puts the forms in their places (vpexpandb) and gives
 // the run marker each window's pairs with those answers in their places (pdep). A stretch
 // with a pair whose lead byte does not tell whether it is a run pair (kOddRun, seldom any)
 // goes through the window-by-window pass instead.
@@ -43,16 +43,14 @@ struct Avx512Pass {
     }
 };
 
-// An answer byte: bits 0 and 1 the filter's cell (PairForms::Ask), 2 and 3 the entry's
-// kLeftEdge and kRightEdge.
-constexpr unsigned kEdgeShift = 16;
-static_assert(PairForms::kLeftEdge >> kEdgeShift == 4 && PairForms::kRightEdge >> kEdgeShift == 8);
-
-// Of the answer bytes of a window's pairs (those of `live`), the bit `bit` of each, in the
-// places of the pairs, `starts`.
-PHRASES_AVX512 inline std::uint64_t AnswerBits(__m512i answers, int bit, std::uint64_t live,
+// Of the filter's cells of a window's pairs as PairForms::Asked reads them (those of `live`),
+// in the places of the pairs, `starts`: with `bit` 1 or 2, the answer's bit where the cell is
+// the row's; with 4 or 8, the edge flag of the pair before (so read one on, at the next pair).
+PHRASES_AVX512 inline std::uint64_t AnswerBits(__m512i asked, int bit, std::uint64_t live,
                                                std::uint64_t starts) {
-    return _pdep_u64(_mm512_test_epi8_mask(answers, _mm512_set1_epi8(static_cast<char>(bit))) & live, starts);
+    std::uint64_t lanes = _mm512_test_epi16_mask(asked, _mm512_set1_epi16(static_cast<short>(bit)));
+    if (bit < 4) lanes &= _mm512_cmplt_epu16_mask(asked, _mm512_set1_epi16(16));
+    return _pdep_u64(lanes & live, starts);
 }
 
 template <class Code>
@@ -61,10 +59,11 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
     using Words = typename Code::Words;
     constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
     const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
-    // Each window stores 32 words (answers) from where the one before ended, its own first.
+    // Each window stores 32 words from where the one before ended, its own first; the
+    // filter's cells as read (PairForms::Asked), one more for the edge flags of the last.
     alignas(64) std::uint16_t queued[(kChunkWindows + 1) * 32];
     alignas(64) std::uint16_t converted[(kChunkWindows + 1) * 32];
-    alignas(64) std::uint8_t answers[(kChunkWindows + 1) * 32 + 64];
+    alignas(64) std::uint16_t asked[(kChunkWindows + 1) * 32 + 1];
     std::uint64_t startsOf[kChunkWindows];
     const __m512i interleaved = _mm512_load_si512(cvscan::detail::kInterleaved.data());
     const __m512i firstBytes = _mm512_load_si512(cvscan::detail::kFirstBytes.data());
@@ -102,10 +101,10 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
             __asm__("" : "+r"(entry));
             converted[i] = static_cast<std::uint16_t>(entry);
             seen |= entry;
-            answers[i] =
-                static_cast<std::uint8_t>(PairForms::Ask<Words>(before, entry) | (entry >> kEdgeShift & 0xC));
+            asked[i] = static_cast<std::uint16_t>(PairForms::Asked<Words>(before, entry));
             before = entry;
         }
+        asked[queue] = static_cast<std::uint16_t>(before >> PairForms::kEdgeShift);
         if ((seen & PairForms::kOddRun) != 0) return PassStretch<Code, Avx512Pass>(src, dst, length, runs);
 
         for (std::size_t w = 0, next = 0; w < windows; ++w) {
@@ -127,14 +126,16 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
                 _mm512_permutex2var_epi8(words, _mm512_set1_epi8(static_cast<char>(2 * pairs - 1)), words);
             pending = starts >> 63;
 
-            const __m512i answer = _mm512_loadu_si512(answers + next);
             const std::uint64_t live = _bzhi_u64(~std::uint64_t{0}, pairs);
+            const auto lanes = static_cast<__mmask32>(live);
+            const __m512i cells = _mm512_maskz_loadu_epi16(lanes, asked + next);
+            const __m512i edges = _mm512_maskz_loadu_epi16(lanes, asked + next + 1);
             next += pairs;
             const WindowPairs found{
                 starts, starts & (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1])),
-                AnswerBits(answer, 1, live, starts), AnswerBits(answer, 2, live, starts)};
-            const std::uint64_t leftEdges = AnswerBits(answer, 4, live, starts);
-            const std::uint64_t rightEdges = AnswerBits(answer, 8, live, starts);
+                AnswerBits(cells, 1, live, starts), AnswerBits(cells, 2, live, starts)};
+            const std::uint64_t leftEdges = AnswerBits(edges, 4, live, starts);
+            const std::uint64_t rightEdges = AnswerBits(edges, 8, live, starts);
             marker.Window(p, static_cast<std::uint32_t>(at), found,
                           [&](std::uint64_t firsts, std::uint64_t lasts) {
                               return (firsts & leftEdges) | (lasts & rightEdges);
