@@ -53,6 +53,32 @@ PHRASES_AVX512 inline std::uint64_t AnswerBits(__m512i asked, int bit, std::uint
     return _pdep_u64(lanes & live, starts);
 }
 
+// The forms of the `count` pairs queued (converted) and the filter's cells of each and the
+// pair before it as read (asked), from `before`, the entry of the pair before the first,
+// which becomes that of the last; returns the entries or-ed. A function of its own, whose
+// few values stay in registers.
+template <class Code>
+PHRASES_AVX512 __attribute__((noinline)) std::uint64_t ReadEntries(const std::uint16_t* queued,
+                                                                   std::size_t count,
+                                                                   std::uint16_t* converted,
+                                                                   std::uint16_t* asked,
+                                                                   std::uint64_t& before) {
+    const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
+    std::uint64_t seen = 0, last = before;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t entry = forms[queued[i]];
+        // An empty asm that keeps the compiler from making vector code of the loop (a
+        // gather): slower than these plain loads.
+        __asm__("" : "+r"(entry));
+        converted[i] = static_cast<std::uint16_t>(entry);
+        seen |= entry;
+        asked[i] = static_cast<std::uint16_t>(PairForms::Asked<typename Code::Words>(last, entry));
+        last = entry;
+    }
+    before = last;
+    return seen;
+}
+
 template <class Code>
 PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
                                         RunSpan* runs) {
@@ -93,17 +119,7 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
             queue += static_cast<std::size_t>(std::popcount(starts));
         }
 
-        std::uint64_t seen = 0;  // the entries or-ed
-        for (std::size_t i = 0; i < queue; ++i) {
-            std::uint64_t entry = forms[queued[i]];
-            // An empty asm that keeps the compiler from making vector code of the loop (a
-            // gather): slower than these plain loads.
-            __asm__("" : "+r"(entry));
-            converted[i] = static_cast<std::uint16_t>(entry);
-            seen |= entry;
-            asked[i] = static_cast<std::uint16_t>(PairForms::Asked<Words>(before, entry));
-            before = entry;
-        }
+        const std::uint64_t seen = ReadEntries<Code>(queued, queue, converted, asked, before);
         asked[queue] = static_cast<std::uint16_t>(before >> PairForms::kEdgeShift);
         if ((seen & PairForms::kOddRun) != 0) return PassStretch<Code, Avx512Pass>(src, dst, length, runs);
 
