@@ -82,9 +82,7 @@ PHRASES_AVX512 __attribute__((noinline)) std::uint64_t ReadEntries(const std::ui
 template <class Code>
 PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
                                         RunSpan* runs) {
-    using Words = typename Code::Words;
     constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
-    const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
     // Each window stores 32 words from where the one before ended, its own first; the
     // filter's cells as read (PairForms::Asked), one more for the edge flags of the last.
     alignas(64) std::uint16_t queued[(kChunkWindows + 1) * 32];
