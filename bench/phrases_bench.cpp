@@ -5,7 +5,8 @@
 //   phrases_bench [--big5] [--size BYTES] [--runs N] [FILE]
 // Each mode converts a fresh copy of the text in one call, N times (default 7); the copy
 // is not timed. Prints the best and the median rate in MB/s (10^6 bytes of input a second),
-// and the best by the thread's processor time, which a busy machine disturbs less.
+// and the best by the thread's processor time, which a busy machine disturbs less; then the
+// phrase converter again by each path of its first pass that the processor runs.
 #include "Corpus.h"
 #include "PhraseConverter.h"
 
@@ -103,5 +104,10 @@ int main(int argc, char** argv) {
     auto phrases = cvconvert::MakePhraseConverter(direction);
     Time("plain (character tables)", *plain, text, runs);
     Time("phrases", *phrases, text, runs);
+    // Each path of the first pass that this processor runs, for its share.
+    for (cvscan::ScanPath path : cvscan::RunnablePaths()) {
+        auto byPath = cvconvert::MakePhraseConverter(direction, path);
+        Time((std::string("phrases, first pass ") + cvscan::PathName(path)).c_str(), *byPath, text, runs);
+    }
     return 0;
 }

@@ -2,9 +2,9 @@
 """Both directions on one core, on real text: the character tables (plain mode) and the
 phrase converter, timed inside build/bin/phrases_bench, beside OpenCC on the same text in
 UTF-8 (a whole process: its dictionaries load in a few tens of milliseconds). GB2312 to
-Big5 on the zh_CN message catalogues beside `opencc -c s2tw.json`; Big5 to GB2312 on the
-zh_TW catalogues beside `opencc -c t2s.json` (bench/zh_corpus.py), each repeated to about
-SIZE bytes. Rates are MB/s (10^6 bytes a second) of the code-page text, for OpenCC too.
+Big5 on the zh_CN message catalogues and manual pages beside `opencc -c s2tw.json`; Big5 to
+GB2312 on the zh_TW ones beside `opencc -c t2s.json` (bench/zh_corpus.py), each repeated to
+about SIZE bytes. Rates are MB/s (10^6 bytes a second) of the code-page text, for OpenCC too.
 
 Usage: bench/phrases_bench.py [--size BYTES] [--runs N]   (defaults 16 MiB, 7 runs)
 Needs a Release build in build/ (tools/test makes one) and the opencc package.
@@ -58,7 +58,10 @@ def main():
     print('nproc %s, load average %s' % (os.cpu_count(), ' '.join('%.2f' % x for x in os.getloadavg())))
     for name, lines, codec, config, options in (
             ('zh_CN catalogues, GB2312 to Big5', zh_corpus.messages(), 'cp936', 's2tw.json', []),
-            ('zh_TW catalogues, Big5 to GB2312', zh_corpus.tw_messages(), 'cp950', 't2s.json', ['--big5'])):
+            ('zh_TW catalogues, Big5 to GB2312', zh_corpus.tw_messages(), 'cp950', 't2s.json', ['--big5']),
+            ('zh_CN manual pages, GB2312 to Big5', zh_corpus.man_lines(), 'cp936', 's2tw.json', []),
+            ('zh_TW manual pages, Big5 to GB2312', zh_corpus.man_lines('zh_TW', 'cp950', 'big5'), 'cp950',
+             't2s.json', ['--big5'])):
         time_direction(name, lines, codec, config, options, args)
     return 0
 

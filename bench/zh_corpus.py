@@ -10,13 +10,16 @@ also reads: the two codecs read A1A4 and A1AA as different characters (U+30FB an
 U+2015 and U+2014), and the catalogues write the middle dot and the dash as cp936 does.
 
 tw_messages() gives the zh_TW catalogues' messages the same way, kept where they encode in
-Big5 (Python's cp950, read back by its big5): real Traditional text.
+Big5 (Python's cp950, read back by its big5): real Traditional text. man_lines() gives the
+lines of the zh_CN (or zh_TW) manual pages' sources (/usr/share/man/zh_CN/man*/*.gz), kept
+likewise: text with far fewer hanzi, among roff requests and ASCII words.
 
 Usage: zh_corpus.py GB2312_FILE [UTF8_FILE]   writes the text, prints its size to stderr
 """
 
 import gettext
 import glob
+import gzip
 import sys
 
 CATALOGUES = '/usr/share/locale/zh_CN/LC_MESSAGES/*.mo'
@@ -49,6 +52,22 @@ def messages(catalogues=CATALOGUES, codec='cp936', check='gb2312'):
 def tw_messages():
     """Real Traditional text: the zh_TW catalogues' messages that encode in Big5."""
     return messages(TW_CATALOGUES, 'cp950', 'big5')
+
+
+def man_lines(lang='zh_CN', codec='cp936', check='gb2312'):
+    """The lines of the manual pages of `lang` that encode in GB2312 (zh_TW, cp950, big5:
+    in Big5), in the order of their file names."""
+    kept = []
+    for path in sorted(glob.glob('/usr/share/man/%s/man*/*.gz' % lang)):
+        with gzip.open(path) as f:
+            text = f.read().decode('utf-8', 'replace')
+        for line in text.split('\n'):
+            try:
+                line.encode(codec).decode(check)
+            except (UnicodeEncodeError, UnicodeDecodeError):
+                continue
+            kept.append(line)
+    return kept
 
 
 def main():

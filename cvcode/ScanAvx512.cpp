@@ -11,6 +11,7 @@
 //
 // Every function here is compiled for these instructions and runs only once the processor
 // is known to have them; the entry points take the shared steps in whole (flatten).
+#include "Avx512PairBytes.h"
 #include "ScanWindow.h"
 
 #if CVSCAN_X86_PATHS
@@ -30,26 +31,6 @@ constexpr std::size_t kChunkWindows = 64;
 // A chunk after one with at least this many rows (windows of pairs only) is converted
 // window by window.
 constexpr std::size_t kRowChunk = kChunkWindows * 3 / 4;
-
-// vpermt2b indexes: the raw words of a window's pairs from their lead bytes (first operand)
-// and trail bytes (second), in order; and, from converted words, their first bytes and their
-// second bytes.
-constexpr std::array<std::uint8_t, 64> Interleaved() {
-    std::array<std::uint8_t, 64> at{};
-    for (unsigned i = 0; i < 32; ++i) {
-        at[2 * i] = static_cast<std::uint8_t>(i);
-        at[2 * i + 1] = static_cast<std::uint8_t>(64 + i);
-    }
-    return at;
-}
-constexpr std::array<std::uint8_t, 64> EveryOther(unsigned first) {
-    std::array<std::uint8_t, 64> at{};
-    for (unsigned i = 0; i < 64; ++i) at[i] = static_cast<std::uint8_t>((2 * i + first) % 64);
-    return at;
-}
-alignas(64) constexpr std::array<std::uint8_t, 64> kInterleaved = Interleaved();
-alignas(64) constexpr std::array<std::uint8_t, 64> kFirstBytes = EveryOther(0);
-alignas(64) constexpr std::array<std::uint8_t, 64> kSecondBytes = EveryOther(1);
 
 struct Avx512 {
     // Bit i set when byte i of `v` lies in kRange: one comparison of the byte less the range's

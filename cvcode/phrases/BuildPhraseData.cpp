@@ -267,7 +267,81 @@ private:
     std::vector<Phrase> phrases_;
 };
 
-// The run filter of PhraseData.h over the words that have the phrase flag.
+// Whether the word's slot has the phrase flag: a phrase form, or a context pair.
+bool Flagged(const Word& w) { return !w.form.empty() || w.trigger; }
+
+// The run filter's table of pairs (PhraseData.h) over the words of two characters and more
+// that have the phrase flag, by their characters' numbers (of charCount): rows numbered from
+// 1, the rows of most cells first, each at the first offset where its cells meet none of the
+// rows before (so that the table is hardly longer than the number of pairs, and stays in the
+// first level of the cache); columns from 1 in the order of the characters' frequency in the
+// words of the list.
+struct PairFilter {
+    std::vector<std::uint16_t> cells;
+    std::vector<std::uint32_t> rows;
+    std::vector<std::uint16_t> columns;
+    std::size_t pairs = 0, firsts = 0, seconds = 0;
+};
+
+PairFilter MakePairFilter(const std::vector<Word>& list, int charCount) {
+    // Each first character's cells: its seconds and their two bits (bit 0 held, 1 longer).
+    std::vector<std::map<std::uint16_t, std::uint16_t>> byFirst(charCount);
+    std::vector<std::uint64_t> weights(charCount, 0);
+    std::vector<bool> second(charCount, false);
+    for (const Word& w : list) {
+        if (w.chars.size() < 2) continue;
+        for (std::uint16_t c : w.chars) weights[c] += w.freq;
+        if (!Flagged(w)) continue;
+        byFirst[w.chars[0]][w.chars[1]] |= w.chars.size() == 2 ? 1 : 2;
+        second[w.chars[1]] = true;
+    }
+    PairFilter filter;
+    std::vector<std::uint16_t> order;
+    for (int c = 0; c < charCount; ++c) {
+        if (second[c]) order.push_back(static_cast<std::uint16_t>(c));
+        filter.pairs += byFirst[c].size();
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return weights[a] > weights[b]; });
+    filter.seconds = order.size();
+    if (filter.seconds >= (1u << phrasedata::kPairColumnBits))
+        throw Failure(std::to_string(filter.seconds) + " second characters are too many for the run filter");
+    filter.columns.assign(charCount, 0);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        filter.columns[order[i]] = static_cast<std::uint16_t>(i + 1);
+
+    order.clear();
+    for (int c = 0; c < charCount; ++c)
+        if (!byFirst[c].empty()) order.push_back(static_cast<std::uint16_t>(c));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint16_t a, std::uint16_t b) { return byFirst[a].size() > byFirst[b].size(); });
+    filter.firsts = order.size();
+    filter.rows.assign(charCount, 0);
+    // Every row's cells, to its last column, lie in the table: row 0's too.
+    const std::size_t width = filter.seconds + 1;
+    filter.cells.assign(width, 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& cells = byFirst[order[i]];
+        std::size_t offset = 0;
+        for (;; ++offset) {
+            if (offset + width > filter.cells.size()) filter.cells.resize(offset + width, 0);
+            bool free = true;
+            for (const auto& [c, bits] : cells) free = free && filter.cells[offset + filter.columns[c]] == 0;
+            if (free) break;
+        }
+        const std::size_t check = (i + 1) << 4;
+        if (offset > 0xFFFF || check > 0xFFFF)
+            throw Failure(std::to_string(filter.firsts) +
+                          " first characters are too many for the run filter");
+        for (const auto& [c, bits] : cells)
+            filter.cells[offset + filter.columns[c]] = static_cast<std::uint16_t>(check | bits);
+        filter.rows[order[i]] = static_cast<std::uint32_t>(offset | check << 16);
+    }
+    return filter;
+}
+
+// The run filter's Bloom filter of threes over the words of three characters and more
+// that have the phrase flag.
 struct Filter {
     std::vector<std::uint64_t> words;
     std::size_t keys = 0;
@@ -287,23 +361,14 @@ struct Filter {
 // The filter of 2^kBits words.
 template <std::uint32_t kBits>
 Filter MakeFilter(const std::vector<Word>& list) {
-    std::vector<std::uint64_t> held, longer;
-    for (const Word& w : list) {
-        if (w.bytes.size() < 4 || (w.form.empty() && !w.trigger)) continue;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(w.bytes.data());
-        if (w.bytes.size() == 4) {
-            held.push_back(phrasedata::PairKey(bytes));
-        } else {
-            longer.push_back(phrasedata::PairKey(bytes));
-            held.push_back(phrasedata::ThreeKey(bytes));
-        }
-    }
-    for (auto* keys : {&held, &longer}) {
-        std::sort(keys->begin(), keys->end());
-        keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
-    }
+    std::vector<std::uint64_t> held;
+    for (const Word& w : list)
+        if (w.bytes.size() > 4 && Flagged(w))
+            held.push_back(phrasedata::ThreeKey(reinterpret_cast<const std::uint8_t*>(w.bytes.data())));
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
     Filter filter;
-    filter.keys = held.size() + longer.size();
+    filter.keys = held.size();
     filter.words.assign(std::size_t{1} << kBits, 0);
     // About 80 bits a key or more: one question in about a thousand answers "held" falsely.
     if (filter.keys * 80 > filter.words.size() * 64)
@@ -312,10 +377,6 @@ Filter MakeFilter(const std::vector<Word>& list) {
     for (std::uint64_t key : held) {
         const phrasedata::FilterProbe probe = phrasedata::ProbeOf<kBits>(key);
         filter.words[probe.word] |= phrasedata::HeldBits(probe);
-    }
-    for (std::uint64_t key : longer) {
-        const phrasedata::FilterProbe probe = phrasedata::ProbeOf<kBits>(key);
-        filter.words[probe.word] |= phrasedata::LongerBits(probe);
     }
     return filter;
 }
@@ -363,6 +424,8 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
         charCost = costs;
     }
 
+    const PairFilter pairFilter = MakePairFilter(words, charCount);
+
     std::vector<TrieNode> first(charCount);
     for (const Word& w : words) {
         if (w.chars.size() < 2) continue;
@@ -405,7 +468,8 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
 
     const std::size_t bytes =
         chars.size() * 8 + slots.size() * 8 + phraseBits.size() * 8 + phraseRank.size() * 4 +
-        formStart.size() * 4 + forms.size() * 2 + filter.words.size() * 8 +
+        formStart.size() * 4 + forms.size() * 2 + filter.words.size() * 8 + pairFilter.cells.size() * 2 +
+        pairFilter.rows.size() * 4 + pairFilter.columns.size() * 2 +
         (source.big5 ? (numbers.size() + cellForms.size()) * 2 : symbolForms.size() * 2);
     const char* space = source.big5 ? "phrasedata::big5" : "phrasedata";
     std::ostringstream out;
@@ -419,6 +483,9 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
     buildsupport::WriteArray(out, "std::uint32_t", "kPhraseRank", phraseRank, number);
     buildsupport::WriteArray(out, "std::uint32_t", "kPhraseFormStart", formStart, number);
     buildsupport::WriteArray(out, "std::uint16_t", "kPhraseForms", forms, number);
+    buildsupport::WriteArray(out, "std::uint16_t", "kPairCells", pairFilter.cells, number);
+    buildsupport::WriteArray(out, "std::uint32_t", "kPairRows", pairFilter.rows, number);
+    buildsupport::WriteArray(out, "std::uint16_t", "kPairColumns", pairFilter.columns, number);
     buildsupport::WriteArray(out, "std::uint64_t", "kFilter", filter.words, wide);
     if (source.big5) {
         buildsupport::WriteArray(out, "std::uint16_t", "kDense", numbers, number);
@@ -434,7 +501,9 @@ void Build(const Source& source, const char* wordsPath, const char* outPath) {
     buildsupport::WriteFile(outPath, out.str());
     std::printf("BuildPhraseData: %zu words, %zu tables in %zu slots, %zu phrase forms, %zu bytes of data\n",
                 words.size(), layout.tables(), layout.count(), phraseCount, bytes);
-    std::printf("BuildPhraseData: run filter of %zu keys in %zu bytes, a false \"held\" in %.0f questions\n",
+    std::printf("BuildPhraseData: run filter of %zu pairs (%zu first characters, %zu second) in %zu bytes\n",
+                pairFilter.pairs, pairFilter.firsts, pairFilter.seconds, pairFilter.cells.size() * 2);
+    std::printf("BuildPhraseData: and of %zu threes in %zu bytes, a false \"held\" in %.0f questions\n",
                 filter.keys, filter.words.size() * 8, 1 / filter.FalseRate());
 }
 

@@ -88,6 +88,10 @@ struct Big5Code {
         return phrasedata::big5::kPairForms[phrasedata::big5::CellIndex(lead, trail)];
     }
     static std::uint16_t EdgeFlags(std::uint8_t, std::uint8_t) { return 0; }
+    // The number of a run pair's character in the word data.
+    static std::uint16_t CharOf(std::uint8_t lead, std::uint8_t trail) {
+        return phrasedata::big5::kDense[phrasedata::big5::CellIndex(lead, trail)];
+    }
     // The lead bytes of nearly every run pair (all of the rows A4..C6 and C9..F9 but C6A1..C6FE
     // and F9D6..F9FE).
     static constexpr cvscan::ByteRange kRunLeads[2] = {{0xA4, 0xC6}, {0xC9, 0xF9}};
@@ -102,46 +106,75 @@ struct Big5Code {
 // the runs that its split or context may change: a run pair its character's own form, a pair
 // of no character itself, any other pair its PairWords. Indexed by the pair's two bytes read
 // as one 16-bit number (ValueAt), its form the two bytes to store back the same way; with
-// kRunPair for a run pair, and the context's edge flags of its character; and kOddRun where
-// a pair's lead byte does not tell whether it is a run pair (Code::kRunLeads): a run pair of
-// another lead byte, a pair of such a lead that is none.
+// kRunPair for a run pair, and the context's edge flags of its character; kOddRun where a
+// pair's lead byte does not tell whether it is a run pair (Code::kRunLeads): a run pair of
+// another lead byte, a pair of such a lead that is none; and the row and the column of its
+// character in the run filter's table of pairs (0, empty, for any other pair), so that two
+// neighbours' entries ask the filter about them (Ask).
 struct PairForms {
-    static constexpr std::uint32_t kRunPair = 1u << 16;
-    static constexpr std::uint32_t kAnyEdge = 1u << 17;    // one of the two below
-    static constexpr std::uint32_t kLeftEdge = 1u << 18;   // kLeftEdgeChooses
-    static constexpr std::uint32_t kRightEdge = 1u << 19;  // kRightEdgeChooses
-    static constexpr std::uint32_t kOddRun = 1u << 20;
+    static constexpr std::uint64_t kRunPair = 1u << 16;
+    static constexpr std::uint64_t kOddRun = 1u << 17;
+    static constexpr unsigned kColumnShift = 20;  // the column, to bit 31
+    static constexpr unsigned kRowShift = 32;     // the row, as kPairRows gives it
+    // The edge flags lie in bits 2 and 3 of the row's number times 16, which the filter's
+    // cells ignore.
+    static constexpr unsigned kEdgeShift = 48;
+    static constexpr std::uint64_t kLeftEdge = std::uint64_t{4} << kEdgeShift;   // kLeftEdgeChooses
+    static constexpr std::uint64_t kRightEdge = std::uint64_t{8} << kEdgeShift;  // kRightEdgeChooses
+    static constexpr std::uint64_t kAnyEdge = kLeftEdge | kRightEdge;
 
     static std::uint16_t ValueAt(const std::uint8_t* p) {
         std::uint16_t value;
         std::memcpy(&value, p, 2);
         return value;
     }
-    static void Store(std::uint8_t* p, std::uint32_t entry) {
+    static void Store(std::uint8_t* p, std::uint64_t entry) {
         const auto form = static_cast<std::uint16_t>(entry);
         std::memcpy(p, &form, 2);
     }
+    // The filter's cell of the pair of `first` and the pair right after it, `second`: bit 0
+    // set where it holds them, bit 1 where they begin longer words that it holds.
+    template <class Words>
+    static std::uint32_t Ask(std::uint64_t first, std::uint64_t second) {
+        return phrasedata::PairAnswer(Asked<Words>(first, second));
+    }
+    // What Ask reads: the filter's cell xor-ed with the row of `first` and its edge flags
+    // (PairAnswer makes the answer of it, bits 2 and 3 are the edge flags of `first`).
+    template <class Words>
+    static std::uint32_t Asked(std::uint64_t first, std::uint64_t second) {
+        const auto row = static_cast<std::uint32_t>(first >> kRowShift);
+        const std::uint32_t column =
+            static_cast<std::uint32_t>(second >> kColumnShift) & ((1u << phrasedata::kPairColumnBits) - 1);
+        return Words::kPairCells[(row & 0xFFFF) + column] ^ (row >> 16);
+    }
 
-    std::array<std::uint32_t, 1 << 16> entries{};
+    std::array<std::uint64_t, 1 << 16> entries{};
 };
 
 template <class Code>
 const PairForms& PairFormsOf() {
     static const PairForms forms = [] {
-        static_assert(contextdata::kLeftEdgeChooses << 10 == PairForms::kLeftEdge &&
-                      contextdata::kRightEdgeChooses << 10 == PairForms::kRightEdge);
+        using Words = typename Code::Words;
+        static_assert(std::uint64_t{contextdata::kLeftEdgeChooses} << (PairForms::kEdgeShift - 6) ==
+                          PairForms::kLeftEdge &&
+                      std::uint64_t{contextdata::kRightEdgeChooses} << (PairForms::kEdgeShift - 6) ==
+                          PairForms::kRightEdge);
+        static_assert(PairForms::kColumnShift + phrasedata::kPairColumnBits <= PairForms::kRowShift);
         PairForms made;
         for (unsigned lead = 0; lead < 256; ++lead) {
             for (unsigned trail = 0; trail < 256; ++trail) {
                 const auto a = static_cast<std::uint8_t>(lead), b = static_cast<std::uint8_t>(trail);
                 std::uint16_t form = 0;  // lead byte high
-                std::uint32_t flags = 0;
+                std::uint64_t flags = 0;
                 if (!cvscan::RulesOf(Code::kCodePage).IsPair(a, b)) {
                     form = 0;
                 } else if (Code::IsRunPair(a, b)) {
                     form = Code::OwnForm(a, b);
-                    const std::uint32_t edges = std::uint32_t{Code::EdgeFlags(a, b)} << 10;
-                    flags = PairForms::kRunPair | edges | (edges != 0 ? PairForms::kAnyEdge : 0);
+                    const std::uint16_t c = Code::CharOf(a, b);
+                    flags = PairForms::kRunPair |
+                            std::uint64_t{Code::EdgeFlags(a, b)} << (PairForms::kEdgeShift - 6) |
+                            std::uint64_t{Words::kPairColumns[c]} << PairForms::kColumnShift |
+                            std::uint64_t{Words::kPairRows[c]} << PairForms::kRowShift;
                 } else if (cvscan::detail::IsPassedPair(Code::kCodePage,
                                                         static_cast<std::uint16_t>(a | b << 8))) {
                     form = static_cast<std::uint16_t>(a << 8 | b);

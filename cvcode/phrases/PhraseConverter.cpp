@@ -25,11 +25,15 @@ using phrases::GBCode;
 using PassFunction = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t, phrases::RunSpan*);
 
 // The first pass of the direction of Code by the steps of `path`, or the nearest narrower
-// ones that this build has (the AVX2 steps for any path from AVX2 on).
+// ones that this build has.
 template <class Code>
 PassFunction PassOf(cvscan::ScanPath path) {
 #if PHRASES_SSE2 && CVSCAN_X86_PATHS
-    if (path >= cvscan::ScanPath::AVX2)
+    if (path >= cvscan::ScanPath::AVX512)
+        return [](const std::uint8_t* src, std::uint8_t* dst, std::size_t length, phrases::RunSpan* runs) {
+            return phrases::PassStretchAvx512(Code{}, src, dst, length, runs);
+        };
+    if (path == cvscan::ScanPath::AVX2)
         return [](const std::uint8_t* src, std::uint8_t* dst, std::size_t length, phrases::RunSpan* runs) {
             return phrases::PassStretchAvx2(Code{}, src, dst, length, runs);
         };
@@ -100,18 +104,34 @@ private:
     static_assert(kStretch <= 2 * kPhraseMaxRun);
 
     // The stretch s[0..length), whose last byte no pair holds: every pair in its word-aware
-    // form by the first pass, from a copy of its source; then each run that the pass keeps,
-    // from the copy, by ConvertRun.
+    // form by the first pass, from a copy of its source; then the slots of the pairs of every
+    // run that the pass keeps, all runs at once (their loads of the large word table wait for
+    // nothing but the characters, so that those of many runs overlap); then each run, from
+    // the copy, split and written with its slots.
     void ConvertStretch(std::uint8_t* s, std::size_t length) {
         std::memcpy(stretch_.data(), s, length);
         std::memset(stretch_.data() + length, 0, phrases::kPassPadding);
         const std::size_t kept = pass_(stretch_.data(), s, length, runs_.data());
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            const std::size_t pairs = PairsOf(runs_[i]);
+            CollectRun(stretch_.data(), runs_[i].begin, length);
+            FindSlots(pairs, stretchSecond_.data() + at, stretchThird_.data() + at);
+            at += pairs;
+        }
+        at = 0;
         for (std::size_t i = 0; i < kept; ++i) {
             const phrases::RunSpan run = runs_[i];
+            const std::size_t pairs = PairsOf(run);
             CollectRun(stretch_.data(), run.begin, length);
-            ConvertRun<false>(s + run.begin, (run.end - run.begin) / 2, nullptr, run.begin);
+            std::memcpy(second_.data(), stretchSecond_.data() + at, pairs * sizeof second_[0]);
+            std::memcpy(third_.data(), stretchThird_.data() + at, pairs * sizeof third_[0]);
+            SplitAndWrite(s + run.begin, pairs);
+            at += pairs;
         }
     }
+
+    static std::size_t PairsOf(phrases::RunSpan run) { return (run.end - run.begin) / 2; }
 
     // Everything outside runs of hanzi goes to the table scan of the code page, which stops
     // at the first pair of a run; a run, once it is known to be whole (followed by a byte
@@ -200,44 +220,44 @@ private:
     // phrase form covers has several candidates, the one its neighbours choose.
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
-        // The one place that tells whether the run can differ from its characters' own
-        // forms: a run that can not needs neither the split nor the context.
-        if (WriteFormsFindPairs(s, pairs).mayChange || everyRun_) {
-            const SplitFound split = Split(pairs);
-            if (split.phrases || split.models || everyRun_) WriteWords(s, pairs, split.phrases || everyRun_);
-        }
+        for (std::size_t p = 0; p < pairs; ++p) PutPair(s + 2 * p, FormAt(Words::kChars[chars_[p]], p));
+        FindSlots(pairs, second_.data(), third_.data());
+        SplitAndWrite(s, pairs);
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
 
-    struct Changes {
-        // A word that begins with one of the run's pairs has a phrase form, or the context
-        // may choose another form for a character.
-        bool mayChange;
-    };
-
-    // Writes each character's own form over the run at s, and finds second_[p]: the slot of
-    // the characters at p and p + 1, 0 where they begin no word. The loads of this pass wait
-    // for nothing but the characters, so that they overlap. Where no word that begins with
-    // one of these pairs has a phrase form, and no pair or edge lets the context choose,
-    // every split writes the characters' own forms, and the run needs none.
-    Changes WriteFormsFindPairs(std::uint8_t* s, std::size_t pairs) {
+    // Over the run chars_[0..pairs) at s, written in its characters' own forms, whose slots
+    // second_ and third_ hold: the split's forms and the context's choices. The one place that
+    // tells whether the run can differ from its characters' own forms: where no word that
+    // begins with one of its pairs has a phrase form, and no pair or edge lets the context
+    // choose, every split writes the characters' own forms, and the run needs neither the
+    // split nor the context.
+    void SplitAndWrite(std::uint8_t* s, std::size_t pairs) {
         std::uint64_t slots = 0;
-        for (std::size_t p = 0; p + 1 < pairs; ++p) {
-            const std::uint64_t record = Words::kChars[chars_[p]];
-            PutPair(s + 2 * p, FormAt(record, p));
-            const std::uint32_t k = phrasedata::FindChild<Words>(CharChildren(record), chars_[p + 1]);
-            second_[p] = k;
-            slots |= Words::kSlots[k];
-        }
-        PutPair(s + 2 * (pairs - 1), FormAt(Words::kChars[chars_[pairs - 1]], pairs - 1));
-        second_[pairs - 1] = 0;
+        for (std::size_t p = 0; p < pairs; ++p) slots |= Words::kSlots[second_[p]];
         // A pair of characters beside which the context may choose has the phrase flag too;
         // so does a character that may choose at an edge of the run.
         bool context = false;
         if constexpr (Code::kContext)
             context = ((contextdata::kCharModel[chars_[0]] & contextdata::kLeftEdgeChooses) |
                        (contextdata::kCharModel[chars_[pairs - 1]] & contextdata::kRightEdgeChooses)) != 0;
-        return {(slots & phrasedata::kSlotPhrases) != 0 || context};
+        if ((slots & phrasedata::kSlotPhrases) != 0 || context || everyRun_) {
+            const SplitFound split = Split(pairs);
+            if (split.phrases || split.models || everyRun_) WriteWords(s, pairs, split.phrases || everyRun_);
+        }
+    }
+
+    // The slots of the run chars_[0..pairs): second[p] of the characters at p and p + 1,
+    // third[p] of those at p, p + 1 and p + 2, 0 where they begin no word. Their loads wait
+    // for nothing but the characters (and a third for its second), so that they overlap.
+    void FindSlots(std::size_t pairs, std::uint32_t* second, std::uint32_t* third) const {
+        for (std::size_t p = 0; p + 1 < pairs; ++p)
+            second[p] = phrasedata::FindChild<Words>(CharChildren(Words::kChars[chars_[p]]), chars_[p + 1]);
+        second[pairs - 1] = 0;
+        for (std::size_t p = 0; p + 2 < pairs; ++p)
+            third[p] = phrasedata::FindChild<Words>(phrasedata::SlotChildren(Words::kSlots[second[p]]),
+                                                    chars_[p + 2]);
+        for (std::size_t p = pairs < 2 ? 0 : pairs - 2; p < pairs; ++p) third[p] = 0;
     }
 
     // The own form of the character at p, whose record is `record`: a GB2312 hanzi's
@@ -275,7 +295,7 @@ private:
             const std::uint64_t slot = Words::kSlots[k];
             Choice choice{static_cast<std::int32_t>(CharCost(Words::kChars[chars_[p]])) + next1, 1, 0, 0};
             choice.Weigh(k, slot, next2, 2);
-            if (phrasedata::SlotChildren(slot) != 0 && p + 2 < pairs) WeighLonger(p, pairs, slot, choice);
+            if (phrasedata::SlotChildren(slot) != 0 && p + 2 < pairs) WeighLonger(p, pairs, choice);
             best_[p] = choice.cost;
             next2 = next1;
             next1 = choice.cost;
@@ -305,10 +325,10 @@ private:
         }
     };
 
-    // The words of three characters and more from p, whose first two have `slot`, for as
-    // long as the run's characters go on in the trie.
-    void WeighLonger(std::size_t p, std::size_t pairs, std::uint64_t slot, Choice& choice) const {
-        std::uint32_t k = phrasedata::FindChild<Words>(phrasedata::SlotChildren(slot), chars_[p + 2]);
+    // The words of three characters and more from p, whose first three have the slot
+    // third_[p], for as long as the run's characters go on in the trie.
+    void WeighLonger(std::size_t p, std::size_t pairs, Choice& choice) const {
+        std::uint32_t k = third_[p];
         for (std::size_t q = p + 3; k != 0; ++q) {
             const std::uint64_t value = Words::kSlots[k];
             choice.Weigh(k, value, best_[q], static_cast<std::uint32_t>(q - p));
@@ -406,10 +426,14 @@ private:
     std::array<std::uint8_t, kPhraseMaxRun> length_;
     std::array<std::uint32_t, kPhraseMaxRun> slot_;
     std::array<std::uint32_t, kPhraseMaxRun> second_;
+    std::array<std::uint32_t, kPhraseMaxRun> third_;
     // A stretch's source, with the zero bytes after it that the first pass reads; the runs
     // that it keeps (at most one every three bytes).
     std::array<std::uint8_t, kStretch + phrases::kPassPadding> stretch_;
     std::array<phrases::RunSpan, kStretch / 3 + 1> runs_;
+    // The slots of the pairs of all the runs kept, run after run, as FindSlots finds them.
+    std::array<std::uint32_t, kStretch / 2> stretchSecond_;
+    std::array<std::uint32_t, kStretch / 2> stretchThird_;
     cvscan::ScanPath path_;
     PassFunction pass_;
     bool everyRun_;

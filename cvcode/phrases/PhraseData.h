@@ -93,22 +93,39 @@ constexpr std::uint64_t CharChildren(std::uint64_t record) { return record >> 29
 // flag (a phrase form, or a pair beside which the context may choose), and the first three
 // of every longer word with a phrase form; a pair that begins only longer words answers
 // "look at the third". So a run none of whose pairs and threes is held (and no edge of which
-// lets the context choose) is written as its characters' own forms by every split. A key is
-// the source bytes of its characters read as a little-endian number. A blocked Bloom filter
-// of 2^kFilterBits 64-bit words: each key sets two bits in one word (the pairs that begin
-// longer words two bits more), so that a question reads one word; false answers "held" are
-// rare (BuildPhraseData prints how rare), false answers "not held" impossible.
-constexpr std::uint64_t PairKey(const std::uint8_t* bytes) {
-    return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 | std::uint64_t{bytes[2]} << 16 |
-           std::uint64_t{bytes[3]} << 24;
+// lets the context choose) is written as its characters' own forms by every split.
+//
+// The pairs: an exact table, its rows overlaid (each row's cells at its own offset in one
+// array of 16-bit cells, where no two rows' filled cells meet). Each character that begins a
+// pair that it holds has a row, numbered from 1, and each that ends one a column; a filled
+// cell holds its row's number times 16 and two bits: bit 0 held, bit 1 begins longer words.
+// An empty cell holds 0, and so every cell of row 0, the row of every other character, says
+// "not held". kPairRows gives each character's row as its offset (bits 0..15) and its number
+// times 16 (bits 16..31), kPairColumns its column (below 2^kPairColumnBits, 0 for a
+// character that ends none), so that the first pass, which keeps both in each pair's entry,
+// asks about two neighbours with an addition, a load and a comparison.
+inline constexpr std::uint32_t kPairColumnBits = 12;
+// The two bits of a cell read as `x`, the cell's 16 bits xor-ed with the number times 16 of
+// the row asked (bits 2 and 3 of which the cell ignores): 0 where the cell is another row's.
+constexpr std::uint32_t PairAnswer(std::uint32_t x) {
+    // By a mask, not by a condition, which the compiler makes a branch that the text decides.
+    return x & 3 & (0u - static_cast<std::uint32_t>(x < 16));
 }
+// The two bits of the cell of `row` (a kPairRows value) and `column`.
+constexpr std::uint32_t PairCell(const std::uint16_t* cells, std::uint32_t row, std::uint32_t column) {
+    return PairAnswer(cells[(row & 0xFFFF) + column] ^ (row >> 16));
+}
+
+// The threes: a key is the source bytes of its characters read as a little-endian number.
+// A blocked Bloom filter of 2^kFilterBits 64-bit words: each key sets two bits in one word,
+// so that a question reads one word; false answers "held" are rare (BuildPhraseData prints
+// how rare), false answers "not held" impossible.
 constexpr std::uint64_t ThreeKey(const std::uint8_t* bytes) {
-    return PairKey(bytes) | std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
-           std::uint64_t{1} << 48;
+    return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 | std::uint64_t{bytes[2]} << 16 |
+           std::uint64_t{bytes[3]} << 24 | std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40;
 }
 // The word of the filter (of 2^bits) for `key`, and its two bits: a key that the filter holds
-// has bits `first` and `second` set, a pair that begins longer words the bits 32 places on
-// (round the word). From the high bits of one product, the best mixed.
+// has bits `first` and `second` set. From the high bits of one product, the best mixed.
 struct FilterProbe {
     std::uint32_t word;
     std::uint32_t first;
@@ -120,12 +137,9 @@ constexpr FilterProbe ProbeOf(std::uint64_t key) {
     return {static_cast<std::uint32_t>(x >> (64 - kBits)), static_cast<std::uint32_t>(x >> 43 & 63),
             static_cast<std::uint32_t>(x >> 37 & 63)};
 }
-// The bits that a key sets, held or beginning longer words.
+// The bits that a key sets.
 constexpr std::uint64_t HeldBits(const FilterProbe& probe) {
     return std::uint64_t{1} << probe.first | std::uint64_t{1} << probe.second;
-}
-constexpr std::uint64_t LongerBits(const FilterProbe& probe) {
-    return std::uint64_t{1} << (probe.first ^ 32) | std::uint64_t{1} << (probe.second ^ 32);
 }
 
 // The arrays of one direction's word data, declared below for each direction as an
@@ -138,7 +152,9 @@ constexpr std::uint64_t LongerBits(const FilterProbe& probe) {
 //     phrase form; kPhraseRank[w]: how many such slots lie before word w. The form of the
 //     word of the i-th such slot (i from 0, in the slots' order), as many pairs of the other
 //     code set as it has characters, begins at kPhraseForms[kPhraseFormStart[i]].
-//   kFilter: the run filter, 2^kFilterBits words (the word set's).
+//   kPairCells: the run filter's table of pairs; kPairRows and kPairColumns, by the
+//     characters' numbers (as kChars), their rows' first bits and their columns' offsets.
+//   kFilter: the run filter of threes, 2^kFilterBits words (the word set's).
 //   kDataBytes: the size in bytes of all of that direction's arrays.
 // A direction's word set, for the converter and the tests: its arrays as constants.
 #define PHRASEDATA_WORD_ARRAYS                     \
@@ -149,6 +165,9 @@ constexpr std::uint64_t LongerBits(const FilterProbe& probe) {
     extern const std::uint32_t kPhraseRank[];      \
     extern const std::uint32_t kPhraseFormStart[]; \
     extern const std::uint16_t kPhraseForms[];     \
+    extern const std::uint16_t kPairCells[];       \
+    extern const std::uint32_t kPairRows[];        \
+    extern const std::uint16_t kPairColumns[];     \
     extern const std::uint64_t kFilter[];          \
     extern const std::uint32_t kDataBytes;
 
@@ -187,8 +206,11 @@ struct GBWordSet {
     static constexpr const std::uint32_t* kPhraseRank = phrasedata::kPhraseRank;
     static constexpr const std::uint32_t* kPhraseFormStart = phrasedata::kPhraseFormStart;
     static constexpr const std::uint16_t* kPhraseForms = phrasedata::kPhraseForms;
+    static constexpr const std::uint16_t* kPairCells = phrasedata::kPairCells;
+    static constexpr const std::uint32_t* kPairRows = phrasedata::kPairRows;
+    static constexpr const std::uint16_t* kPairColumns = phrasedata::kPairColumns;
     static constexpr const std::uint64_t* kFilter = phrasedata::kFilter;
-    static constexpr std::uint32_t kFilterBits = 15;
+    static constexpr std::uint32_t kFilterBits = 14;
     static std::uint32_t SlotCount() { return phrasedata::kSlotCount; }
     static std::uint32_t DataBytes() { return phrasedata::kDataBytes; }
 };
@@ -199,8 +221,11 @@ struct Big5WordSet {
     static constexpr const std::uint32_t* kPhraseRank = big5::kPhraseRank;
     static constexpr const std::uint32_t* kPhraseFormStart = big5::kPhraseFormStart;
     static constexpr const std::uint16_t* kPhraseForms = big5::kPhraseForms;
+    static constexpr const std::uint16_t* kPairCells = big5::kPairCells;
+    static constexpr const std::uint32_t* kPairRows = big5::kPairRows;
+    static constexpr const std::uint16_t* kPairColumns = big5::kPairColumns;
     static constexpr const std::uint64_t* kFilter = big5::kFilter;
-    static constexpr std::uint32_t kFilterBits = 11;
+    static constexpr std::uint32_t kFilterBits = 10;
     static std::uint32_t SlotCount() { return big5::kSlotCount; }
     static std::uint32_t DataBytes() { return big5::kDataBytes; }
 };

@@ -34,12 +34,9 @@ struct RunSpan {
 };
 
 // How a pass reads a window, by the instructions at hand: Bits(p, range), bit i set where
-// p[i] of the 64 bytes from p lies in the range (empty or not); and with kDeposit, Deposit
-// (BMI2's pdep), so that the filter's answers may be gathered in the order of the pairs and
-// put in their places at once. The portable steps, here for every build; the SSE2 steps where
-// the compiler targets SSE2; the AVX2 steps in StretchPassAvx2.cpp.
+// p[i] of the 64 bytes from p lies in the range (empty or not). The portable steps, here for every build; the
+// SSE2 steps where the compiler targets SSE2; the AVX2 steps in StretchPassAvx2.cpp.
 struct PortablePass {
-    static constexpr bool kDeposit = false;
     static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
         std::uint64_t bits = 0;
         for (std::size_t i = 0; i < kPassWindow; ++i) bits |= std::uint64_t{range.Holds(p[i])} << i;
@@ -49,7 +46,6 @@ struct PortablePass {
 
 #if PHRASES_SSE2
 struct Sse2Pass {
-    static constexpr bool kDeposit = false;
     // Each byte less the range's first against its span, unsigned.
     static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
         if (range.Empty()) return 0;
@@ -67,107 +63,61 @@ struct Sse2Pass {
 };
 #endif
 
-// Whether the filter of the word set holds `key` (bit 0) and, for a pair's key, whether it
-// begins longer words (bit 32): the word turned so that each of the key's two bits comes to
-// bit 0 (and its bit 32 places on to bit 32), the two turns and-ed.
+// Whether the Bloom filter of threes of the word set holds `key`: the word turned so that
+// each of the key's two bits comes to bit 0, the two turns and-ed.
 template <class Words>
-inline std::uint64_t Ask(std::uint64_t key) {
+inline bool AskThree(std::uint64_t key) {
     const phrasedata::FilterProbe probe = phrasedata::ProbeOf<Words::kFilterBits>(key);
     const std::uint64_t word = Words::kFilter[probe.word];
-    return std::rotr(word, static_cast<int>(probe.first)) & std::rotr(word, static_cast<int>(probe.second));
+    return (std::rotr(word, static_cast<int>(probe.first)) & std::rotr(word, static_cast<int>(probe.second)) &
+            1) != 0;
 }
 
-// Converts the stretch src[0..length) into dst[0..length) (src holds kPassPadding zero bytes
-// more; dst holds the same bytes, or is src): every pair in its word-aware form, every other
-// byte as it is. Writes the runs that may change to `runs`, which has room for one every
-// three bytes, and returns how many. The stretch begins where a scan step begins and ends
-// with a byte that no pair holds, which ends every run. By the steps of Path.
-//
-// Window by window, as bit masks of the pairs' first bytes: the run pairs, those that go on
-// from a run pair right before them (each such two asked of the filter; each three in a row
-// too where the first two begin longer words), the first and the last pair of each run (the
-// context's edges); a pair held by the filter, or at an edge that lets the context choose,
-// marks its run. Only a window with a mark, or inside a marked run, looks for the runs' ends.
-template <class Code, class Path>
-std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t length, RunSpan* runs) {
-    using Words = typename Code::Words;
-    constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
-    const std::uint32_t* forms = PairFormsOf<Code>().entries.data();
-    const auto runAt = [forms](const std::uint8_t* p) -> std::uint64_t {
-        return (forms[PairForms::ValueAt(p)] & PairForms::kRunPair) != 0;
-    };
-    cvscan::detail::PairFinder finder;
-    std::size_t kept = 0;
-    std::uint64_t lastRun = 0, lastLonger = 0;  // of the window before
-    // The run that goes on past the window before: where it began, and whether it is marked.
-    std::uint32_t openBegin = 0;
-    bool openMarked = false;
-    for (std::size_t w = 0; w < length; w += kPassWindow) {
-        const std::uint8_t* p = src + w;
-        const cvscan::detail::WindowMasks masks = {
-            Path::Bits(p, kRules.lead), Path::Bits(p, kRules.lowTrail) | Path::Bits(p, kRules.highTrail)};
-        const std::uint64_t starts = finder.Starts(masks, kRules.IsTrail(p[kPassWindow]));
-        std::uint32_t seen = 0;  // the entries or-ed
-        for (std::uint64_t left = starts; left != 0; left &= left - 1) {
-            const auto i = static_cast<std::size_t>(std::countr_zero(left));
-            const std::uint32_t entry = forms[PairForms::ValueAt(p + i)];
-            PairForms::Store(dst + w + i, entry);
-            seen |= entry;
-        }
-        // The run pairs, by their lead bytes; pair by pair where one of them does not tell.
-        std::uint64_t run = starts & (Path::Bits(p, Code::kRunLeads[0]) | Path::Bits(p, Code::kRunLeads[1]));
-        if ((seen & PairForms::kOddRun) != 0) {
-            run = 0;
-            for (std::uint64_t left = starts; left != 0; left &= left - 1) {
-                const auto i = static_cast<std::size_t>(std::countr_zero(left));
-                run |= std::uint64_t{(forms[PairForms::ValueAt(p + i)] & PairForms::kRunPair) != 0} << i;
-            }
-        }
+// What a pass knows of the pairs of a window, as bit masks of their first bytes.
+struct WindowPairs {
+    std::uint64_t starts;  // every pair
+    std::uint64_t run;     // the run pairs
+    std::uint64_t held;    // the filter holds the pair and the pair before it (of any kind)
+    std::uint64_t longer;  // they begin longer words that it holds
+};
+
+// The runs of a stretch that the pass keeps, window after window: from the window's pairs,
+// those that go on from a run pair right before them, the first and the last pair of each run
+// (the context's edges). A pair that goes on and that the filter holds with the pair before
+// (or, where these begin longer words, with the two before), or a run's edge pair that lets
+// the context choose, marks its run. Only a window with a mark, or inside a marked run, looks
+// for the runs' ends.
+template <class Code>
+class RunMarker {
+public:
+    explicit RunMarker(RunSpan* runs) : runs_(runs) {}
+
+    // The window at p, at offset `at` of the stretch (whose next 2 bytes exist): `pairs`, and
+    // edges(firsts, lasts), the masks of the runs' first and last pairs, gives those whose
+    // character lets the context choose at that edge (kLeftEdge, kRightEdge).
+    template <class Edges>
+    void Window(const std::uint8_t* p, std::uint32_t at, const WindowPairs& pairs, Edges edges) {
+        using Words = typename Code::Words;
+        const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
+        const auto runAt = [forms](const std::uint8_t* q) -> std::uint64_t {
+            return (forms[PairForms::ValueAt(q)] & PairForms::kRunPair) != 0;
+        };
+        const std::uint64_t run = pairs.run;
         // A pair at bit 62 or 63 goes on into the next window, at its bit 0 or 1.
-        const std::uint64_t goesOn = run & (run << 2 | lastRun >> 62);
+        const std::uint64_t goesOn = run & (run << 2 | lastRun_ >> 62);
         const std::uint64_t firsts = run & ~goesOn;
         const std::uint64_t lasts =
             run & ~(run >> 2 | runAt(p + kPassWindow) << 62 | runAt(p + kPassWindow + 1) << 63);
-        std::uint64_t marks = 0, longer = 0;
-        if constexpr (Path::kDeposit) {
-            // The answers in the order of the pairs, held in bits 0..31, "longer" in 32..63 (a
-            // window has at most 32 pairs), then put in their places.
-            std::uint64_t answers = 0;
-            unsigned k = 0;
-            for (std::uint64_t left = goesOn; left != 0; left &= left - 1, ++k) {
-                const auto i = static_cast<std::size_t>(std::countr_zero(left));
-                answers |= (Ask<Words>(phrasedata::PairKey(p + i - 2)) & 0x100000001u) << k;
-            }
-            marks = Path::Deposit(answers, goesOn);
-            longer = Path::Deposit(answers >> 32, goesOn);
-        } else {
-            for (std::uint64_t left = goesOn; left != 0; left &= left - 1) {
-                const auto i = static_cast<std::size_t>(std::countr_zero(left));
-                const std::uint64_t answer = Ask<Words>(phrasedata::PairKey(p + i - 2));
-                marks |= (answer & 1) << i;
-                longer |= (answer >> 32 & 1) << i;
-            }
-        }
-        for (std::uint64_t left = goesOn & (longer << 2 | lastLonger >> 62); left != 0; left &= left - 1) {
+        std::uint64_t marks = pairs.held & goesOn;
+        const std::uint64_t longer = pairs.longer & goesOn;
+        for (std::uint64_t left = goesOn & (longer << 2 | lastLonger_ >> 62); left != 0; left &= left - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(left));
-            marks |= (Ask<Words>(phrasedata::ThreeKey(p + i - 4)) & 1) << i;
+            marks |= std::uint64_t{AskThree<Words>(phrasedata::ThreeKey(p + i - 4))} << i;
         }
-        if constexpr (Code::kContext) {
-            if ((seen & PairForms::kAnyEdge) != 0) {
-                for (std::uint64_t left = firsts | lasts; left != 0; left &= left - 1) {
-                    const auto i = static_cast<std::size_t>(std::countr_zero(left));
-                    const std::uint32_t entry = forms[PairForms::ValueAt(p + i)];
-                    const std::uint64_t bit = std::uint64_t{1} << i;
-                    if (((firsts & bit) != 0 && (entry & PairForms::kLeftEdge) != 0) ||
-                        ((lasts & bit) != 0 && (entry & PairForms::kRightEdge) != 0))
-                        marks |= bit;
-                }
-            }
-        }
-        lastRun = run;
-        lastLonger = longer;
-        const auto at = static_cast<std::uint32_t>(w);
-        if ((marks | static_cast<std::uint64_t>(openMarked)) != 0) {
+        if constexpr (Code::kContext) marks |= edges(firsts, lasts);
+        lastRun_ = run;
+        lastLonger_ = longer;
+        if ((marks | static_cast<std::uint64_t>(openMarked_)) != 0) {
             // Each run that ends in this window, in order, kept where it holds a mark (the
             // first also where it is the marked run that went on from before).
             std::uint64_t unseen = firsts;
@@ -176,20 +126,88 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
                 const std::uint64_t upTo = e == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << e) - 1;
                 const std::uint64_t first = unseen & upTo;
                 const bool began = first != 0;
-                if ((marks & upTo) != 0 || (!began && openMarked))
-                    runs[kept++] = {
-                        began ? at + 63 - static_cast<unsigned>(std::countl_zero(first)) : openBegin,
+                if ((marks & upTo) != 0 || (!began && openMarked_))
+                    runs_[kept_++] = {
+                        began ? at + 63 - static_cast<unsigned>(std::countl_zero(first)) : openBegin_,
                         at + e + 2};
                 marks &= ~upTo;
                 unseen &= ~upTo;
-                openMarked = false;
+                openMarked_ = false;
             }
             // What goes on into the next window: marked where it holds a mark here.
-            openMarked = ((run & ~lasts) >> 62 != 0) && (openMarked || marks != 0);
+            openMarked_ = ((run & ~lasts) >> 62 != 0) && (openMarked_ || marks != 0);
         }
-        if (firsts != 0) openBegin = at + 63 - static_cast<unsigned>(std::countl_zero(firsts));
+        if (firsts != 0) openBegin_ = at + 63 - static_cast<unsigned>(std::countl_zero(firsts));
     }
-    return kept;
+
+    // How many runs were kept.
+    std::size_t Kept() const { return kept_; }
+
+private:
+    RunSpan* runs_;
+    std::size_t kept_ = 0;
+    std::uint64_t lastRun_ = 0, lastLonger_ = 0;  // of the window before
+    // The run that goes on past the window before: where it began, and whether it is marked.
+    std::uint32_t openBegin_ = 0;
+    bool openMarked_ = false;
+};
+
+// Converts the stretch src[0..length) into dst[0..length) (src holds kPassPadding zero bytes
+// more; dst holds the same bytes, or is src): every pair in its word-aware form, every other
+// byte as it is. Writes the runs that may change to `runs`, which has room for one every
+// three bytes, and returns how many. The stretch begins where a scan step begins and ends
+// with a byte that no pair holds, which ends every run. By the steps of Path, window by
+// window: each pair, as its entry is read, asks the filter about itself and the pair before.
+template <class Code, class Path>
+std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t length, RunSpan* runs) {
+    using Words = typename Code::Words;
+    constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
+    const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
+    cvscan::detail::PairFinder finder;
+    RunMarker<Code> marker(runs);
+    std::uint64_t before = 0;  // the entry of the last pair before
+    for (std::size_t w = 0; w < length; w += kPassWindow) {
+        const std::uint8_t* p = src + w;
+        const cvscan::detail::WindowMasks masks = {
+            Path::Bits(p, kRules.lead), Path::Bits(p, kRules.lowTrail) | Path::Bits(p, kRules.highTrail)};
+        WindowPairs pairs{finder.Starts(masks, kRules.IsTrail(p[kPassWindow])), 0, 0, 0};
+        std::uint64_t seen = 0;  // the entries or-ed
+        for (std::uint64_t left = pairs.starts; left != 0; left &= left - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(left));
+            const std::uint64_t entry = forms[PairForms::ValueAt(p + i)];
+            PairForms::Store(dst + w + i, entry);
+            seen |= entry;
+            const std::uint64_t cell = PairForms::Ask<Words>(before, entry);
+            pairs.held |= (cell & 1) << i;
+            pairs.longer |= (cell >> 1) << i;
+            before = entry;
+        }
+        // The run pairs, by their lead bytes; pair by pair where one of them does not tell.
+        pairs.run = pairs.starts & (Path::Bits(p, Code::kRunLeads[0]) | Path::Bits(p, Code::kRunLeads[1]));
+        if ((seen & PairForms::kOddRun) != 0) {
+            pairs.run = 0;
+            for (std::uint64_t left = pairs.starts; left != 0; left &= left - 1) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(left));
+                pairs.run |= std::uint64_t{(forms[PairForms::ValueAt(p + i)] & PairForms::kRunPair) != 0}
+                             << i;
+            }
+        }
+        marker.Window(p, static_cast<std::uint32_t>(w), pairs,
+                      [&](std::uint64_t firsts, std::uint64_t lasts) {
+                          std::uint64_t marks = 0;
+                          if ((seen & PairForms::kAnyEdge) == 0) return marks;
+                          for (std::uint64_t left = firsts | lasts; left != 0; left &= left - 1) {
+                              const auto i = static_cast<std::size_t>(std::countr_zero(left));
+                              const std::uint64_t entry = forms[PairForms::ValueAt(p + i)];
+                              const std::uint64_t bit = std::uint64_t{1} << i;
+                              if (((firsts & bit) != 0 && (entry & PairForms::kLeftEdge) != 0) ||
+                                  ((lasts & bit) != 0 && (entry & PairForms::kRightEdge) != 0))
+                                  marks |= bit;
+                          }
+                          return marks;
+                      });
+    }
+    return marker.Kept();
 }
 
 }  // namespace sse2 or portable
@@ -201,5 +219,11 @@ std::size_t PassStretchAvx2(GBCode, const std::uint8_t* src, std::uint8_t* dst, 
                             RunSpan* runs);
 std::size_t PassStretchAvx2(Big5Code, const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
                             RunSpan* runs);
+// The pass by the AVX-512 steps (StretchPassAvx512.cpp), the same contract: to be called
+// only where the scan takes its AVX-512 path.
+std::size_t PassStretchAvx512(GBCode, const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
+                              RunSpan* runs);
+std::size_t PassStretchAvx512(Big5Code, const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
+                              RunSpan* runs);
 #endif
 }  // namespace cvconvert::phrases

@@ -1,6 +1,6 @@
 // The word-aware converter's first pass by the AVX2 steps, for processors with AVX2, BMI1,
 // BMI2 and POPCNT (the scan's AVX2 path's, and taken where the scan takes it): a window's
-// bytes compared 32 at a time, the filter's answers put in place by pdep. Every function here
+// bytes compared 32 at a time. Every function here
 // is compiled for those instructions and runs only once the processor is known to have them;
 // the entry points take the pass in whole (flatten), so that it too is compiled for them.
 #include "StretchPass.h"
@@ -14,7 +14,6 @@ namespace cvconvert::phrases {
 namespace {
 
 struct Avx2Pass {
-    static constexpr bool kDeposit = true;
     // Each byte less the range's first against its span, unsigned, as the SSE2 steps do.
     PHRASES_AVX2 static std::uint64_t Bits(const std::uint8_t* p, cvscan::ByteRange range) {
         if (range.Empty()) return 0;
@@ -28,9 +27,6 @@ struct Avx2Pass {
             bits |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(in))} << (32 * i);
         }
         return bits;
-    }
-    PHRASES_AVX2 static std::uint64_t Deposit(std::uint64_t bits, std::uint64_t mask) {
-        return _pdep_u64(bits, mask);
     }
 };
 

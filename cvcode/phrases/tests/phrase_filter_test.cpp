@@ -43,18 +43,24 @@ const char* WordsOf(Direction direction) {
     return direction == Direction::GBtoBIG5 ? PHRASES_WORDS_TXT : PHRASES_WORDS_BIG5_TXT;
 }
 
-template <class Words>
+// Every flagged word's first two characters, by the entries of their pairs, and where the
+// word is longer, its first three.
+template <class Code>
 void ExpectHeld(const std::vector<ListedWord>& words) {
+    using cvconvert::phrases::PairForms;
+    using Words = typename Code::Words;
+    const PairForms& forms = cvconvert::phrases::PairFormsOf<Code>();
     std::size_t flagged = 0, missed = 0;
     for (const ListedWord& w : words) {
         if (!w.flagged) continue;
         ++flagged;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(w.bytes.data());
-        const std::uint64_t pair = cvconvert::phrases::Ask<Words>(phrasedata::PairKey(bytes));
-        const bool held = w.bytes.size() == 4
-                              ? (pair & 1) != 0
-                              : (pair >> 32 & 1) != 0 &&
-                                    (cvconvert::phrases::Ask<Words>(phrasedata::ThreeKey(bytes)) & 1) != 0;
+        const std::uint32_t cell = PairForms::Ask<Words>(forms.entries[PairForms::ValueAt(bytes)],
+                                                         forms.entries[PairForms::ValueAt(bytes + 2)]);
+        const bool held =
+            w.bytes.size() == 4
+                ? (cell & 1) != 0
+                : (cell & 2) != 0 && cvconvert::phrases::AskThree<Words>(phrasedata::ThreeKey(bytes));
         if (!held && ++missed <= 5) ADD_FAILURE() << "not held: " << w.bytes;
     }
     EXPECT_GT(flagged, 500u);
@@ -62,8 +68,8 @@ void ExpectHeld(const std::vector<ListedWord>& words) {
 }
 
 TEST(RunFilter, HoldsEveryWordThatMayChangeARun) {
-    ExpectHeld<phrasedata::GBWordSet>(ReadWords(PHRASES_WORDS_TXT));
-    ExpectHeld<phrasedata::Big5WordSet>(ReadWords(PHRASES_WORDS_BIG5_TXT));
+    ExpectHeld<cvconvert::phrases::GBCode>(ReadWords(PHRASES_WORDS_TXT));
+    ExpectHeld<cvconvert::phrases::Big5Code>(ReadWords(PHRASES_WORDS_BIG5_TXT));
 }
 
 // Listed words one after another (a flagged one every other time), between separators that
