@@ -40,14 +40,13 @@ void RecordRangeConverter::NoteMemos(const char* records, std::size_t count) {
     }
 }
 
-bool RecordRangeConverter::Convert(std::uint64_t range, OrderedWriter::RangeSink& sink,
+bool RecordRangeConverter::Convert(std::uint64_t range, char* const buffer, ByteSink& sink,
                                    TableAccount& account) {
     const TDbfTable& t = work_.table;
     const std::size_t length = t.RecordLength();
     const std::uint64_t first = range * work_.ranges.perRange;
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(work_.ranges.perRange, t.RecordCount() - first));
-    char* const buffer = sink.Data();
     t.ReadRecords(first, count, buffer);
     if (work_.memos != nullptr) NoteMemos(buffer, count);
     const bool counting = account.account.Level() != Accounting::None;

@@ -2,14 +2,13 @@
 // at once, the pointers of its chosen memo fields are noted for the memo file (MemoStarts.h),
 // the chosen character fields of each record, deleted ones included, are converted in the
 // buffer as whole texts (a field's text ends at its first zero byte, as dBASE readers take it),
-// and the range is handed over to be written in its turn (OrderedWriter.h), every byte where it
-// was.
+// and the range is handed to a sink that writes it where it was.
 #pragma once
 
 #include "Converter.h"
 #include "DbfTable.h"
 #include "run/AccountedConverter.h"
-#include "run/OrderedWriter.h"
+#include "run/StreamLoop.h"
 #include "table/memo/MemoStarts.h"
 #include "table/TableAccount.h"
 
@@ -49,12 +48,11 @@ public:
     RecordRangeConverter(const RecordWork& work, const cvconvert::Converter& prototype)
         : work_(work), converter_(prototype) {}
 
-    // Converts range `range` in the buffer of `sink` and hands it over, adding to `account`
-    // what its level asks for and each field's counts. Under --strict, a range ends at its
-    // first finding, unwritten (a strict run that finds something writes nothing), and
-    // Convert returns true. Raises Exception when the table cannot be read or the output
-    // written.
-    bool Convert(std::uint64_t range, OrderedWriter::RangeSink& sink, TableAccount& account);
+    // Converts range `range` in `buffer` (room for RecordRanges::Bytes) and hands it to
+    // `sink`, adding to `account` what its level asks for and each field's counts. Under --strict, a range
+    // ends at its first finding, unwritten (a strict run that finds something writes nothing), and Convert
+    // returns true. Raises Exception when the table cannot be read or the output written.
+    bool Convert(std::uint64_t range, char* buffer, ByteSink& sink, TableAccount& account);
 
 private:
     // Notes the memo pointers of `count` records in `records`.

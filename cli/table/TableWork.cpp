@@ -2,11 +2,13 @@
 
 #include "Exception.h"
 #include "io/Copy.h"
-#include "run/OrderedWriter.h"
+#include "run/RangeScheduler.h"
+#include "run/StreamLoop.h"
 #include "table/memo/MemoFile.h"
 #include "table/RecordRanges.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,34 @@ void WriteHeader(const TDbfTable& t, std::uint8_t languageDriver, Output& out) {
         throw Exception(t.Name() + ": the file became shorter while it was converted.");
     header[kLanguageDriverAt] = static_cast<char>(languageDriver);
     out.Write(header.data(), header.size());
+}
+
+// A range of records written at its place in the table's temporary, and sent to the disk as
+// soon as it is written.
+class RecordsAtPlace : public ByteSink {
+public:
+    RecordsAtPlace(Output& out, std::uint64_t at) : out_(out), at_(at) {}
+    bool Put(const char* data, std::size_t size, std::uint64_t, Last) override {
+        out_.WriteAt(data, size, at_);
+        out_.StartWriteback(at_, size);
+        return true;
+    }
+
+private:
+    Output& out_;
+    const std::uint64_t at_;
+};
+
+// The bytes after the records (the end-of-file mark), written after them.
+void CopyTail(const TDbfTable& t, Output& out) {
+    char buffer[4096];
+    for (std::uint64_t at = t.RecordOffset(t.RecordCount()); at < t.FileSize();) {
+        const std::size_t n =
+            t.ReadBytes(at, buffer, std::min<std::uint64_t>(sizeof buffer, t.FileSize() - at));
+        if (n == 0) throw Exception(t.Name() + ": the file became shorter while it was converted.");
+        out.WriteAt(buffer, n, at);
+        at += n;
+    }
 }
 
 }  // namespace
@@ -42,8 +72,10 @@ TableAccount ConvertTableFiles(const TableWork& work) {
 
     const RecordRanges records(t);
     std::vector<TableAccount> accounts(records.count, TableAccount(work.level));
-    OrderedRun run(work.tableOut, t.HeaderLength(), records.count, records.Bytes(t),
-                   2 * std::size_t{work.threads});
+    // The records are written at their places by the threads that convert them: a table's
+    // ranges are long and independent, and written side by side they take less time than
+    // handed to one writer in turn.
+    RangeScheduler run(records.count);
     const RecordWork recordWork{.table = t,
                                 .fields = work.fields.text,
                                 .ranges = records,
@@ -53,17 +85,18 @@ TableAccount ConvertTableFiles(const TableWork& work) {
     // The records of the ranges still needed: all, or those up to a --strict run's stop.
     auto neededRecords = [&] {
         std::uint64_t end = 0;
-        while (end < records.count && run.Scheduler().Needed(end)) ++end;
+        while (end < records.count && run.Needed(end)) ++end;
         return std::min<std::uint64_t>(t.RecordCount(), end * records.perRange);
     };
     run.Run(work.threads, [&] {
-        return [&, converter = RecordRangeConverter(recordWork, work.converter)](
-                   std::size_t range, OrderedWriter::RangeSink& sink) mutable {
-            if (converter.Convert(range, sink, accounts[range])) run.Scheduler().SkipAfter(range);
-        };
+        RecordRangeConverter converter(recordWork, work.converter);
+        const auto buffer = std::make_unique_for_overwrite<char[]>(records.Bytes(t));
+        while (const std::optional<std::size_t> range = run.Next()) {
+            RecordsAtPlace sink(work.tableOut, t.RecordOffset(*range * records.perRange));
+            if (converter.Convert(*range, buffer.get(), sink, accounts[*range])) run.SkipAfter(*range);
+        }
     });
-    CopyBytes([&](std::uint64_t at, char* buffer, std::size_t n) { return t.ReadBytes(at, buffer, n); },
-              t.Name(), t.RecordOffset(t.RecordCount()), t.FileSize(), work.tableOut);
+    CopyTail(t, work.tableOut);
 
     TableAccount all(work.level);
     for (const auto* chosen : {&work.fields.text, &work.fields.memo})
