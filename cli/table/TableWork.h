@@ -1,6 +1,7 @@
 // A table's files converted through the threads: first the table's records in ranges (see
 // RecordRanges.h), which note where the memos begin, then the memo file in windows (see
-// MemoFile.h); each file written once, from its start, in order. The table's header is copied
+// memo/MemoFile.h); each file written once: the records at their places by the threads that
+// convert them, the memo file from its start, in order. The table's header is copied
 // with its language-driver byte set, and what follows the records copied as it is. The
 // accounts of the ranges are joined, so that the summary and the first findings are the same
 // whatever the number of threads.
