@@ -568,16 +568,8 @@ def main():
         'N S; T S; C S FORMS... WEIGHTS...; M S FORM; L|R S NEIGHBOUR WEIGHTS... (see tools/gen_context.py)',
     ]
     text = render(chars, neighbours, name_chars, translit, header)
-    if args.check:
-        return gt.check_committed('gen_context', args.check, text, 'cp936', 'tools/gen_context.py -o ' + OUTPUT)
-    out = sys.stdout if args.output else sys.stderr
-    if args.output:
-        with open(args.output, 'wb') as f:
-            f.write(text)
-    else:
-        sys.stdout.buffer.write(text)
-    print('\n'.join(report), file=out)
-    return 0
+    return gt.emit('gen_context', args, text, 'cp936', OUTPUT,
+                   lambda out: print('\n'.join(report), file=out))
 
 
 if __name__ == '__main__':

@@ -256,17 +256,8 @@ def main():
               file=sys.stderr)
         return 1
     text = render(tables)
-    if args.check:
-        return gt.check_committed('gen_pair_tables', args.check, text.encode('utf-8'), 'utf-8',
-                                  'tools/gen_pair_tables.py -o ' + OUTPUT)
-    if args.output:
-        with open(args.output, 'w', encoding='utf-8') as f:
-            f.write(text)
-        report(tables, sys.stdout)
-    else:
-        sys.stdout.write(text)
-        report(tables, sys.stderr)
-    return 0
+    return gt.emit('gen_pair_tables', args, text.encode('utf-8'), 'utf-8', OUTPUT,
+                   lambda out: report(tables, out))
 
 
 if __name__ == '__main__':

@@ -477,17 +477,8 @@ def main():
         return SKIP if args.check else 1
     words = Words()
     text = render(words)
-    if args.check:
-        return gt.check_committed('gen_phrases', args.check, text, 'cp936',
-                                  'tools/gen_phrases.py -o ' + OUTPUT)
-    if args.output:
-        with open(args.output, 'wb') as f:
-            f.write(text)
-        report(words, sys.stdout)
-    else:
-        sys.stdout.buffer.write(text)
-        report(words, sys.stderr)
-    return 0
+    return gt.emit('gen_phrases', args, text, 'cp936', OUTPUT,
+                   lambda out: report(words, out))
 
 
 if __name__ == '__main__':

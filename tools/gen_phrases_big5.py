@@ -191,17 +191,8 @@ def main():
         return gp.SKIP if args.check else 1
     b5 = Big5Words(gp.Words())
     text = render(b5)
-    if args.check:
-        return gt.check_committed('gen_phrases_big5', args.check, text, 'cp950',
-                                  'tools/gen_phrases_big5.py -o ' + OUTPUT)
-    if args.output:
-        with open(args.output, 'wb') as f:
-            f.write(text)
-        report(b5, sys.stdout)
-    else:
-        sys.stdout.buffer.write(text)
-        report(b5, sys.stderr)
-    return 0
+    return gt.emit('gen_phrases_big5', args, text, 'cp950', OUTPUT,
+                   lambda out: report(b5, out))
 
 
 if __name__ == '__main__':

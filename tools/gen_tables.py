@@ -727,6 +727,24 @@ def check_committed(prog, path, fresh, encoding, regenerate):
     return 1
 
 
+def emit(prog, args, data, encoding, output, report):
+    """The end of a generator's main, for the bytes `data` it made (lines in `encoding`): with
+    --check, whether the committed file holds them (check_committed); with -o, writes them
+    there and the counts, report(stream), to standard output; else the bytes to standard
+    output and the counts to standard error. Returns the exit status."""
+    if args.check:
+        return check_committed(prog, args.check, data, encoding, 'tools/%s.py -o %s' % (prog, output))
+    if args.output:
+        with open(args.output, 'wb') as f:
+            f.write(data)
+        report(sys.stdout)
+    else:
+        sys.stdout.buffer.write(data)
+        sys.stdout.flush()
+        report(sys.stderr)
+    return 0
+
+
 def data_installed():
     import shutil
     return (shutil.which('opencc_dict') is not None and os.path.exists(UNIHAN_VARIANTS)
@@ -751,17 +769,8 @@ def main():
         return 1
     text = render(gb_order, big5_order)
 
-    if args.check:
-        return check_committed('gen_tables', args.check, text.encode('utf-8'), 'utf-8',
-                               'tools/gen_tables.py -o ' + OUTPUT)
-    if args.output:
-        with open(args.output, 'w', encoding='utf-8') as f:
-            f.write(text)
-        report(gb_order, big5_order, data, sys.stdout)
-    else:
-        sys.stdout.write(text)
-        report(gb_order, big5_order, data, sys.stderr)
-    return 0
+    return emit('gen_tables', args, text.encode('utf-8'), 'utf-8', OUTPUT,
+                lambda out: report(gb_order, big5_order, data, out))
 
 
 if __name__ == '__main__':
