@@ -42,7 +42,9 @@ TEST(PairTables, ExtendTheTablesToTheCodePages) {
                 ASSERT_FALSE(passedGB) << at;
             } else if (RulesOf(CodeSet::CP936).IsPair(a, b)) {
                 ASSERT_NE(cvscan::detail::kToBig5Pairs[v], 0) << at;
-                if (passedGB) ASSERT_EQ(cvscan::detail::kToBig5Pairs[v], v) << at;
+                if (passedGB) {
+                    ASSERT_EQ(cvscan::detail::kToBig5Pairs[v], v) << at;
+                }
             } else {
                 ASSERT_EQ(cvscan::detail::kToBig5Pairs[v], 0) << at;
                 ASSERT_FALSE(passedGB) << at;

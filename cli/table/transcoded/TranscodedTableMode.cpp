@@ -40,7 +40,8 @@ bool IsGb(TextCode code) { return code == TextCode::Gbk || code == TextCode::Gb2
 TextCode InputCode(const Transcoding& how, const TDbfTable& table, const TableMarks& marks) {
     if (how.from) return *how.from;
     const std::optional<TextCode> byDriver = LanguageDriverTextCode(marks.languageDriver);
-    const std::optional<TextCode> byCpg = marks.cpgText ? CodePageFileTextCode(*marks.cpgText) : std::nullopt;
+    std::optional<TextCode> byCpg;
+    if (marks.cpgText) byCpg = CodePageFileTextCode(*marks.cpgText);
     const std::string driver = "language driver " + HexValue(marks.languageDriver);
     if (byDriver && byCpg && *byDriver != *byCpg)
         throw UsageError(table.Name() + ": its " + driver + " names " + TextCodeName(*byDriver) + " but " +

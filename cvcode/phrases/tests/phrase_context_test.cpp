@@ -229,10 +229,12 @@ TEST(PhraseContext, TheModelChoosesOnlyWhereAPairOrAnEdgeLetsIt) {
         // A character of a form in a transliteration: beside every character of transliterations.
         if ((contextdata::kCharModel[c] & contextdata::kTransliterationForm) != 0) {
             ++transliterated;
-            for (std::uint32_t m = 0; m < phrasedata::kCharCount; ++m)
-                if ((contextdata::kCharModel[m] & contextdata::kTransliterationChar) != 0)
+            for (std::uint32_t m = 0; m < phrasedata::kCharCount; ++m) {
+                if ((contextdata::kCharModel[m] & contextdata::kTransliterationChar) != 0) {
                     EXPECT_TRUE(flagged(c, m) && flagged(m, c))
                         << "record " << model << ", a character of transliterations " << m;
+                }
+            }
         }
         ASSERT_EQ(contextdata::ChooseForm(model, unknown, unknown), own.forms[0]) << "record " << model;
         std::vector<Held> left{{false, unknown, 0}}, right{{true, unknown, 0}};
