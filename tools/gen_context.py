@@ -164,7 +164,7 @@ def catalogue_texts(report, names=None):
     texts = set()
     for name in CATALOGUE_NAMES:
         tw = catalogue_messages(os.path.join(CATALOGUES, name + '.mo'))
-        cn_path = os.path.join(CN_CATALOGUES, name)
+        cn_path = os.path.join(CN_CATALOGUES, name + '.mo')
         long, share = converted_share(tw, catalogue_messages(cn_path)) if os.path.exists(cn_path) else (0, 0.0)
         used = not (long >= MIN_LONG and share >= CONVERTED_SHARE)
         report.append('  %-30s %5d messages, %4d long ones beside zh_CN, %3.0f%% as OpenCC converts: %s'
