@@ -195,14 +195,7 @@ def format_words(name, words):
 
 
 def format_bits(name, values):
-    words = [0] * (1 << 10)
-    for value in values:
-        words[value >> 6] |= 1 << (value & 63)
-    lines = ['const std::uint64_t %s[1 << 10] = {' % name]
-    for at in range(0, len(words), 4):
-        lines.append('    ' + ' '.join('0x%016X,' % w if w else '0,' for w in words[at:at + 4]))
-    lines.append('};')
-    return '\n'.join(lines)
+    return gt.format_bits(name, values, 1 << 16, '1 << 10')
 
 
 def provenance():

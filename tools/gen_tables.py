@@ -727,6 +727,19 @@ def check_committed(prog, path, fresh, encoding, regenerate):
     return 1
 
 
+def format_bits(name, indexes, bits, size):
+    """A C++ array `name` of 64-bit words, its size written as `size`, with bit i (of `bits`)
+    set for each i of `indexes`, four words a line."""
+    words = [0] * ((bits + 63) // 64)
+    for i in indexes:
+        words[i >> 6] |= 1 << (i & 63)
+    lines = ['const std::uint64_t %s[%s] = {' % (name, size)]
+    for at in range(0, len(words), 4):
+        lines.append('    ' + ' '.join('0x%016X,' % w if w else '0,' for w in words[at:at + 4]))
+    lines.append('};')
+    return '\n'.join(lines)
+
+
 def emit(prog, args, data, encoding, output, report):
     """The end of a generator's main, for the bytes `data` it made (lines in `encoding`): with
     --check, whether the committed file holds them (check_committed); with -o, writes them

@@ -119,14 +119,7 @@ def format_u16(name, values):
 
 
 def format_bits(name, indexes):
-    words = [0] * ((CELLS + 63) // 64)
-    for i in indexes:
-        words[i >> 6] |= 1 << (i & 63)
-    lines = ['const std::uint64_t %s[(kPairCells + 63) / 64] = {' % name]
-    for at in range(0, len(words), 4):
-        lines.append('    ' + ' '.join('0x%016X,' % w if w else '0,' for w in words[at:at + 4]))
-    lines.append('};')
-    return '\n'.join(lines)
+    return gt.format_bits(name, indexes, CELLS, '(kPairCells + 63) / 64')
 
 
 def format_pairs(name, kind, pairs):

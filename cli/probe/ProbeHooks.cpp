@@ -55,9 +55,9 @@ struct Probe {
     int calls = 0;
 
     Probe() {
-        const char* spec = std::getenv("CVCONV_PROBE");
-        if (spec == nullptr) return;
-        std::string rest = spec;
+        const char* hooks = std::getenv("CVCONV_PROBE");
+        if (hooks == nullptr) return;
+        std::string rest = hooks;
         while (!rest.empty()) {
             const std::size_t comma = rest.find(',');
             const std::string item = rest.substr(0, comma);

@@ -36,10 +36,10 @@ def take_probe_argument():
     return PROBE
 
 
-def probe_environment(spec, locale=None):
-    """The environment of a cvconv_probe run with the hooks `spec` (see cli/probe/ProbeHooks.cpp)."""
+def probe_environment(hooks, locale=None):
+    """The environment of a cvconv_probe run with the hooks `hooks` (see cli/probe/ProbeHooks.cpp)."""
     env = dict(environment(locale) or os.environ)
-    env["CVCONV_PROBE"] = spec
+    env["CVCONV_PROBE"] = hooks
     return env
 
 

@@ -115,8 +115,8 @@ def empty(folder):
         shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
 
 
-def probe(args, spec, **kwargs):
-    return subprocess.Popen([cvconv_support.PROBE] + args, env=probe_environment(spec), stdout=subprocess.DEVNULL,
+def probe(args, hooks, **kwargs):
+    return subprocess.Popen([cvconv_support.PROBE] + args, env=probe_environment(hooks), stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, **kwargs)
 
 
@@ -125,8 +125,8 @@ def traced_steps(sets, folder, scenario, fail_at=None):
     empty(folder)
     args = sets.prepare(folder, scenario)
     r, w = os.pipe()
-    spec = f"commit-trace-fd={w}" + ("" if fail_at is None else f",commit-fail-at={fail_at}")
-    p = probe(args, spec, pass_fds=[w])
+    hooks = f"commit-trace-fd={w}" + ("" if fail_at is None else f",commit-fail-at={fail_at}")
+    p = probe(args, hooks, pass_fds=[w])
     os.close(w)
     with os.fdopen(r, "rb") as trace:
         lines = trace.read().decode().splitlines()
@@ -234,8 +234,8 @@ class CommitKills(unittest.TestCase):
         what the reader found."""
         empty(self.folder)
         args = self.sets.prepare(self.folder, scenario)
-        spec = f"commit-kill-at={call}" + ("" if fail_at is None else f",commit-fail-at={fail_at}")
-        p = probe(args, spec)
+        hooks = f"commit-kill-at={call}" + ("" if fail_at is None else f",commit-fail-at={fail_at}")
+        p = probe(args, hooks)
         p.stderr.close()
         self.assertEqual(p.wait(), -signal.SIGKILL, (scenario, call))
         return self.sets.judge(self.folder, scenario)

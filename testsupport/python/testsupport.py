@@ -155,7 +155,7 @@ def lock_held(path, offset, length=1):
 
 
 def _write_table(out, fields, dbf_type, codepage, *encoded):
-    types = [spec.split()[1][0].upper() for spec in fields.split(";") if spec.strip()]
+    types = [field.split()[1][0].upper() for field in fields.split(";") if field.strip()]
 
     def value(kind, text):
         if kind in "CM":  # the bytes as given: the code page must map every byte (cp437 does)
