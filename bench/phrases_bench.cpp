@@ -2,11 +2,13 @@
 // the same text: a GB2312 file, or with --big5 a Big5 file converted to GB2312
 // (bench/phrases_bench.py gives real text and times OpenCC on it too), repeated to about
 // SIZE bytes, or generated GB2312 prose.
-//   phrases_bench [--big5] [--size BYTES] [--runs N] [FILE]
+//   phrases_bench [--big5] [--size BYTES] [--runs N] [--only plain|phrases] [FILE]
 // Each mode converts a fresh copy of the text in one call, N times (default 7); the copy
 // is not timed. Prints the best and the median rate in MB/s (10^6 bytes of input a second),
 // and the best by the thread's processor time, which a busy machine disturbs less; then the
-// phrase converter again by each path of its first pass that the processor runs.
+// phrase converter again by each path of its first pass that the processor runs. With
+// --only, the character tables or the phrase converter of the chosen path alone (to time the
+// whole process side by side, or to profile it).
 #include "Corpus.h"
 #include "PhraseConverter.h"
 
@@ -76,6 +78,7 @@ void Time(const char* name, cvconvert::Converter& converter, const std::string& 
 int main(int argc, char** argv) {
     std::size_t size = 64u << 20;
     int runs = 7;
+    std::string only;
     const char* file = nullptr;
     auto direction = cvscan::Direction::GBtoBIG5;
     for (int i = 1; i < argc; ++i) {
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
             size = std::strtoull(argv[++i], nullptr, 10);
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
         else
             file = argv[i];
     }
@@ -102,8 +107,9 @@ int main(int argc, char** argv) {
 
     auto plain = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(direction));
     auto phrases = cvconvert::MakePhraseConverter(direction);
-    Time("plain (character tables)", *plain, text, runs);
-    Time("phrases", *phrases, text, runs);
+    if (only != "phrases") Time("plain (character tables)", *plain, text, runs);
+    if (only != "plain") Time("phrases", *phrases, text, runs);
+    if (!only.empty()) return 0;
     // Each path of the first pass that this processor runs, for its share.
     for (cvscan::ScanPath path : cvscan::RunnablePaths()) {
         auto byPath = cvconvert::MakePhraseConverter(direction, path);

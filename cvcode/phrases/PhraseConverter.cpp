@@ -52,7 +52,12 @@ public:
 
     // With everyRun, the reference: every run split and weighed by the model, none skipped.
     PhraseConverter(cvscan::ScanPath path, bool everyRun)
-        : path_(path), pass_(PassOf<Code>(path)), everyRun_(everyRun) {}
+        : path_(path), pass_(PassOf<Code>(path)), everyRun_(everyRun) {
+        PlaceRun(0);
+    }
+    // Its run pointers point into its own stores.
+    PhraseConverter(const PhraseConverter&) = delete;
+    PhraseConverter& operator=(const PhraseConverter&) = delete;
 
     std::size_t Convert(char* data, std::size_t n, bool final, Findings* findings) override {
         auto* s = reinterpret_cast<std::uint8_t*>(data);
@@ -101,34 +106,47 @@ private:
     // The longest stretch that goes through the first pass: its runs are shorter than
     // kPhraseMaxRun pairs, as it ends in a byte that no pair holds.
     static constexpr std::size_t kStretch = 16384;
-    static_assert(kStretch <= 2 * kPhraseMaxRun);
+    static_assert(kStretch <= 2 * kPhraseMaxRun);  // so are all its runs together
 
     // The stretch s[0..length), whose last byte no pair holds: every pair in its word-aware
-    // form by the first pass, from a copy of its source; then the slots of the pairs of every
-    // run that the pass keeps, all runs at once (their loads of the large word table wait for
-    // nothing but the characters, so that those of many runs overlap); then each run, from
-    // the copy, split and written with its slots.
+    // form by the first pass, from a copy of its source; then the characters of every run
+    // that the pass keeps, one after another in the run stores, and their slots, found over
+    // all of them at once (so that the loads of the large word table overlap); then each run
+    // split and written in place.
     void ConvertStretch(std::uint8_t* s, std::size_t length) {
         std::memcpy(stretch_.data(), s, length);
         std::memset(stretch_.data() + length, 0, phrases::kPassPadding);
         const std::size_t kept = pass_(stretch_.data(), s, length, runs_.data());
         std::size_t at = 0;
         for (std::size_t i = 0; i < kept; ++i) {
-            const std::size_t pairs = PairsOf(runs_[i]);
+            PlaceRun(at);
             CollectRun(stretch_.data(), runs_[i].begin, length);
-            FindSlots(pairs, stretchSecond_.data() + at, stretchThird_.data() + at);
-            at += pairs;
+            at += PairsOf(runs_[i]);
+        }
+        PlaceRun(0);
+        FindSlots(at);
+        at = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            at += PairsOf(runs_[i]);
+            EndRun(at);
         }
         at = 0;
         for (std::size_t i = 0; i < kept; ++i) {
-            const phrases::RunSpan run = runs_[i];
-            const std::size_t pairs = PairsOf(run);
-            CollectRun(stretch_.data(), run.begin, length);
-            std::memcpy(second_.data(), stretchSecond_.data() + at, pairs * sizeof second_[0]);
-            std::memcpy(third_.data(), stretchThird_.data() + at, pairs * sizeof third_[0]);
-            SplitAndWrite(s + run.begin, pairs);
-            at += pairs;
+            PlaceRun(at);
+            SplitAndWrite(s + runs_[i].begin, PairsOf(runs_[i]));
+            at += PairsOf(runs_[i]);
         }
+        PlaceRun(0);
+    }
+
+    // The run that the run functions work on from here: its pairs from pair `at` of the run
+    // arrays on (a stretch's kept runs lie there one after another, at most kStretch / 2
+    // pairs in all).
+    void PlaceRun(std::size_t at) {
+        chars_ = charStore_.data() + at;
+        source_ = sourceStore_.data() + at;
+        second_ = secondStore_.data() + at;
+        third_ = thirdStore_.data() + at;
     }
 
     static std::size_t PairsOf(phrases::RunSpan run) { return (run.end - run.begin) / 2; }
@@ -189,7 +207,7 @@ private:
             const __m128i index = _mm_add_epi16(
                 _mm_mullo_epi16(_mm_and_si128(offset, _mm_set1_epi16(0xFF)), _mm_set1_epi16(94)),
                 _mm_srli_epi16(offset, 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + (end - pos) / 2), index);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_ + (end - pos) / 2), index);
             const std::size_t whole = static_cast<std::uint32_t>(std::countr_zero(~pairMask | 0x10000u)) / 2;
             const std::size_t taken = std::min(whole, (limit - end + 1) / 2);
             end += 2 * taken;
@@ -221,7 +239,8 @@ private:
     template <bool kCount>
     void ConvertRun(std::uint8_t* s, std::size_t pairs, Findings* findings, std::size_t at) {
         for (std::size_t p = 0; p < pairs; ++p) PutPair(s + 2 * p, FormAt(Words::kChars[chars_[p]], p));
-        FindSlots(pairs, second_.data(), third_.data());
+        FindSlots(pairs);
+        EndRun(pairs);
         SplitAndWrite(s, pairs);
         if constexpr (kCount) Count(s, pairs, findings, at);
     }
@@ -247,17 +266,35 @@ private:
         }
     }
 
-    // The slots of the run chars_[0..pairs): second[p] of the characters at p and p + 1,
-    // third[p] of those at p, p + 1 and p + 2, 0 where they begin no word. Their loads wait
-    // for nothing but the characters (and a third for its second), so that they overlap.
-    void FindSlots(std::size_t pairs, std::uint32_t* second, std::uint32_t* third) const {
+    // The slots of the pairs chars_[0..pairs), read as one sequence (EndRun then clears those
+    // that run past a run's end): second_[p] of the characters at p and p + 1, third_[p] of
+    // those at p, p + 1 and p + 2, 0 where they begin no word. Each step's windows are asked
+    // for before they are read: the loads wait for nothing but the characters (and a third
+    // for its second), so that many overlap.
+    void FindSlots(std::size_t pairs) {
         for (std::size_t p = 0; p + 1 < pairs; ++p)
-            second[p] = phrasedata::FindChild<Words>(CharChildren(Words::kChars[chars_[p]]), chars_[p + 1]);
-        second[pairs - 1] = 0;
+            __builtin_prefetch(Words::kSlots +
+                               SlotHome(CharChildren(Words::kChars[chars_[p]]), chars_[p + 1]));
+        for (std::size_t p = 0; p + 1 < pairs; ++p)
+            second_[p] = phrasedata::FindChild<Words>(CharChildren(Words::kChars[chars_[p]]), chars_[p + 1]);
         for (std::size_t p = 0; p + 2 < pairs; ++p)
-            third[p] = phrasedata::FindChild<Words>(phrasedata::SlotChildren(Words::kSlots[second[p]]),
-                                                    chars_[p + 2]);
-        for (std::size_t p = pairs < 2 ? 0 : pairs - 2; p < pairs; ++p) third[p] = 0;
+            __builtin_prefetch(Words::kSlots +
+                               SlotHome(phrasedata::SlotChildren(Words::kSlots[second_[p]]), chars_[p + 2]));
+        for (std::size_t p = 0; p + 2 < pairs; ++p)
+            third_[p] = phrasedata::FindChild<Words>(phrasedata::SlotChildren(Words::kSlots[second_[p]]),
+                                                     chars_[p + 2]);
+    }
+
+    // Clears the slots that go on past the run that ends before pair `end` of the stores.
+    void EndRun(std::size_t end) {
+        second_[end - 1] = 0;
+        third_[end - 1] = 0;
+        if (end >= 2) third_[end - 2] = 0;
+    }
+
+    // The first slot of the window of c in `table`.
+    static std::uint32_t SlotHome(std::uint64_t table, std::uint32_t c) {
+        return phrasedata::TableBase(table) + phrasedata::TableHome(table, c);
     }
 
     // The own form of the character at p, whose record is `record`: a GB2312 hanzi's
@@ -386,7 +423,7 @@ private:
         const contextdata::Neighbour right = p + 1 == pairs
                                                  ? contextdata::Neighbour{contextdata::kEdge, false}
                                                  : contextdata::Neighbour{chars_[p + 1], length_[p + 1] != 1};
-        const std::uint16_t named = contextdata::TransliterationForm(chars_.data(), p, pairs);
+        const std::uint16_t named = contextdata::TransliterationForm(chars_, p, pairs);
         PutPair(s + 2 * p, named != 0 ? named : contextdata::ChooseForm(model, left, right));
     }
 
@@ -419,21 +456,24 @@ private:
     }
 
     // The run's characters (and room for the last eight read at once); their source: in
-    // Big5 their cells, in GB2312 the pairs of those numbered kOtherChar.
-    std::array<std::uint16_t, kPhraseMaxRun + 8> chars_;
-    std::array<std::uint16_t, kPhraseMaxRun> source_;
+    // Big5 their cells, in GB2312 the pairs of those numbered kOtherChar; the slots of their
+    // words of two and of three characters. Of the run placed (PlaceRun) in the stores.
+    std::uint16_t* chars_;
+    std::uint16_t* source_;
+    std::uint32_t* second_;
+    std::uint32_t* third_;
+    std::array<std::uint16_t, kPhraseMaxRun + 8> charStore_;
+    std::array<std::uint16_t, kPhraseMaxRun> sourceStore_;
+    std::array<std::uint32_t, kPhraseMaxRun> secondStore_;
+    std::array<std::uint32_t, kPhraseMaxRun> thirdStore_;
+    // Of the run's split.
     std::array<std::int32_t, kPhraseMaxRun + 2> best_;
     std::array<std::uint8_t, kPhraseMaxRun> length_;
     std::array<std::uint32_t, kPhraseMaxRun> slot_;
-    std::array<std::uint32_t, kPhraseMaxRun> second_;
-    std::array<std::uint32_t, kPhraseMaxRun> third_;
     // A stretch's source, with the zero bytes after it that the first pass reads; the runs
     // that it keeps (at most one every three bytes).
     std::array<std::uint8_t, kStretch + phrases::kPassPadding> stretch_;
     std::array<phrases::RunSpan, kStretch / 3 + 1> runs_;
-    // The slots of the pairs of all the runs kept, run after run, as FindSlots finds them.
-    std::array<std::uint32_t, kStretch / 2> stretchSecond_;
-    std::array<std::uint32_t, kStretch / 2> stretchThird_;
     cvscan::ScanPath path_;
     PassFunction pass_;
     bool everyRun_;

@@ -79,6 +79,7 @@ struct WindowPairs {
     std::uint64_t run;     // the run pairs
     std::uint64_t held;    // the filter holds the pair and the pair before it (of any kind)
     std::uint64_t longer;  // they begin longer words that it holds
+    std::uint64_t after;   // bits 0 and 1: a run pair begins at the first or second byte after
 };
 
 // The runs of a stretch that the pass keeps, window after window: from the window's pairs,
@@ -98,16 +99,11 @@ public:
     template <class Edges>
     void Window(const std::uint8_t* p, std::uint32_t at, const WindowPairs& pairs, Edges edges) {
         using Words = typename Code::Words;
-        const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
-        const auto runAt = [forms](const std::uint8_t* q) -> std::uint64_t {
-            return (forms[PairForms::ValueAt(q)] & PairForms::kRunPair) != 0;
-        };
         const std::uint64_t run = pairs.run;
         // A pair at bit 62 or 63 goes on into the next window, at its bit 0 or 1.
         const std::uint64_t goesOn = run & (run << 2 | lastRun_ >> 62);
         const std::uint64_t firsts = run & ~goesOn;
-        const std::uint64_t lasts =
-            run & ~(run >> 2 | runAt(p + kPassWindow) << 62 | runAt(p + kPassWindow + 1) << 63);
+        const std::uint64_t lasts = run & ~(run >> 2 | pairs.after << 62);
         std::uint64_t marks = pairs.held & goesOn;
         const std::uint64_t longer = pairs.longer & goesOn;
         for (std::uint64_t left = goesOn & (longer << 2 | lastLonger_ >> 62); left != 0; left &= left - 1) {
@@ -170,7 +166,7 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
         const std::uint8_t* p = src + w;
         const cvscan::detail::WindowMasks masks = {
             Path::Bits(p, kRules.lead), Path::Bits(p, kRules.lowTrail) | Path::Bits(p, kRules.highTrail)};
-        WindowPairs pairs{finder.Starts(masks, kRules.IsTrail(p[kPassWindow])), 0, 0, 0};
+        WindowPairs pairs{finder.Starts(masks, kRules.IsTrail(p[kPassWindow])), 0, 0, 0, 0};
         std::uint64_t seen = 0;  // the entries or-ed
         for (std::uint64_t left = pairs.starts; left != 0; left &= left - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(left));
@@ -192,6 +188,10 @@ std::size_t PassStretch(const std::uint8_t* src, std::uint8_t* dst, std::size_t 
                              << i;
             }
         }
+        const auto runAt = [forms](const std::uint8_t* q) -> std::uint64_t {
+            return (forms[PairForms::ValueAt(q)] & PairForms::kRunPair) != 0;
+        };
+        pairs.after = runAt(p + kPassWindow) | runAt(p + kPassWindow + 1) << 1;
         marker.Window(p, static_cast<std::uint32_t>(w), pairs,
                       [&](std::uint64_t firsts, std::uint64_t lasts) {
                           std::uint64_t marks = 0;

@@ -89,6 +89,8 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
     alignas(64) std::uint16_t converted[(kChunkWindows + 1) * 32];
     alignas(64) std::uint16_t asked[(kChunkWindows + 1) * 32 + 1];
     std::uint64_t startsOf[kChunkWindows];
+    // The run pairs of each window, and of the first window after the chunk.
+    std::uint64_t runsOf[kChunkWindows + 1];
     const __m512i interleaved = _mm512_load_si512(cvscan::detail::kInterleaved.data());
     const __m512i firstBytes = _mm512_load_si512(cvscan::detail::kFirstBytes.data());
     const __m512i secondBytes = _mm512_load_si512(cvscan::detail::kSecondBytes.data());
@@ -111,10 +113,24 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
             std::uint64_t trail = Within(after, kRules.highTrail) | Within(after, kRules.lowTrail);
             const std::uint64_t starts = finder.Starts(Within(bytes, kRules.lead), trail);
             startsOf[w] = starts;
+            runsOf[w] = starts & (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1]));
             _mm512_storeu_si512(queued + queue, _mm512_permutex2var_epi8(
                                                     _mm512_maskz_compress_epi8(starts, bytes), interleaved,
                                                     _mm512_maskz_compress_epi8(starts, after)));
             queue += static_cast<std::size_t>(std::popcount(starts));
+        }
+
+        // The next chunk's first window, from a copy of the finder, for the ends of the runs
+        // of this one's last (the zero bytes after the stretch begin none).
+        runsOf[windows] = 0;
+        if (chunk + windows < all) {
+            const std::uint8_t* p = src + (chunk + windows) * kPassWindow;
+            const __m512i bytes = _mm512_loadu_si512(p);
+            const __m512i after = _mm512_loadu_si512(p + 1);
+            cvscan::detail::PairFinder peek = finder;
+            runsOf[windows] = peek.Starts(Within(bytes, kRules.lead),
+                                          Within(after, kRules.highTrail) | Within(after, kRules.lowTrail)) &
+                              (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1]));
         }
 
         const std::uint64_t seen = ReadEntries<Code>(queued, queue, converted, asked, before);
@@ -145,9 +161,8 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
             const __m512i cells = _mm512_maskz_loadu_epi16(lanes, asked + next);
             const __m512i edges = _mm512_maskz_loadu_epi16(lanes, asked + next + 1);
             next += pairs;
-            const WindowPairs found{
-                starts, starts & (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1])),
-                AnswerBits(cells, 1, live, starts), AnswerBits(cells, 2, live, starts)};
+            const WindowPairs found{starts, runsOf[w], AnswerBits(cells, 1, live, starts),
+                                    AnswerBits(cells, 2, live, starts), runsOf[w + 1] & 3};
             const std::uint64_t leftEdges = AnswerBits(edges, 4, live, starts);
             const std::uint64_t rightEdges = AnswerBits(edges, 8, live, starts);
             marker.Window(p, static_cast<std::uint32_t>(at), found,
