@@ -3,11 +3,13 @@
 // (bench/phrases_bench.py gives real text and times OpenCC on it too), repeated to about
 // SIZE bytes, or generated GB2312 prose.
 //   phrases_bench [--big5] [--size BYTES] [--runs N] [--only plain|phrases] [FILE]
-// Each mode converts a fresh copy of the text in one call, N times (default 7); the copy
-// is not timed. Prints the best and the median rate in MB/s (10^6 bytes of input a second),
-// and the best by the thread's processor time, which a busy machine disturbs less; then the
-// phrase converter again by each path of its first pass that the processor runs. With
-// --only, the character tables or the phrase converter of the chosen path alone (to time the
+// Each mode converts a fresh copy of the text in one call, N times (default 7), plain mode
+// and the phrase converter in turn (each run of one disturbs the caches of the other, as
+// other work does in a program); the copy is not timed. Prints the best and the median rate
+// in MB/s (10^6 bytes of input a second), the best by the thread's processor time (which a
+// busy machine disturbs less), and the phrase converter's time over plain mode's, run beside
+// run; then the phrase converter again by each path of its first pass that the processor
+// runs, run after run. With --only, plain mode or the phrase converter alone (to time the
 // whole process side by side, or to profile it).
 #include "Corpus.h"
 #include "PhraseConverter.h"
@@ -55,22 +57,53 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-void Time(const char* name, cvconvert::Converter& converter, const std::string& text, int runs) {
-    std::string buffer;
+// One conversion of a fresh copy of `text` (the copy not timed): its wall and thread seconds.
+struct Run {
+    double seconds;
+    double cpu;
+};
+Run Measure(cvconvert::Converter& converter, const std::string& text, std::string& buffer) {
+    buffer = text;
+    const auto start = std::chrono::steady_clock::now();
+    const double startCpu = ThreadSeconds();
+    converter.Convert(buffer.data(), buffer.size(), true, nullptr);
+    const double cpu = ThreadSeconds() - startCpu;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu};
+}
+
+void Report(const char* name, std::vector<Run> runs, std::size_t bytes) {
     std::vector<double> seconds, cpu;
-    for (int i = 0; i < runs; ++i) {
-        buffer = text;
-        const auto start = std::chrono::steady_clock::now();
-        const double startCpu = ThreadSeconds();
-        converter.Convert(buffer.data(), buffer.size(), true, nullptr);
-        cpu.push_back(ThreadSeconds() - startCpu);
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (const Run& run : runs) {
+        seconds.push_back(run.seconds);
+        cpu.push_back(run.cpu);
     }
     std::sort(seconds.begin(), seconds.end());
     std::sort(cpu.begin(), cpu.end());
-    const double mb = static_cast<double>(text.size()) / 1e6;
+    const double mb = static_cast<double>(bytes) / 1e6;
     std::printf("%-28s best %8.1f MB/s   median %8.1f MB/s   (processor time: best %8.1f MB/s)\n", name,
                 mb / seconds.front(), mb / seconds[seconds.size() / 2], mb / cpu.front());
+}
+
+// Each converter's runs taken in turn, A B A B, so that a change in the machine's speed
+// falls on both alike.
+std::vector<std::vector<Run>> TimeInTurn(const std::vector<cvconvert::Converter*>& converters,
+                                         const std::string& text, int runs) {
+    std::string buffer;
+    std::vector<std::vector<Run>> measured(converters.size());
+    for (int i = 0; i < runs; ++i)
+        for (std::size_t c = 0; c < converters.size(); ++c)
+            measured[c].push_back(Measure(*converters[c], text, buffer));
+    return measured;
+}
+
+// The phrase converter's processor time over the table scan's, run beside run: the median
+// and the range.
+void ReportRatio(const std::vector<Run>& phrases, const std::vector<Run>& plain) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < phrases.size(); ++i) ratios.push_back(phrases[i].cpu / plain[i].cpu);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%-28s median %5.2fx   (from %.2fx to %.2fx, run beside run, by processor time)\n",
+                "phrases / plain", ratios[ratios.size() / 2], ratios.front(), ratios.back());
 }
 
 }  // namespace
@@ -107,13 +140,23 @@ int main(int argc, char** argv) {
 
     auto plain = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(direction));
     auto phrases = cvconvert::MakePhraseConverter(direction);
-    if (only != "phrases") Time("plain (character tables)", *plain, text, runs);
-    if (only != "plain") Time("phrases", *phrases, text, runs);
-    if (!only.empty()) return 0;
+    std::vector<cvconvert::Converter*> timed;
+    if (only != "phrases") timed.push_back(plain.get());
+    if (only != "plain") timed.push_back(phrases.get());
+    const auto measured = TimeInTurn(timed, text, runs);
+    if (only.empty()) {
+        Report("plain (character tables)", measured[0], text.size());
+        Report("phrases", measured[1], text.size());
+        ReportRatio(measured[1], measured[0]);
+    } else {
+        Report(only == "plain" ? "plain (character tables)" : "phrases", measured[0], text.size());
+        return 0;
+    }
     // Each path of the first pass that this processor runs, for its share.
     for (cvscan::ScanPath path : cvscan::RunnablePaths()) {
         auto byPath = cvconvert::MakePhraseConverter(direction, path);
-        Time((std::string("phrases, first pass ") + cvscan::PathName(path)).c_str(), *byPath, text, runs);
+        Report((std::string("phrases, first pass ") + cvscan::PathName(path)).c_str(),
+               TimeInTurn({byPath.get()}, text, runs)[0], text.size());
     }
     return 0;
 }

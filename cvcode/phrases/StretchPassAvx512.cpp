@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #define PHRASES_AVX512 \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
@@ -55,28 +56,76 @@ PHRASES_AVX512 inline std::uint64_t AnswerBits(__m512i asked, int bit, std::uint
 
 // The forms of the `count` pairs queued (converted) and the filter's cells of each and the
 // pair before it as read (asked), from `before`, the entry of the pair before the first,
-// which becomes that of the last; returns the entries or-ed. A function of its own, whose
-// few values stay in registers.
+// which becomes that of the last; returns the entries or-ed. The loads of the tables are
+// plain loads, a block of pairs at a time, and the arithmetic between them is done eight
+// pairs at once: the entries first, then from each and the one before it the cell to read,
+// then the cells, then what was read of them. `queued` holds 4 words more than `count`.
 template <class Code>
 PHRASES_AVX512 __attribute__((noinline)) std::uint64_t ReadEntries(const std::uint16_t* queued,
                                                                    std::size_t count,
                                                                    std::uint16_t* converted,
                                                                    std::uint16_t* asked,
                                                                    std::uint64_t& before) {
+    using Words = typename Code::Words;
+    constexpr std::size_t kBlock = 256;
     const std::uint64_t* forms = PairFormsOf<Code>().entries.data();
-    std::uint64_t seen = 0, last = before;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t entry = forms[queued[i]];
-        // An empty asm that keeps the compiler from making vector code of the loop (a
-        // gather): slower than these plain loads.
-        __asm__("" : "+r"(entry));
-        converted[i] = static_cast<std::uint16_t>(entry);
-        seen |= entry;
-        asked[i] = static_cast<std::uint16_t>(PairForms::Asked<typename Code::Words>(last, entry));
-        last = entry;
+    // entries[0] is the entry before the block's first; room for the eight lanes of its last.
+    alignas(64) std::uint64_t entries[kBlock + 8];
+    alignas(64) std::uint32_t cellAt[kBlock + 8];
+    alignas(64) std::uint16_t rowNumber[kBlock + 32];
+    alignas(64) std::uint16_t cells[kBlock + 32];
+    __m512i seen = _mm512_setzero_si512();
+    entries[0] = before;
+    for (std::size_t at = 0; at < count; at += kBlock) {
+        const std::size_t n = std::min(kBlock, count - at);
+        for (std::size_t i = 0; i < n; i += 4) {
+            std::uint64_t raw;
+            std::memcpy(&raw, queued + at + i, sizeof raw);
+            // An empty asm that keeps the compiler from making vector code of the loop (a
+            // gather): slower than these plain loads.
+            __asm__("" : "+r"(raw));
+            entries[i + 1] = forms[raw & 0xFFFF];
+            entries[i + 2] = forms[raw >> 16 & 0xFFFF];
+            entries[i + 3] = forms[raw >> 32 & 0xFFFF];
+            entries[i + 4] = forms[raw >> 48];
+        }
+        const __m512i columnMask = _mm512_set1_epi64((1u << phrasedata::kPairColumnBits) - 1);
+        for (std::size_t i = 0; i < n; i += 8) {
+            const __mmask8 live = static_cast<__mmask8>(
+                _bzhi_u32(0xFF, static_cast<unsigned>(std::min<std::size_t>(n - i, 8))));
+            const __m512i entry = _mm512_maskz_loadu_epi64(live, entries + i + 1);
+            const __m512i row =
+                _mm512_maskz_srli_epi64(0xFF, _mm512_loadu_si512(entries + i), PairForms::kRowShift);
+            seen = _mm512_or_si512(seen, entry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(converted + at + i),
+                             _mm512_maskz_cvtepi64_epi16(0xFF, entry));
+            const __m512i column =
+                _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, entry, PairForms::kColumnShift), columnMask);
+            const __m512i cell = _mm512_add_epi64(_mm512_and_si512(row, _mm512_set1_epi64(0xFFFF)), column);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(cellAt + i),
+                               _mm512_maskz_cvtepi64_epi32(0xFF, cell));
+            _mm_store_si128(reinterpret_cast<__m128i*>(rowNumber + i),
+                            _mm512_maskz_cvtepi64_epi16(0xFF, _mm512_maskz_srli_epi64(0xFF, row, 16)));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t index = cellAt[i];
+            __asm__("" : "+r"(index));
+            cells[i] = Words::kPairCells[index];
+        }
+        for (std::size_t i = 0; i < n; i += 32) {
+            const __mmask32 live = _bzhi_u32(~0u, static_cast<unsigned>(std::min<std::size_t>(n - i, 32)));
+            _mm512_mask_storeu_epi16(
+                asked + at + i, live,
+                _mm512_xor_si512(_mm512_loadu_si512(cells + i), _mm512_loadu_si512(rowNumber + i)));
+        }
+        entries[0] = entries[n];
     }
-    before = last;
-    return seen;
+    before = entries[0];
+    alignas(64) std::uint64_t lanes[8];
+    _mm512_store_si512(lanes, seen);
+    std::uint64_t all = 0;
+    for (const std::uint64_t lane : lanes) all |= lane;
+    return all;
 }
 
 template <class Code>
