@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -62,11 +63,18 @@ struct Run {
     double seconds;
     double cpu;
 };
-Run Measure(cvconvert::Converter& converter, const std::string& text, std::string& buffer) {
+// A conversion of a whole buffer in place.
+using Conversion = std::function<void(char*, std::size_t)>;
+
+Conversion Whole(cvconvert::Converter& converter) {
+    return [&converter](char* data, std::size_t n) { converter.Convert(data, n, true, nullptr); };
+}
+
+Run Measure(const Conversion& convert, const std::string& text, std::string& buffer) {
     buffer = text;
     const auto start = std::chrono::steady_clock::now();
     const double startCpu = ThreadSeconds();
-    converter.Convert(buffer.data(), buffer.size(), true, nullptr);
+    convert(buffer.data(), buffer.size());
     const double cpu = ThreadSeconds() - startCpu;
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu};
 }
@@ -84,26 +92,26 @@ void Report(const char* name, std::vector<Run> runs, std::size_t bytes) {
                 mb / seconds.front(), mb / seconds[seconds.size() / 2], mb / cpu.front());
 }
 
-// Each converter's runs taken in turn, A B A B, so that a change in the machine's speed
-// falls on both alike.
-std::vector<std::vector<Run>> TimeInTurn(const std::vector<cvconvert::Converter*>& converters,
-                                         const std::string& text, int runs) {
+// Each conversion's runs taken in turn, A B A B, so that a change in the machine's speed
+// falls on all alike.
+std::vector<std::vector<Run>> TimeInTurn(const std::vector<Conversion>& conversions, const std::string& text,
+                                         int runs) {
     std::string buffer;
-    std::vector<std::vector<Run>> measured(converters.size());
+    std::vector<std::vector<Run>> measured(conversions.size());
     for (int i = 0; i < runs; ++i)
-        for (std::size_t c = 0; c < converters.size(); ++c)
-            measured[c].push_back(Measure(*converters[c], text, buffer));
+        for (std::size_t c = 0; c < conversions.size(); ++c)
+            measured[c].push_back(Measure(conversions[c], text, buffer));
     return measured;
 }
 
-// The phrase converter's processor time over the table scan's, run beside run: the median
-// and the range.
-void ReportRatio(const std::vector<Run>& phrases, const std::vector<Run>& plain) {
+// The phrase converter's processor time over another's, run beside run: the median and the
+// range.
+void ReportRatio(const char* name, const std::vector<Run>& phrases, const std::vector<Run>& other) {
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < phrases.size(); ++i) ratios.push_back(phrases[i].cpu / plain[i].cpu);
+    for (std::size_t i = 0; i < phrases.size(); ++i) ratios.push_back(phrases[i].cpu / other[i].cpu);
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%-28s median %5.2fx   (from %.2fx to %.2fx, run beside run, by processor time)\n",
-                "phrases / plain", ratios[ratios.size() / 2], ratios.front(), ratios.back());
+    std::printf("%-28s median %5.2fx   (from %.2fx to %.2fx, run beside run, by processor time)\n", name,
+                ratios[ratios.size() / 2], ratios.front(), ratios.back());
 }
 
 }  // namespace
@@ -140,23 +148,32 @@ int main(int argc, char** argv) {
 
     auto plain = cvconvert::MakeCharacterConverter(cvscan::CodePageOf(direction));
     auto phrases = cvconvert::MakePhraseConverter(direction);
-    std::vector<cvconvert::Converter*> timed;
-    if (only != "phrases") timed.push_back(plain.get());
-    if (only != "plain") timed.push_back(phrases.get());
-    const auto measured = TimeInTurn(timed, text, runs);
-    if (only.empty()) {
-        Report("plain (character tables)", measured[0], text.size());
-        Report("phrases", measured[1], text.size());
-        ReportRatio(measured[1], measured[0]);
-    } else {
-        Report(only == "plain" ? "plain (character tables)" : "phrases", measured[0], text.size());
+    if (!only.empty()) {
+        Report(only == "plain" ? "plain (character tables)" : "phrases",
+               TimeInTurn({Whole(only == "plain" ? *plain : *phrases)}, text, runs)[0], text.size());
         return 0;
     }
+    // Plain mode by the path it takes and, where that is a wider one, by the AVX2 path too.
+    const cvscan::CodeSet set = cvscan::CodePageOf(direction);
+    std::vector<Conversion> timed = {Whole(*plain), Whole(*phrases)};
+    const auto paths = cvscan::RunnablePaths();
+    const bool avx2 = cvscan::ChosenPath() != cvscan::ScanPath::AVX2 &&
+                      std::find(paths.begin(), paths.end(), cvscan::ScanPath::AVX2) != paths.end();
+    if (avx2)
+        timed.push_back([set](char* data, std::size_t n) {
+            cvscan::ConvertWith(cvscan::ScanPath::AVX2, set, data, n, true);
+        });
+    const auto measured = TimeInTurn(timed, text, runs);
+    Report("plain (character tables)", measured[0], text.size());
+    if (avx2) Report("plain, by the avx2 path", measured[2], text.size());
+    Report("phrases", measured[1], text.size());
+    ReportRatio("phrases / plain", measured[1], measured[0]);
+    if (avx2) ReportRatio("phrases / plain by avx2", measured[1], measured[2]);
     // Each path of the first pass that this processor runs, for its share.
     for (cvscan::ScanPath path : cvscan::RunnablePaths()) {
         auto byPath = cvconvert::MakePhraseConverter(direction, path);
         Report((std::string("phrases, first pass ") + cvscan::PathName(path)).c_str(),
-               TimeInTurn({byPath.get()}, text, runs)[0], text.size());
+               TimeInTurn({Whole(*byPath)}, text, runs)[0], text.size());
     }
     return 0;
 }
