@@ -268,18 +268,11 @@ private:
 
     // The slots of the pairs chars_[0..pairs), read as one sequence (EndRun then clears those
     // that run past a run's end): second_[p] of the characters at p and p + 1, third_[p] of
-    // those at p, p + 1 and p + 2, 0 where they begin no word. Each step's windows are asked
-    // for before they are read: the loads wait for nothing but the characters (and a third
-    // for its second), so that many overlap.
+    // those at p, p + 1 and p + 2, 0 where they begin no word. The loads wait for nothing but
+    // the characters (and a third for its second), so that many overlap.
     void FindSlots(std::size_t pairs) {
         for (std::size_t p = 0; p + 1 < pairs; ++p)
-            __builtin_prefetch(Words::kSlots +
-                               SlotHome(CharChildren(Words::kChars[chars_[p]]), chars_[p + 1]));
-        for (std::size_t p = 0; p + 1 < pairs; ++p)
             second_[p] = phrasedata::FindChild<Words>(CharChildren(Words::kChars[chars_[p]]), chars_[p + 1]);
-        for (std::size_t p = 0; p + 2 < pairs; ++p)
-            __builtin_prefetch(Words::kSlots +
-                               SlotHome(phrasedata::SlotChildren(Words::kSlots[second_[p]]), chars_[p + 2]));
         for (std::size_t p = 0; p + 2 < pairs; ++p)
             third_[p] = phrasedata::FindChild<Words>(phrasedata::SlotChildren(Words::kSlots[second_[p]]),
                                                      chars_[p + 2]);
@@ -290,11 +283,6 @@ private:
         second_[end - 1] = 0;
         third_[end - 1] = 0;
         if (end >= 2) third_[end - 2] = 0;
-    }
-
-    // The first slot of the window of c in `table`.
-    static std::uint32_t SlotHome(std::uint64_t table, std::uint32_t c) {
-        return phrasedata::TableBase(table) + phrasedata::TableHome(table, c);
     }
 
     // The own form of the character at p, whose record is `record`: a GB2312 hanzi's
