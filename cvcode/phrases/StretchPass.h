@@ -79,7 +79,7 @@ struct WindowPairs {
     std::uint64_t run;     // the run pairs
     std::uint64_t held;    // the filter holds the pair and the pair before it (of any kind)
     std::uint64_t longer;  // they begin longer words that it holds
-    std::uint64_t after;   // bits 0 and 1: a run pair begins at the first or second byte after
+    std::uint64_t after;   // bit 0 or 1: a run pair begins at the window's first or second byte after it
 };
 
 // The runs of a stretch that the pass keeps, window after window: from the window's pairs,

@@ -89,6 +89,8 @@ PHRASES_AVX512 __attribute__((noinline)) std::uint64_t ReadEntries(const std::ui
             entries[i + 3] = forms[raw >> 32 & 0xFFFF];
             entries[i + 4] = forms[raw >> 48];
         }
+        // (The shifts and narrowings in their masked forms, every lane set: GCC 12 warns of an
+        // undefined operand in the plain ones.)
         const __m512i columnMask = _mm512_set1_epi64((1u << phrasedata::kPairColumnBits) - 1);
         for (std::size_t i = 0; i < n; i += 8) {
             const __mmask8 live = static_cast<__mmask8>(
@@ -97,8 +99,7 @@ PHRASES_AVX512 __attribute__((noinline)) std::uint64_t ReadEntries(const std::ui
             const __m512i row =
                 _mm512_maskz_srli_epi64(0xFF, _mm512_loadu_si512(entries + i), PairForms::kRowShift);
             seen = _mm512_or_si512(seen, entry);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(converted + at + i),
-                             _mm512_maskz_cvtepi64_epi16(0xFF, entry));
+            _mm_mask_storeu_epi16(converted + at + i, live, _mm512_maskz_cvtepi64_epi16(0xFF, entry));
             const __m512i column =
                 _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, entry, PairForms::kColumnShift), columnMask);
             const __m512i cell = _mm512_add_epi64(_mm512_and_si512(row, _mm512_set1_epi64(0xFFFF)), column);
