@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 void ProcessPostedEvents() {
     // Posted after what is there, so run after it: a zero timeout is a posted call.
     bool reached = false;

@@ -18,7 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <optional>
 #include <set>
@@ -94,12 +95,36 @@ TEST(Locks, TwoOpensInOneProcessExcludeEachOther) {
     EXPECT_NO_THROW(second->LockRecord(0));
 }
 
-// The table file as the engine opens it, telling each refused try of the header lock (an
-// appender that finds another's header lock and waits for it).
+// What the appender of the test below does, told as it happens: a refused try of the header
+// lock (an appender that finds another's header lock and waits for it), or its end.
+struct TAppenderNews {
+    std::mutex mutex;
+    std::condition_variable told;
+    int refused = 0;
+    bool appended = false;
+
+    void Refused() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++refused;
+        told.notify_all();
+    }
+    void Appended() {
+        std::lock_guard<std::mutex> lock(mutex);
+        appended = true;
+        told.notify_all();
+    }
+    // Waits until the header lock was refused or the append ended: false after kPatience.
+    bool WaitForEither() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return told.wait_for(lock, testsupport::kPatience, [this] { return refused > 0 || appended; });
+    }
+};
+
+// The table file as the engine opens it, telling each refused try of the header lock.
 class TRefusalsTold : public TFileAccess {
 public:
-    TRefusalsTold(std::unique_ptr<TFileAccess> file, std::atomic<int>& refused)
-        : file_(std::move(file)), refused_(refused) {}
+    TRefusalsTold(std::unique_ptr<TFileAccess> file, TAppenderNews& news)
+        : file_(std::move(file)), news_(news) {}
 
     const AnsiString& Name() const override { return file_->Name(); }
     bool Writable() const override { return file_->Writable(); }
@@ -114,7 +139,7 @@ public:
     void Truncate(std::uint64_t size) override { file_->Truncate(size); }
     bool TryLock(std::uint64_t offset, std::uint64_t length) override {
         const bool locked = file_->TryLock(offset, length);
-        if (!locked && offset == 0) ++refused_;
+        if (!locked && offset == 0) news_.Refused();
         return locked;
     }
     bool TryLockShared(std::uint64_t offset, std::uint64_t length) override {
@@ -125,7 +150,7 @@ public:
 
 private:
     std::unique_ptr<TFileAccess> file_;
-    std::atomic<int>& refused_;
+    TAppenderNews& news_;
 };
 
 // Another program holds the header (bytes 0 to 31) as it appends: an append here is refused
@@ -134,9 +159,8 @@ TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother) {
     TTempDir dir;
     const std::string path = MakeTable(dir, 1);
     std::optional<TLockHolder> header(std::in_place, path, 0, 32);
-    std::atomic<int> refused{0};
-    std::atomic<bool> appended{false};
-    auto table = TDbfTable::Open(std::make_unique<TRefusalsTold>(OpenDiskFile(path, true), refused), nullptr);
+    TAppenderNews news;
+    auto table = TDbfTable::Open(std::make_unique<TRefusalsTold>(OpenDiskFile(path, true), news), nullptr);
     std::string failure;
     std::thread appender([&] {
         try {
@@ -144,12 +168,14 @@ TEST(Locks, AnAppendWaitsForTheHeaderLockOfAnother) {
         } catch (const Exception& e) {
             failure = e.Message();
         }
-        appended = true;
+        news.Appended();
     });
-    const bool waited = WaitUntil([&] { return refused > 0 || appended; }, "the append to try the header");
-    EXPECT_TRUE(waited);
-    EXPECT_FALSE(appended) << "ended while another held the header: "
-                           << (failure.empty() ? "appended" : failure);
+    EXPECT_TRUE(news.WaitForEither()) << "the append never tried the header";
+    {
+        std::lock_guard<std::mutex> lock(news.mutex);
+        EXPECT_FALSE(news.appended) << "ended while another held the header: "
+                                    << (failure.empty() ? "appended" : failure);
+    }
     header.reset();
     appender.join();
     EXPECT_EQ(failure, "");
