@@ -44,6 +44,23 @@ struct Avx512Pass {
     }
 };
 
+// The pairs that begin in the window of `bytes` (`after`: the window loaded one byte on),
+// after those of the windows before (`finder`).
+template <class Code>
+PHRASES_AVX512 inline std::uint64_t WindowStarts(cvscan::detail::PairFinder& finder, __m512i bytes,
+                                                 __m512i after) {
+    constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
+    return finder.Starts(Within(bytes, kRules.lead),
+                         Within(after, kRules.highTrail) | Within(after, kRules.lowTrail));
+}
+
+// Of the window's pairs `starts`, the run pairs, by their lead bytes (exact where no pair is
+// kOddRun).
+template <class Code>
+PHRASES_AVX512 inline std::uint64_t RunPairs(__m512i bytes, std::uint64_t starts) {
+    return starts & (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1]));
+}
+
 // Of the filter's cells of a window's pairs as PairForms::Asked reads them (those of `live`),
 // in the places of the pairs, `starts`: with `bit` 1 or 2, the answer's bit where the cell is
 // the row's; with 4 or 8, the edge flag of the pair before (so read one on, at the next pair).
@@ -132,7 +149,6 @@ PHRASES_AVX512 __attribute__((noinline)) std::uint64_t ReadEntries(const std::ui
 template <class Code>
 PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* dst, std::size_t length,
                                         RunSpan* runs) {
-    constexpr cvscan::PairRules kRules = cvscan::RulesOf(Code::kCodePage);
     // Each window stores 32 words from where the one before ended, its own first; the
     // filter's cells as read (PairForms::Asked), one more for the edge flags of the last.
     alignas(64) std::uint16_t queued[(kChunkWindows + 1) * 32];
@@ -160,10 +176,9 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
             const std::uint8_t* p = src + (chunk + w) * kPassWindow;
             const __m512i bytes = _mm512_loadu_si512(p);
             const __m512i after = _mm512_loadu_si512(p + 1);
-            std::uint64_t trail = Within(after, kRules.highTrail) | Within(after, kRules.lowTrail);
-            const std::uint64_t starts = finder.Starts(Within(bytes, kRules.lead), trail);
+            const std::uint64_t starts = WindowStarts<Code>(finder, bytes, after);
             startsOf[w] = starts;
-            runsOf[w] = starts & (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1]));
+            runsOf[w] = RunPairs<Code>(bytes, starts);
             _mm512_storeu_si512(queued + queue, _mm512_permutex2var_epi8(
                                                     _mm512_maskz_compress_epi8(starts, bytes), interleaved,
                                                     _mm512_maskz_compress_epi8(starts, after)));
@@ -176,11 +191,9 @@ PHRASES_AVX512 std::size_t PassInChunks(const std::uint8_t* src, std::uint8_t* d
         if (chunk + windows < all) {
             const std::uint8_t* p = src + (chunk + windows) * kPassWindow;
             const __m512i bytes = _mm512_loadu_si512(p);
-            const __m512i after = _mm512_loadu_si512(p + 1);
             cvscan::detail::PairFinder peek = finder;
-            runsOf[windows] = peek.Starts(Within(bytes, kRules.lead),
-                                          Within(after, kRules.highTrail) | Within(after, kRules.lowTrail)) &
-                              (Within(bytes, Code::kRunLeads[0]) | Within(bytes, Code::kRunLeads[1]));
+            runsOf[windows] =
+                RunPairs<Code>(bytes, WindowStarts<Code>(peek, bytes, _mm512_loadu_si512(p + 1)));
         }
 
         const std::uint64_t seen = ReadEntries<Code>(queued, queue, converted, asked, before);
